@@ -41,6 +41,18 @@ Mat4 Ortho(float l, float r, float b, float t) {
     return m;
 }
 
+Mat4 Frustum(float l, float r, float b, float t, float n, float f) {
+    Mat4 m{};
+    m[0] = 2 * n / (r - l);
+    m[5] = 2 * n / (t - b);
+    m[8] = (r + l) / (r - l);
+    m[9] = (t + b) / (t - b);
+    m[10] = -(f + n) / (f - n);
+    m[11] = -1;
+    m[14] = -2 * f * n / (f - n);
+    return m;
+}
+
 Mat4 Transpose(const Mat4& m) {
     Mat4 t;
     for (int c = 0; c < 4; ++c)
@@ -97,13 +109,14 @@ bool UniformQuads(const std::string& type, const std::vector<std::string>& words
         const char* name;
         int columns;
         int rows;
-        int kind;  // 0 float, 1 int, 2 bool
+        int kind;  // 0 float, 1 int (an unsigned value too), 2 bool
     };
     static const Shape kShapes[] = {
         {"float", 1, 1, 0},  {"vec2", 1, 2, 0},   {"vec3", 1, 3, 0},   {"vec4", 1, 4, 0}, {"int", 1, 1, 1},
         {"ivec2", 1, 2, 1},  {"ivec3", 1, 3, 1},  {"ivec4", 1, 4, 1},  {"bool", 1, 1, 2}, {"bvec2", 1, 2, 2},
         {"bvec3", 1, 3, 2},  {"bvec4", 1, 4, 2},  {"mat2", 2, 2, 0},   {"mat3", 3, 3, 0}, {"mat4", 4, 4, 0},
-        {"mat2x2", 2, 2, 0}, {"mat3x3", 3, 3, 0}, {"mat4x4", 4, 4, 0},
+        {"mat2x2", 2, 2, 0}, {"mat3x3", 3, 3, 0}, {"mat4x4", 4, 4, 0}, {"uint", 1, 1, 1}, {"uvec2", 1, 2, 1},
+        {"uvec3", 1, 3, 1},  {"uvec4", 1, 4, 1},
     };
     for (const Shape& s : kShapes) {
         if (type != s.name) continue;
@@ -167,12 +180,22 @@ std::vector<std::string> DeclaredNames(const std::string& text, const std::strin
 // The two stages of a program; ARB programs keep their parameters apart.
 enum Stage { kVertexStage, kFragmentStage };
 
+// A user clip plane in eye coordinates.
+typedef std::array<float, 4> Plane;
+
 struct Draw {
-    float x, y, w, h;  // in the coordinates of gl_Vertex
     GlslValues uniforms;
     Mat4 projection;
     GlslValues stageUniforms[2];  // the ARB programs' parameters, constants and arrays
     GlslValues attributes;        // the current colour and texture coordinates
+    // The draw's vertices, each with the attributes it sets over the
+    // current ones (gl_Vertex first of all), and its triangles as indices
+    // into them, the provoking vertex last.
+    std::vector<GlslValues> vertices;
+    std::vector<std::array<size_t, 3>> triangles;
+    bool flat = false;              // shade model flat: the colours of the provoking vertex
+    bool twoSide = false;           // back faces take the back colours
+    std::vector<Plane> clipPlanes;  // the enabled user clip planes
 };
 
 // The current vertex attributes the test sets (GL's initial values first).
@@ -241,10 +264,18 @@ struct Probe {
     std::string text;
 };
 
-// A triangle of a drawn rectangle in window coordinates.
+// A corner of a drawn triangle in window coordinates.
 struct Corner {
     float x, y, z, invW;
     GlslValues varyings;
+};
+
+// What a draw gives the rasteriser: its corners after clipping and its
+// triangles, three corners each in drawing order.
+struct DrawShape {
+    std::vector<Corner> corners;
+    std::vector<std::array<size_t, 3>> triangles;
+    bool twoSide = false;
 };
 
 constexpr const char* kBuiltinVaryings[] = {"gl_FrontColor",         "gl_BackColor", "gl_FrontSecondaryColor",
@@ -319,7 +350,7 @@ struct Harness {
     std::vector<Draw> draws;
     std::vector<Event> events;
     std::vector<Probe> probes;
-    std::vector<std::array<Corner, 4>> corners;  // per draw
+    std::vector<DrawShape> corners;  // per draw
     PiglitResult result;
     // The textures of the texture commands by unit, and the units the
     // sampler uniforms name (their last uniform command).
@@ -344,9 +375,10 @@ struct Harness {
     // Gives the roads the textures of the units a run's sampler uniforms
     // name: a test may point one sampler at another unit between draws.
     void bindTextures(StageRoads& roads, ShHandle compiled, const GlslValues* pRun = nullptr) const;
-    // RunRoad with the textures bound anew for every run.
+    // RunRoad with the textures bound anew for every run; the fragment
+    // stage's runs go in quads when it takes derivatives.
     bool runRoad(StageRoads& roads, ShHandle compiled, int road, const std::vector<GlslValues>& runs,
-                 std::vector<StageRoadResult>* pOut, std::string* pWhy) const;
+                 std::vector<StageRoadResult>* pOut, std::string* pWhy, bool bFragment = true) const;
     GlslShaderRunner::TextureLookup textureLookup() const {
         return [this](int unit, MUINT32 opcode, const GlslQuad& coords, GlslQuad* texel) {
             // Biased and gradient lookups pick a level of a mipmap: one
@@ -374,6 +406,11 @@ struct Harness {
     // The values an ARB program stage reads at a draw.
     GlslValues stageValues(Stage stage, const GlslValues& parameters, const Mat4& projection) const;
     bool parseRequire(const std::string& line);
+    // The rows of the [vertex data] section, each vertex's attributes.
+    std::vector<GlslValues> vertexData;
+    bool parseVertexData(const std::vector<std::string>& lines);
+    // The test checks that the program links, and probes nothing.
+    bool linkOnly = false;
     bool parseTest(const std::vector<std::string>& lines);
     bool runVertex(const PiglitOptions& options);
     // The comparison lines of a simulated compile that found differences.
@@ -392,10 +429,10 @@ struct Harness {
         std::vector<std::vector<Sample>> samples;       // per probe
         std::vector<std::pair<size_t, size_t>> layers;  // (event, run) of every sample
     };
-    FragmentRuns collect(const std::vector<std::array<Corner, 4>>& drawCorners, const PiglitOptions& options) const;
+    FragmentRuns collect(const std::vector<DrawShape>& drawCorners, const PiglitOptions& options) const;
     // The code generator's roads: the corners their vertex outputs give
     // (index 0 the node evaluator, 1 the word simulator), or why they failed.
-    std::vector<std::array<Corner, 4>> roadCorners[2];
+    std::vector<DrawShape> roadCorners[2];
     std::string roadError[2];
     void evaluateRoads(const FragmentRuns& ir, const std::vector<GlslRunResult>& irResults, const GlslRun& fragmentRun,
                        GlslShaderRunner* runner, const PiglitOptions& options);
@@ -478,7 +515,7 @@ bool Harness::parse(const std::string& text, bool bTextures, bool bDerivatives) 
     texturesOn = bTextures;
     std::istringstream in(text);
     std::string section;
-    std::vector<std::string> testLines;
+    std::vector<std::string> testLines, dataLines;
     for (std::string raw; std::getline(in, raw);) {
         const std::string line = Trim(raw);
         if (!line.empty() && line[0] == '[') {
@@ -488,10 +525,8 @@ bool Harness::parse(const std::string& text, bool bTextures, bool bDerivatives) 
                 return skip("links several shaders of one stage");
             if (section != "require" && section != "vertex shader" && section != "fragment shader" &&
                 section != "test" && section != "vertex shader passthrough" && section != "vertex program" &&
-                section != "fragment program") {
-                if (section == "vertex data") return skip("needs vertex data");
+                section != "fragment program" && section != "vertex data")
                 return skip("has a [" + section + "] section");
-            }
             continue;
         }
         if (section == "vertex shader") {
@@ -506,8 +541,12 @@ bool Harness::parse(const std::string& text, bool bTextures, bool bDerivatives) 
         } else if (section == "test") {
             const std::string cut = Trim(line.substr(0, line.find('#')));
             if (!cut.empty()) testLines.push_back(cut);
+        } else if (section == "vertex data") {
+            const std::string cut = Trim(line.substr(0, line.find('#')));
+            if (!cut.empty()) dataLines.push_back(cut);
         }
     }
+    if (!parseVertexData(dataLines)) return false;
     if (!translatePrograms()) return false;
     for (const std::string* pText : {&vertex, &fragment}) {
         for (const char* fn : {"dFdx", "dFdy", "fwidth"}) {
@@ -546,6 +585,53 @@ bool Harness::translatePrograms() {
     return true;
 }
 
+// The header names each column's attribute, its type and its components
+// (name/float/3, or name/float/vec3); a vertex's attribute takes GL's
+// (0, 0, 0, 1) in the components the data leaves out.
+bool Harness::parseVertexData(const std::vector<std::string>& lines) {
+    if (lines.empty()) return true;
+    struct Column {
+        std::string name;
+        size_t components;
+        bool integer;
+    };
+    std::vector<Column> columns;
+    std::istringstream header(lines[0]);
+    for (std::string word; header >> word;) {
+        const size_t a = word.find('/'), b = word.find('/', a + 1);
+        if (a == std::string::npos || b == std::string::npos)
+            return skip("cannot read the vertex data header: " + word);
+        const std::string type = word.substr(a + 1, b - a - 1), count = word.substr(b + 1);
+        const bool bInt = type == "int" || type == "uint";
+        size_t n = 0;
+        if (count.size() == 1 && count[0] >= '1' && count[0] <= '4') n = static_cast<size_t>(count[0] - '0');
+        if (count == type) n = 1;
+        const std::string vec = bInt ? std::string(1, type[0]) + "vec" : "vec";
+        if (count.size() == vec.size() + 1 && count.compare(0, vec.size(), vec) == 0 && count.back() >= '2' &&
+            count.back() <= '4')
+            n = static_cast<size_t>(count.back() - '0');
+        if ((type != "float" && !bInt) || n == 0) return skip("cannot read the vertex data header: " + word);
+        columns.push_back({word.substr(0, a), n, bInt});
+    }
+    for (size_t l = 1; l < lines.size(); ++l) {
+        std::istringstream row(lines[l]);
+        GlslValues vertex;
+        for (const Column& c : columns) {
+            GlslQuad q{0, 0, 0, 1};
+            for (size_t i = 0; i < c.components; ++i) {
+                std::string word;
+                char* end = nullptr;
+                if (!(row >> word)) return skip("cannot read the vertex data row: " + lines[l]);
+                q[i] = c.integer ? static_cast<float>(strtol(word.c_str(), &end, 0)) : strtof(word.c_str(), &end);
+                if (end == nullptr || *end != 0) return skip("cannot read the vertex data row: " + lines[l]);
+            }
+            vertex[c.name] = {q};
+        }
+        vertexData.push_back(std::move(vertex));
+    }
+    return true;
+}
+
 GlslValues Harness::stageValues(Stage stage, const GlslValues& parameters, const Mat4& projection) const {
     GlslValues values;
     if (programs[stage].empty()) return values;  // a GLSL shader: its uniforms come from uniform lines
@@ -576,6 +662,25 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
     Vec4 clearColor{0, 0, 0, 0};
     GlslValues parameters[2];  // program.env and program.local of each stage, GL's 0 until set
     GlslValues attributes = InitialAttributes();
+    bool bFlat = false, bTwoSide = false;
+    std::array<Plane, 8> planes{};
+    std::array<bool, 8> planeOn{};
+    const auto addDraw = [&](std::vector<GlslValues> vertices, std::vector<std::array<size_t, 3>> triangles) {
+        events.push_back({false, clearColor, draws.size()});
+        Draw d{uniforms,
+               projection,
+               {stageValues(kVertexStage, parameters[kVertexStage], projection),
+                stageValues(kFragmentStage, parameters[kFragmentStage], projection)},
+               attributes,
+               std::move(vertices),
+               std::move(triangles),
+               bFlat,
+               bTwoSide,
+               {}};
+        for (size_t i = 0; i < planes.size(); ++i)
+            if (planeOn[i]) d.clipPlanes.push_back(planes[i]);
+        draws.push_back(std::move(d));
+    };
     for (const std::string& line : lines) {
         const std::vector<std::string> w = Words(line);
         if (w[0] == "color" || (w[0] == "texcoord" && w.size() == 6)) {
@@ -601,16 +706,40 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             if (!Numbers(w, 2, 4, clearColor.data())) return skip("cannot read: " + line);
         } else if (w[0] == "clear" && w.size() == 1) {
             events.push_back({true, clearColor, 0});
+        } else if ((w[0] == "enable" || w[0] == "disable") && w.size() == 2) {
+            const bool bOn = w[0] == "enable";
+            if (w[1] == "GL_VERTEX_PROGRAM_TWO_SIDE") {
+                bTwoSide = bOn;
+            } else if (w[1].compare(0, 13, "GL_CLIP_PLANE") == 0 && w[1].size() == 14 && w[1][13] >= '0' &&
+                       w[1][13] <= '7') {
+                planeOn[static_cast<size_t>(w[1][13] - '0')] = bOn;
+            } else {
+                return skip("uses the command '" + line + "'");
+            }
+        } else if (w[0] == "clip" && w.size() == 7 && w[1] == "plane") {
+            // The plane in eye coordinates: the modelview matrix is the identity.
+            float v[5];
+            if (!Numbers(w, 2, 5, v) || v[0] < 0 || v[0] > 7) return skip("cannot read: " + line);
+            planes[static_cast<size_t>(v[0])] = {v[1], v[2], v[3], v[4]};
+        } else if (w[0] == "shade" && w.size() == 3 && w[1] == "model" && (w[2] == "flat" || w[2] == "smooth")) {
+            bFlat = w[2] == "flat";
+        } else if (w[0] == "hint" && w.size() == 3 && w[1] == "GL_FRAGMENT_SHADER_DERIVATIVE_HINT") {
+            // Every road takes fine differences, the nicest.
+        } else if (w[0] == "link" && w.size() == 2 && w[1] == "success") {
+            linkOnly = true;
         } else if (w[0] == "uniform" && w.size() >= 4) {
             std::vector<GlslQuad> quads;
             if (!UniformQuads(w[1], w, &quads)) return skip("cannot read: " + line);
             uniforms[w[2]] = quads;
             lastUniforms[w[2]] = quads;
-        } else if (texturesOn && w[0] == "texture" && w.size() >= 5 && w[1] == "rgbw") {
+        } else if (texturesOn && w[0] == "texture" && w.size() >= 4 && w[1] == "rgbw") {
             // texture rgbw UNIT (W, H) [FORMAT] or texture rgbw 1D UNIT (W)
             const bool b1D = w[2] == "1D";
-            float v[3];
-            if (!Numbers(w, b1D ? 3 : 2, b1D ? 2 : 3, v) || v[1] < 1 || (!b1D && v[2] < 1) || w.size() != 5)
+            // texture rgbw 1D UNIT alone: four texels, one of each colour.
+            float v[3] = {0, 4, 1};
+            const size_t given = b1D && w.size() == 4 ? 1 : b1D ? 2 : 3;
+            if (!Numbers(w, b1D ? 3 : 2, given, v) || v[1] < 1 || (!b1D && v[2] < 1) ||
+                w.size() != 2 + given + (b1D ? 1u : 0u))
                 return skip("cannot read: " + line);
             textures[static_cast<int>(v[0])] =
                 RgbwTexture(static_cast<int>(v[1]), b1D ? 1 : static_cast<int>(v[2]), b1D);
@@ -624,32 +753,65 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             float v[4] = {0, static_cast<float>(width), 0, static_cast<float>(height)};
             if (w.size() != 1 && !Numbers(w, 1, 4, v)) return skip("cannot read: " + line);
             projection = Ortho(v[0], v[1], v[2], v[3]);
+        } else if (w[0] == "frustum" && w.size() == 7) {
+            float v[6];
+            if (!Numbers(w, 1, 6, v)) return skip("cannot read: " + line);
+            projection = Frustum(v[0], v[1], v[2], v[3], v[4], v[5]);
         } else if (w[0] == "draw" && w.size() >= 2 && w[1] == "rect") {
+            // draw rect [ortho|tex] X Y W H [TX TY TW TH]: texture
+            // coordinates of unit 0 at the corners with tex.
             const bool bOrtho = w.size() == 7 && w[2] == "ortho";
-            float r[4];
-            if (!Numbers(w, bOrtho ? 3 : 2, 4, r)) return skip("cannot read: " + line);
+            const bool bTex = w.size() == 11 && w[2] == "tex";
+            float r[8];
+            if (!Numbers(w, bOrtho || bTex ? 3 : 2, bTex ? 8 : 4, r)) return skip("cannot read: " + line);
             if (bOrtho) {
                 r[0] = -1 + 2 * r[0] / width;
                 r[1] = -1 + 2 * r[1] / height;
                 r[2] = 2 * r[2] / width;
                 r[3] = 2 * r[3] / height;
             }
-            events.push_back({false, clearColor, draws.size()});
-            draws.push_back({r[0],
-                             r[1],
-                             r[2],
-                             r[3],
-                             uniforms,
-                             projection,
-                             {stageValues(kVertexStage, parameters[kVertexStage], projection),
-                              stageValues(kFragmentStage, parameters[kFragmentStage], projection)},
-                             attributes});
+            // The corners as a strip: bottom left, bottom right, top left, top right.
+            std::vector<GlslValues> corners(4);
+            for (size_t k = 0; k < 4; ++k) {
+                const float sx = static_cast<float>(k & 1), sy = static_cast<float>(k >> 1);
+                corners[k]["gl_Vertex"] = {{r[0] + sx * r[2], r[1] + sy * r[3], 0, 1}};
+                corners[k]["piglit_vertex"] = corners[k]["gl_Vertex"];
+                if (bTex) {
+                    corners[k]["gl_MultiTexCoord0"] = {{r[4] + sx * r[6], r[5] + sy * r[7], 0, 1}};
+                    corners[k]["piglit_texcoord"] = corners[k]["gl_MultiTexCoord0"];
+                }
+            }
+            addDraw(std::move(corners), {{0, 1, 2}, {2, 1, 3}});
+        } else if (w[0] == "draw" && w.size() == 5 && w[1] == "arrays") {
+            // draw arrays MODE FIRST COUNT over the vertex data.
+            float v[2];
+            if (!Numbers(w, 3, 2, v) || v[0] < 0 || v[1] < 0 || v[0] + v[1] > static_cast<float>(vertexData.size()))
+                return skip("cannot read: " + line);
+            const size_t first = static_cast<size_t>(v[0]), count = static_cast<size_t>(v[1]);
+            std::vector<GlslValues> vertices(vertexData.begin() + static_cast<long>(first),
+                                             vertexData.begin() + static_cast<long>(first + count));
+            std::vector<std::array<size_t, 3>> triangles;
+            if (w[2] == "GL_TRIANGLES") {
+                for (size_t k = 0; k + 3 <= count; k += 3) triangles.push_back({k, k + 1, k + 2});
+            } else if (w[2] == "GL_TRIANGLE_STRIP") {
+                // Every other triangle turned back to the strip's winding.
+                for (size_t k = 0; k + 3 <= count; ++k)
+                    triangles.push_back(k % 2 == 0 ? std::array<size_t, 3>{k, k + 1, k + 2}
+                                                   : std::array<size_t, 3>{k + 1, k, k + 2});
+            } else if (w[2] == "GL_TRIANGLE_FAN") {
+                for (size_t k = 1; k + 2 <= count; ++k) triangles.push_back({0, k, k + 1});
+            } else {
+                return skip("draws " + w[2]);
+            }
+            addDraw(std::move(vertices), std::move(triangles));
         } else if (w[0] == "probe" || (w[0] == "relative" && w.size() > 1 && w[1] == "probe")) {
             const bool bRelative = w[0] == "relative";
             std::vector<std::string> p(w.begin() + (bRelative ? 1 : 0), w.end());
             Probe probe{events.size(), 0, 0, 1, 1, 4, {0, 0, 0, 0}, line};
             size_t at = 1;
             bool bRect = false, bAll = false;
+            // A probe that only warns in the reference runner is checked as any other.
+            if (p.size() > at && p[at] == "warn") ++at;
             if (p.size() > at && p[at] == "all") bAll = true, ++at;
             if (p.size() > at && p[at] == "rect") bRect = true, ++at;
             if (p.size() <= at || (p[at] != "rgba" && p[at] != "rgb")) return skip("cannot read: " + line);
@@ -686,12 +848,26 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             return skip("uses the command '" + w[0] + (w.size() > 1 ? " " + w[1] : "") + "'");
         }
     }
-    if (probes.empty()) return skip("probes nothing");
+    // A test without commands, like one that asks for a link, passes when
+    // its shaders compile.
+    if (probes.empty() && !lines.empty() && !linkOnly) return skip("probes nothing");
     return true;
 }
 
-// The inverse of an orthographic projection (or the identity).
+// The inverse of an orthographic projection (or the identity), or of a
+// frustum.
 Mat4 InverseOrtho(const Mat4& projection) {
+    if (projection[11] == -1) {
+        Mat4 m{};
+        m[0] = 1 / projection[0];
+        m[12] = projection[8] / projection[0];
+        m[5] = 1 / projection[5];
+        m[13] = projection[9] / projection[5];
+        m[14] = -1;
+        m[11] = 1 / projection[14];
+        m[15] = projection[10] / projection[14];
+        return m;
+    }
     Mat4 m = Identity();
     m[0] = 1 / projection[0];
     m[5] = 1 / projection[5];
@@ -799,32 +975,123 @@ void Harness::noteMismatches(const char* pszStage, const GlslRun& run) {
     }
 }
 
-// The window corners of each draw from the vertex outputs of its four runs;
-// false with the reason when a run wrote no position.
-bool MakeCorners(const std::vector<GlslValues>& outputs, int width, int height,
-                 std::vector<std::array<Corner, 4>>* pCorners, std::string* pWhy) {
-    pCorners->resize(outputs.size() / 4);
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        auto found = outputs[i].find("gl_Position");
-        if (found == outputs[i].end() || found->second.empty()) {
-            *pWhy = "vertex shader writes no gl_Position";
-            return false;
+// A vertex on its way through clipping: its clip position, its distances
+// to the enabled user planes, and its outputs.
+struct ClipVertex {
+    Vec4 clip;
+    std::vector<float> user;
+    GlslValues outputs;
+};
+
+// The point at t from a to b, every output mixed as the position is.
+ClipVertex Between(const ClipVertex& a, const ClipVertex& b, float t) {
+    ClipVertex m = a;
+    const auto mix = [t](float u, float v) { return u + t * (v - u); };
+    for (size_t i = 0; i < 4; ++i) m.clip[i] = mix(a.clip[i], b.clip[i]);
+    for (size_t i = 0; i < m.user.size(); ++i) m.user[i] = mix(a.user[i], b.user[i]);
+    for (auto& e : m.outputs) {
+        const auto other = b.outputs.find(e.first);
+        if (other == b.outputs.end() || other->second.size() != e.second.size()) continue;
+        for (size_t r = 0; r < e.second.size(); ++r)
+            for (size_t i = 0; i < 4; ++i) e.second[r][i] = mix(e.second[r][i], other->second[r][i]);
+    }
+    return m;
+}
+
+// Clips a polygon by the near and far planes and the user planes. The
+// side planes are left alone: the rasteriser has no limit on coordinates,
+// and GL's result inside the window is the same.
+std::vector<ClipVertex> ClipPolygon(std::vector<ClipVertex> polygon) {
+    const size_t planes = 2 + (polygon.empty() ? 0 : polygon[0].user.size());
+    const auto distance = [](const ClipVertex& v, size_t plane) {
+        return plane == 0 ? v.clip[2] + v.clip[3] : plane == 1 ? v.clip[3] - v.clip[2] : v.user[plane - 2];
+    };
+    for (size_t plane = 0; plane < planes && !polygon.empty(); ++plane) {
+        std::vector<ClipVertex> kept;
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            const ClipVertex& cur = polygon[i];
+            const ClipVertex& next = polygon[(i + 1) % polygon.size()];
+            const float dc = distance(cur, plane), dn = distance(next, plane);
+            if (dc >= 0) kept.push_back(cur);
+            // The new point is found from the vertex inside, so that the
+            // two triangles of an edge find the same one.
+            if ((dc >= 0) != (dn >= 0))
+                kept.push_back(dc >= 0 ? Between(cur, next, dc / (dc - dn)) : Between(next, cur, dn / (dn - dc)));
         }
-        const GlslQuad& p = found->second[0];
-        Corner& c = (*pCorners)[i / 4][i % 4];
-        const float w = p[3];
-        c.x = (p[0] / w + 1) * 0.5f * static_cast<float>(width);
-        c.y = (p[1] / w + 1) * 0.5f * static_cast<float>(height);
-        c.z = (p[2] / w + 1) * 0.5f;
-        c.invW = 1 / w;
-        c.varyings = outputs[i];
-        c.varyings.erase("gl_Position");
-        // Vertex colours are clamped to [0, 1] before they are interpolated.
-        for (const char* name : {"gl_FrontColor", "gl_BackColor", "gl_FrontSecondaryColor", "gl_BackSecondaryColor"}) {
-            auto colour = c.varyings.find(name);
-            if (colour == c.varyings.end()) continue;
-            for (GlslQuad& q : colour->second)
-                for (float& v : q) v = fminf(fmaxf(v, 0.0f), 1.0f);
+        polygon = std::move(kept);
+    }
+    return polygon;
+}
+
+// The colours that flat shading takes from the provoking vertex, and that
+// are clamped to [0, 1] before they are interpolated.
+constexpr const char* kColourOutputs[] = {"gl_FrontColor", "gl_BackColor", "gl_FrontSecondaryColor",
+                                          "gl_BackSecondaryColor"};
+
+// The triangles of each draw from the outputs of its vertices' runs, in
+// window coordinates after clipping; false with the reason when a run
+// wrote no position (or no clip vertex where user planes clip).
+bool MakeCorners(const std::vector<GlslValues>& outputs, const std::vector<Draw>& draws, int width, int height,
+                 std::vector<DrawShape>* pShapes, std::string* pWhy) {
+    pShapes->assign(draws.size(), DrawShape{});
+    size_t first = 0;
+    for (size_t d = 0; d < draws.size(); ++d) {
+        const Draw& draw = draws[d];
+        std::vector<ClipVertex> vertices(draw.vertices.size());
+        for (size_t k = 0; k < vertices.size(); ++k) {
+            ClipVertex& v = vertices[k];
+            v.outputs = outputs[first + k];
+            auto found = v.outputs.find("gl_Position");
+            if (found == v.outputs.end() || found->second.empty()) {
+                *pWhy = "vertex shader writes no gl_Position";
+                return false;
+            }
+            v.clip = found->second[0];
+            v.outputs.erase(found);
+            // A user plane keeps what gl_ClipVertex, in eye coordinates, lies on the positive side of.
+            found = v.outputs.find("gl_ClipVertex");
+            if (!draw.clipPlanes.empty() && (found == v.outputs.end() || found->second.empty())) {
+                *pWhy = "a user clip plane is on, but the vertex shader writes no gl_ClipVertex";
+                return false;
+            }
+            for (const Plane& p : draw.clipPlanes) {
+                const GlslQuad& e = found->second[0];
+                v.user.push_back(p[0] * e[0] + p[1] * e[1] + p[2] * e[2] + p[3] * e[3]);
+            }
+            if (found != v.outputs.end()) v.outputs.erase(found);
+            for (const char* name : kColourOutputs) {
+                auto colour = v.outputs.find(name);
+                if (colour == v.outputs.end()) continue;
+                for (GlslQuad& q : colour->second)
+                    for (float& c : q) c = fminf(fmaxf(c, 0.0f), 1.0f);
+            }
+        }
+        first += vertices.size();
+        DrawShape& shape = (*pShapes)[d];
+        shape.twoSide = draw.twoSide;
+        for (const std::array<size_t, 3>& t : draw.triangles) {
+            std::vector<ClipVertex> polygon = {vertices[t[0]], vertices[t[1]], vertices[t[2]]};
+            if (draw.flat) {
+                for (const char* name : kColourOutputs) {
+                    const auto provoking = polygon[2].outputs.find(name);
+                    if (provoking == polygon[2].outputs.end()) continue;
+                    for (size_t k = 0; k < 2; ++k) polygon[k].outputs[name] = provoking->second;
+                }
+            }
+            polygon = ClipPolygon(std::move(polygon));
+            const size_t base = shape.corners.size();
+            for (const ClipVertex& v : polygon) {
+                Corner c;
+                const float w = v.clip[3];
+                c.x = (v.clip[0] / w + 1) * 0.5f * static_cast<float>(width);
+                c.y = (v.clip[1] / w + 1) * 0.5f * static_cast<float>(height);
+                c.z = (v.clip[2] / w + 1) * 0.5f;
+                c.invW = 1 / w;
+                c.varyings = v.outputs;
+                shape.corners.push_back(std::move(c));
+            }
+            // The clipped polygon as a fan.
+            for (size_t k = 2; k < polygon.size(); ++k) shape.triangles.push_back({base, base + k - 1, base + k});
         }
     }
     return true;
@@ -851,9 +1118,9 @@ bool RunRoad(StageRoads& roads, int road, const std::vector<GlslValues>& runs, s
 }
 
 bool Harness::runRoad(StageRoads& roads, ShHandle compiled, int road, const std::vector<GlslValues>& runs,
-                      std::vector<StageRoadResult>* pOut, std::string* pWhy) const {
+                      std::vector<StageRoadResult>* pOut, std::string* pWhy, bool bFragment) const {
     pOut->clear();
-    if (quads) {
+    if (quads && bFragment) {
         // The runs of each quad's four fragments, which share a draw and
         // its uniforms.
         const std::string& refusal = road == 0 ? roads.NodesRefusal() : roads.WordsRefusal();
@@ -882,21 +1149,21 @@ bool Harness::runRoad(StageRoads& roads, ShHandle compiled, int road, const std:
 bool Harness::runVertex(const PiglitOptions& options) {
     const std::vector<std::string> varyings = DeclaredNames(vertex, "varying");
     std::vector<GlslValues> runs;
+    std::vector<size_t> drawOf;  // of each run
     for (const Draw& d : draws) {
-        const float vx[4] = {d.x, d.x + d.w, d.x, d.x + d.w};
-        const float vy[4] = {d.y, d.y, d.y + d.h, d.y + d.h};
-        for (int k = 0; k < 4; ++k) {
+        for (const GlslValues& vertexAttributes : d.vertices) {
             GlslValues values = d.uniforms;
             AddStateUniforms(values, d.projection);
             for (const auto& u : d.stageUniforms[kVertexStage]) values[u.first] = u.second;
-            values["gl_Vertex"] = {{vx[k], vy[k], 0, 1}};
-            values["piglit_vertex"] = {{vx[k], vy[k], 0, 1}};
+            values["gl_Vertex"] = {{0, 0, 0, 1}};
             values["gl_SecondaryColor"] = {{0, 0, 0, 1}};
             values["gl_Normal"] = {{0, 0, 1, 0}};
             for (const auto& a : d.attributes) values[a.first] = a.second;
+            for (const auto& a : vertexAttributes) values[a.first] = a.second;
             for (const auto& a : tables[kVertexStage].genericAttributes)
                 values[a.first] = a.second == 0 ? values["gl_Vertex"] : std::vector<GlslQuad>{{0, 0, 0, 1}};
             runs.push_back(values);
+            drawOf.push_back(static_cast<size_t>(&d - draws.data()));
         }
     }
     std::vector<GlslRunResult> results(runs.size());
@@ -905,16 +1172,18 @@ bool Harness::runVertex(const PiglitOptions& options) {
         // The fixed-function transform: gl_Position from the matrices, the
         // colour and texture coordinates passed on.
         for (size_t i = 0; i < runs.size(); ++i) {
-            const Draw& d = draws[i / 4];
+            const Draw& d = draws[drawOf[i]];
             results[i].executed = true;
             const GlslQuad& v = runs[i]["gl_Vertex"][0];
             results[i].values["gl_Position"] = {Apply(d.projection, Vec4{v[0], v[1], v[2], v[3]})};
             // The clip z and w, as a compiled vertex shader writes them.
             const GlslQuad& p = results[i].values["gl_Position"][0];
             results[i].values[kFragCoordDepthVarying] = {{p[2], p[3], 0, 0}};
-            results[i].values["gl_FrontColor"] = d.attributes.at("gl_Color");
+            results[i].values["gl_FrontColor"] = runs[i].at("gl_Color");
+            // Eye coordinates: the modelview matrix is the identity.
+            results[i].values["gl_ClipVertex"] = {v};
             std::vector<GlslQuad>& texCoords = results[i].values["gl_TexCoord"];
-            for (int t = 0; t < 8; ++t) texCoords.push_back(d.attributes.at("gl_MultiTexCoord" + std::to_string(t))[0]);
+            for (int t = 0; t < 8; ++t) texCoords.push_back(runs[i].at("gl_MultiTexCoord" + std::to_string(t))[0]);
         }
     } else {
         GlslShaderRunner runner(LanguageVertex, RunnerOptions(options));
@@ -923,6 +1192,7 @@ bool Harness::runVertex(const PiglitOptions& options) {
         for (const char* name : kBuiltinVaryings) runner.watch(name);
         for (const std::string& name : varyings) runner.watch(name);
         runner.watch(kFragCoordDepthVarying);
+        runner.watch("gl_ClipVertex");
         const GlslRun run = runner.compile(vertex, runs);
         if (run.answer != 1) return fail("vertex shader does not compile: " + run.info);
         result.streams.emplace_back(run.code.begin(), run.code.end());
@@ -935,13 +1205,14 @@ bool Harness::runVertex(const PiglitOptions& options) {
             for (int r = 0; r < 2; ++r) {
                 std::vector<StageRoadResult> out;
                 std::string why;
-                if (!runRoad(roads, runner.handle(), r, runs, &out, &why)) {
+                if (!runRoad(roads, runner.handle(), r, runs, &out, &why, false)) {
                     roadError[r] = "vertex shader: " + why;
                     continue;
                 }
                 std::vector<GlslValues> outputs;
                 for (const StageRoadResult& o : out) outputs.push_back(o.values);
-                if (!MakeCorners(outputs, width, height, &roadCorners[r], &why)) roadError[r] = "vertex shader: " + why;
+                if (!MakeCorners(outputs, draws, width, height, &roadCorners[r], &why))
+                    roadError[r] = "vertex shader: " + why;
             }
         }
     }
@@ -951,7 +1222,7 @@ bool Harness::runVertex(const PiglitOptions& options) {
         outputs.push_back(r.values);
     }
     std::string why;
-    if (!MakeCorners(outputs, width, height, &corners, &why)) return fail(why);
+    if (!MakeCorners(outputs, draws, width, height, &corners, &why)) return fail(why);
     if (bRoads && (vertex.empty() || passthrough)) roadCorners[0] = roadCorners[1] = corners;
     return true;
 }
@@ -993,24 +1264,23 @@ struct TriangleInputs {
     size_t floats = 0;                                     // the floats of all slots
 };
 
-const int kTriangles[2][3] = {{0, 1, 2}, {2, 1, 3}};
-
-// The inputs of each triangle of a draw's rectangle: the varyings of its
-// first corner interpolated, the raw window position and facing, the two
-// constants of their conversions, and gl_Color and gl_SecondaryColor from
-// the front or back colours.
-void PrepareTriangles(const std::array<Corner, 4>& quad, bool bUsesFragCoord, TriangleInputs* pOut,
+// The inputs of each triangle of a draw: the varyings of its first corner
+// interpolated, the raw window position and facing, the two constants of
+// their conversions, and gl_Color and gl_SecondaryColor from the front
+// colours, or from the back ones on a back face with two-sided colours on.
+void PrepareTriangles(const DrawShape& shape, bool bUsesFragCoord, std::vector<TriangleInputs>* pOut,
                       std::vector<std::vector<std::pair<std::string, size_t>>>* pLayouts) {
-    for (int t = 0; t < 2; ++t) {
-        TriangleInputs& tri = pOut[t];
-        for (int k = 0; k < 3; ++k) tri.v[k] = &quad[static_cast<size_t>(kTriangles[t][k])];
+    pOut->assign(shape.triangles.size(), TriangleInputs{});
+    for (size_t t = 0; t < shape.triangles.size(); ++t) {
+        TriangleInputs& tri = (*pOut)[t];
+        for (size_t k = 0; k < 3; ++k) tri.v[k] = &shape.corners[shape.triangles[t][k]];
         const Corner& a = *tri.v[0];
         const Corner& b = *tri.v[1];
         const Corner& c = *tri.v[2];
         const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
         tri.used = area != 0;
         if (!tri.used) continue;
-        const bool bFront = area > 0;
+        const bool bFront = area > 0 || !shape.twoSide;
         std::map<std::string, InputSlot> byName;
         for (const auto& e : a.varyings) {
             TriangleInputs::Mix m{{&e.second, nullptr, nullptr}};
@@ -1051,10 +1321,10 @@ void PrepareTriangles(const std::array<Corner, 4>& quad, bool bUsesFragCoord, Tr
 // triangle's slots: the triangle (0 or 1), or -1 when the draw misses it.
 // With a triangle given, the pixel takes that triangle's inputs inside it
 // or not (a quad's helper pixels take them extrapolated).
-int FragmentInputs(const TriangleInputs* pTriangles, float px, float py, int height, std::vector<float>* pOut,
-                   int iTriangle = -1) {
-    for (int t = 0; t < 2; ++t) {
-        const TriangleInputs& tri = pTriangles[t];
+int FragmentInputs(const std::vector<TriangleInputs>& triangles, float px, float py, int height,
+                   std::vector<float>* pOut, int iTriangle = -1) {
+    for (int t = 0; t < static_cast<int>(triangles.size()); ++t) {
+        const TriangleInputs& tri = triangles[static_cast<size_t>(t)];
         if (!tri.used) continue;
         const Corner& a = *tri.v[0];
         const Corner& b = *tri.v[1];
@@ -1126,11 +1396,10 @@ int FragmentInputs(const TriangleInputs* pTriangles, float px, float py, int hei
 // The fragment runs that the probed pixels need, without repeats, for the
 // draws' corners. Two pixels share a run when their draws, the names and
 // sizes of their inputs and the bits of their values are the same.
-Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>& drawCorners,
-                                       const PiglitOptions& options) const {
+Harness::FragmentRuns Harness::collect(const std::vector<DrawShape>& drawCorners, const PiglitOptions& options) const {
     FragmentRuns f;
     const bool bUsesFragCoord = fragment.find("gl_FragCoord") != std::string::npos;
-    std::vector<std::array<TriangleInputs, 2>> triangles(drawCorners.size());
+    std::vector<std::vector<TriangleInputs>> triangles(drawCorners.size());
     std::vector<std::vector<std::vector<std::pair<std::string, size_t>>>> layouts(drawCorners.size());
     std::vector<bool> prepared(drawCorners.size(), false);
     // The runs so far by the hash of their inputs: their draw, layout and
@@ -1179,11 +1448,10 @@ Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>&
                         break;
                     }
                     if (!prepared[ev.draw]) {
-                        PrepareTriangles(drawCorners[ev.draw], bUsesFragCoord, triangles[ev.draw].data(),
-                                         &layouts[ev.draw]);
+                        PrepareTriangles(drawCorners[ev.draw], bUsesFragCoord, &triangles[ev.draw], &layouts[ev.draw]);
                         prepared[ev.draw] = true;
                     }
-                    const int t = FragmentInputs(triangles[ev.draw].data(), px, py, height, &inputs);
+                    const int t = FragmentInputs(triangles[ev.draw], px, py, height, &inputs);
                     if (t < 0) continue;
                     const TriangleInputs& tri = triangles[ev.draw][static_cast<size_t>(t)];
                     // With quads, the inputs of the pixel's 2x2 quad (a
@@ -1196,7 +1464,7 @@ Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>&
                         std::vector<float> one;
                         for (int k = 0; k < 4; ++k) {
                             const int qx = (x & ~1) + (k & 1), qy = (y & ~1) + (k >> 1);
-                            FragmentInputs(triangles[ev.draw].data(), static_cast<float>(qx) + 0.5f,
+                            FragmentInputs(triangles[ev.draw], static_cast<float>(qx) + 0.5f,
                                            static_cast<float>(qy) + 0.5f, height, &one, t);
                             inputs.insert(inputs.end(), one.begin(), one.end());
                         }
@@ -1271,7 +1539,8 @@ bool Harness::evaluate(const PiglitOptions& options) {
     std::vector<GlslRunResult> results(ir.runs.size());
     std::unique_ptr<GlslShaderRunner> runner;
     GlslRun fragmentRun;
-    if (!ir.runs.empty()) {
+    // A test that probes nothing still compiles its fragment shader.
+    if (!ir.runs.empty() || probes.empty()) {
         if (fragment.empty()) {
             for (size_t i = 0; i < ir.runs.size(); ++i) {
                 results[i].executed = true;

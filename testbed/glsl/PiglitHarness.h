@@ -1,14 +1,20 @@
 // Runs piglit's shader_test files through the GLSL compiler and the IR
 // executor instead of a GL implementation: the vertex shader at the corners
-// of each drawn rectangle, its outputs interpolated to the centre of each
-// probed pixel of the window, the fragment shader there, and the clamped
-// 8-bit colour compared with the probe's. Every file runs twice, with the
-// programs as translated and as optimised; it passes when both runs do.
+// of each drawn rectangle or at each vertex of the [vertex data] rows a
+// draw arrays command draws (triangles, strips and fans), the triangles
+// clipped by the near and far planes and the enabled user planes, the
+// outputs interpolated to the centre of each probed pixel of the window,
+// the fragment shader there, and the clamped 8-bit colour compared with
+// the probe's. Every file runs twice, with the programs as translated and
+// as optimised; it passes when both runs do.
 //
 // A file is taken when it needs nothing beyond GLSL 1.10 and uses only the
-// commands clear, uniform, ortho, draw rect and probe; it is left out (with
-// the reason) when it needs textures, vertex data, an extension or
-// derivatives. With textures on, it may also use the rgbw, 1D rgbw and
+// commands clear, uniform, ortho, frustum, draw rect, draw arrays, shade
+// model, clip plane, enable and disable of the user planes and two-sided
+// colours, the derivative hint, link success and probe; it is left out
+// (with the reason) when it needs textures, an extension or derivatives.
+// A file without test commands passes when its shaders compile.
+// With textures on, it may also use the rgbw, 1D rgbw and
 // checkerboard texture commands (1D and 2D lookups, one level, nearest
 // texel; the rgbw images clamped to the edge, the checkerboard reading a
 // red border outside [0, 1)).

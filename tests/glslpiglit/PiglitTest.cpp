@@ -11,6 +11,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <chrono>
 #include <fstream>
@@ -234,6 +235,145 @@ TEST_F(UniformBoundedLoops, EveryRoadRunsThePassesTheUniformAsks) {
         EXPECT_EQ(r.outcome, tb::PiglitOutcome::Pass) << r.reason;
         EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
         EXPECT_TRUE(r.words.passed) << r.words.reason;
+    }
+}
+
+// Draws over a [vertex data] section: the attribute columns per vertex,
+// the triangles of each mode, user and near planes clipping them, flat
+// shading and two-sided colours. A wrong expectation fails, so a row that
+// passes has been drawn and probed.
+class VertexData : public glsl_xlate_test::CompilerSetUp<::testing::Test> {};
+
+TEST_F(VertexData, DrawsTheArraysOnEveryRoadAsGLDoes) {
+    // Red, green and blue at the corners of the window's lower left half,
+    // counter-clockwise; the second three the same clockwise.
+    static const char kData[] =
+        "vertex/float/3 input_data/float/vec4\n"
+        "-1 -1 0  1 0 0 1\n 1 -1 0  0 1 0 1\n-1  1 0  0 0 1 1\n"
+        "-1 -1 0  1 0 0 1\n-1  1 0  0 0 1 1\n 1 -1 0  0 1 0 1\n";
+    // The whole window as a strip of the first four vertices, and as a
+    // fan of the last four.
+    static const char kSquare[] =
+        "vertex/float/2 input_data/float/3\n"
+        "-1 -1  0.5 0.25 1\n 1 -1  0.5 0.25 1\n-1 1  0.5 0.25 1\n 1 1  0.5 0.25 1\n"
+        "-1 1  0.5 0.25 1\n-1 -1  0.5 0.25 1\n 1 -1  0.5 0.25 1\n";
+    // At pixel (4, 4) of 20 the triangle mixes red 0.55, green and blue
+    // 0.225 each; at (12, 4), 0.15, 0.625 and 0.225.
+    struct Row {
+        const char* data;
+        const char* test;
+        tb::PiglitOutcome outcome;
+        const char* reason;      // the start of the reason for a failing or left-out file
+        bool clipVertex = true;  // the vertex shader writes gl_ClipVertex
+    };
+    using O = tb::PiglitOutcome;
+    static const Row kRows[] = {
+        {kData, "draw arrays GL_TRIANGLES 0 3\nprobe rgb 4 4 0.55 0.225 0.225\nprobe rgb 12 12 0 0 0\n", O::Pass, ""},
+        // Flat: blue, the provoking vertex's, and not the mix.
+        {kData, "shade model flat\ndraw arrays GL_TRIANGLES 0 3\nprobe rgb 4 4 0 0 1\n", O::Pass, ""},
+        {kData, "shade model flat\ndraw arrays GL_TRIANGLES 0 3\nprobe rgb 4 4 0.55 0.225 0.225\n", O::Fail, ""},
+        // The user plane x >= 0 on gl_ClipVertex; none once it is off again.
+        {kData,
+         "clip plane 0 1 0 0 0\nenable GL_CLIP_PLANE0\ndraw arrays GL_TRIANGLES 0 3\n"
+         "probe rgb 4 4 0 0 0\nprobe rgb 12 4 0.15 0.625 0.225\n",
+         O::Pass, ""},
+        {kData,
+         "clip plane 0 1 0 0 0\nenable GL_CLIP_PLANE0\ndisable GL_CLIP_PLANE0\ndraw arrays GL_TRIANGLES 0 3\n"
+         "probe rgb 4 4 0.55 0.225 0.225\n",
+         O::Pass, ""},
+        {kData, "clip plane 0 1 0 0 0\nenable GL_CLIP_PLANE0\ndraw arrays GL_TRIANGLES 0 3\nprobe rgb 4 4 0 0 0\n",
+         O::Fail, "a user clip plane is on, but the vertex shader writes no gl_ClipVertex", false},
+        // The near plane: green's corner lies at z = -3, so the triangle
+        // is cut where more than a third of it is green.
+        {"vertex/float/3 input_data/float/4\n-1 -1 0  1 0 0 1\n1 -1 -3  0 1 0 1\n-1 1 0  0 0 1 1\n",
+         "draw arrays GL_TRIANGLES 0 3\nprobe rgb 4 4 0.55 0.225 0.225\nprobe rgb 12 4 0 0 0\n", O::Pass, ""},
+        // A back face takes the back colours only with two-sided colours on.
+        {kData, "draw arrays GL_TRIANGLES 3 3\nprobe rgb 4 4 0.55 0.225 0.225\n", O::Pass, ""},
+        {kData,
+         "enable GL_VERTEX_PROGRAM_TWO_SIDE\ndraw arrays GL_TRIANGLES 3 3\nprobe rgb 4 4 0.45 0.775 0.775\n"
+         "draw arrays GL_TRIANGLES 0 3\nprobe rgb 4 4 0.55 0.225 0.225\n",
+         O::Pass, ""},
+        {kSquare, "draw arrays GL_TRIANGLE_STRIP 0 4\nprobe all rgb 0.5 0.25 1\n", O::Pass, ""},
+        {kSquare, "clear\ndraw arrays GL_TRIANGLE_FAN 3 4\nprobe all rgb 0.5 0.25 1\n", O::Pass, ""},
+        {kSquare, "draw arrays GL_TRIANGLES 0 3\nprobe all rgb 0.5 0.25 1\n", O::Fail, ""},
+        // What the harness cannot read is left out with the reason.
+        {kSquare, "draw arrays GL_TRIANGLES 6 3\nprobe all rgb 0 0 0\n", O::Skip, "cannot read: draw arrays"},
+        {kSquare, "draw arrays GL_LINES 0 4\nprobe all rgb 0 0 0\n", O::Skip, "draws GL_LINES"},
+        {"vertex/double/3\n0 0 0\n", "draw arrays GL_TRIANGLES 0 1\nprobe all rgb 0 0 0\n", O::Skip,
+         "cannot read the vertex data header: vertex/double/3"},
+        {"vertex/float/3\n0 0\n", "draw arrays GL_TRIANGLES 0 1\nprobe all rgb 0 0 0\n", O::Skip,
+         "cannot read the vertex data row"},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.test);
+        const std::string text = std::string(
+                                     "[require]\nGLSL >= 1.10\nSIZE 20 20\n\n[vertex shader]\n"
+                                     "attribute vec4 vertex;\nattribute vec4 input_data;\nvoid main() {\n"
+                                     "  gl_Position = gl_ModelViewProjectionMatrix * vertex;\n"
+                                     "  gl_FrontColor = input_data;\n  gl_BackColor = vec4(1.0) - input_data;\n") +
+                                 (row.clipVertex ? "  gl_ClipVertex = vertex;\n" : "") +
+                                 "}\n\n[fragment shader]\nvoid main() { gl_FragColor = gl_Color; }\n\n"
+                                 "[vertex data]\n" +
+                                 row.data + "\n[test]\n" + row.test;
+        tb::PiglitOptions options;
+        options.roads = true;
+        const tb::PiglitResult r = tb::RunPiglitShaderTest(text, options);
+        EXPECT_EQ(r.outcome, row.outcome) << r.reason;
+        EXPECT_EQ(r.reason.compare(0, strlen(row.reason), row.reason), 0) << r.reason;
+        if (row.outcome == O::Pass) {
+            EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
+            EXPECT_TRUE(r.words.passed) << r.words.reason;
+        }
+    }
+}
+
+// The single commands beside the draws: texture coordinates at a
+// rectangle's corners, an unsigned value for a bool uniform, the
+// derivative hint, a probe that only warns, and the files that only ask
+// for a link (or have no test at all), which pass when their shaders
+// compile.
+class PiglitCommands : public glsl_xlate_test::CompilerSetUp<::testing::Test> {};
+
+TEST_F(PiglitCommands, EachCommandDoesWhatTheReferenceRunnerDoes) {
+    static const char kTexCoord[] = "void main() { gl_FragColor = gl_TexCoord[0]; }\n";
+    struct Row {
+        const char* fragment;
+        const char* test;  // nullptr: no [test] section
+        tb::PiglitOutcome outcome;
+    };
+    using O = tb::PiglitOutcome;
+    static const Row kRows[] = {
+        // s runs along x from 0.25 to 0.75, t along y from 0 to 1.
+        {kTexCoord,
+         "draw rect tex -1 -1 2 2 0.25 0 0.5 1\nprobe rgb 2 2 0.3125 0.125 0\nprobe rgb 17 9 0.6875 0.475 0\n",
+         O::Pass},
+        {kTexCoord, "draw rect tex -1 -1 2 2 0.25 0 0.5 1\nprobe rgb 17 9 0.475 0.6875 0\n", O::Fail},
+        {"uniform bool on;\nvoid main() { gl_FragColor = on ? vec4(0, 1, 0, 1) : vec4(1, 0, 0, 1); }\n",
+         "uniform uint on 1\ndraw rect -1 -1 2 2\nprobe all rgba 0 1 0 1\n"
+         "uniform uint on 0\ndraw rect -1 -1 2 2\nprobe warn all rgba 1 0 0 1\n",
+         O::Pass},
+        {"void main() { gl_FragColor = vec4(dFdx(gl_FragCoord.x * gl_FragCoord.y) / 32.0); }\n",
+         "hint GL_FRAGMENT_SHADER_DERIVATIVE_HINT GL_NICEST\ndraw rect -1 -1 2 2\nprobe rgb 3 15 0.484 0.484 0.484\n",
+         O::Pass},
+        {"void main() {}\n", "link success\n", O::Pass},
+        {"void main() { undeclared = 1.0; }\n", "link success\n", O::Fail},
+        {"void main() {}\n", nullptr, O::Pass},
+        {"void main() { undeclared = 1.0; }\n", nullptr, O::Fail},
+        {"void main() {}\n", "clear\n", O::Skip},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(std::string(row.fragment) + (row.test != nullptr ? row.test : "(no test)"));
+        const std::string text = std::string("[require]\nGLSL >= 1.10\nSIZE 20 20\n\n[fragment shader]\n") +
+                                 row.fragment + (row.test != nullptr ? std::string("\n[test]\n") + row.test : "");
+        tb::PiglitOptions options;
+        options.roads = true;
+        options.derivatives = true;
+        const tb::PiglitResult r = tb::RunPiglitShaderTest(text, options);
+        EXPECT_EQ(r.outcome, row.outcome) << r.reason;
+        if (row.outcome == O::Pass) {
+            EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
+            EXPECT_TRUE(r.words.passed) << r.words.reason;
+        }
     }
 }
 
