@@ -8,10 +8,15 @@
 // A file is taken when it needs nothing beyond GLSL 1.10 and uses only the
 // commands clear, uniform, ortho, draw rect and probe; it is left out (with
 // the reason) when it needs textures, vertex data, an extension or
-// derivatives. With textures on, it may also use the rgbw, 1D rgbw and
-// checkerboard texture commands (1D and 2D lookups, one level, nearest
-// texel; the rgbw images clamped to the edge, the checkerboard reading a
-// red border outside [0, 1)).
+// derivatives. With textures on, it may also use the rgbw, 1D rgbw, 3D rgbw,
+// checkerboard and shadow texture commands, texparameter's compare_func and
+// depth_mode, and draw rect tex (1D, 2D, 3D and shadow lookups, one level,
+// nearest texel; the rgbw images clamped to the edge, the checkerboard
+// reading a red border outside [0, 1); a shadow lookup compares as GL 2.0
+// does on the IR executor, while the code generator's roads get the stored
+// depth texel, as the board's texture unit reads it). A file with several
+// shaders of one stage compiles each and links them through the compiler's
+// link entry, and fails with its answer.
 #pragma once
 
 #include <string>
