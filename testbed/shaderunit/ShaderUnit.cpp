@@ -682,7 +682,8 @@ void Machine::RunNode(RefCounted* pNode) {
             const MUINT32 kind = OperandKindOf(s.m_uiCoord0), a = OperandRegister(s.m_uiCoord0);
             const Texture& t = tex->second;
             // The record's coordinates: as many as its unit's dimension
-            // names, all four for a projected, biased or explicit-level one.
+            // names, all four for a projected, biased or explicit-level one;
+            // r is read for a volume only.
             static constexpr MUINT32 kTexCoordinates[8] = {2, 1, 2, 3, 3, 2, 2, 2};
             const MUINT32 count = (flags & 0xB) != 0 ? 4 : kTexCoordinates[s.Dimension()];
             if (t.volumeSlices > 1 && count < 3) {
@@ -691,7 +692,7 @@ void Machine::RunNode(RefCounted* pNode) {
             }
             float c[4];
             for (MUINT32 i = 0; i < 4; ++i)
-                c[i] = i < 2 || (i == 3 && (flags & 0xB) != 0) || (i == 2 && count >= 3)
+                c[i] = i < 2 || (i == 3 && (flags & 0xB) != 0) || (i == 2 && t.volumeSlices > 1)
                            ? Lane(kind, a + (i >> 1), i & 1)
                            : 0.0f;
             // A projected fetch divides the coordinates by w.
