@@ -662,8 +662,9 @@ bool StageRoads::RunQuad(int road, const GlslValues* const (&inputs)[4], StageRo
 void StageRoads::SetTextures(Textures textures) { m->textures = std::move(textures); }
 
 void StageRoads::SetNodeTexture(uint32_t unit, uint32_t width, uint32_t height, const std::vector<GlslQuad>& texels,
-                                const GlslQuad* pBorder) {
+                                const GlslQuad* pBorder, uint32_t slices) {
     shaderunit::Machine::Texture t;
+    t.volumeSlices = slices;
     t.width = width;
     t.height = height;
     t.addressing = pBorder != nullptr ? shaderunit::Machine::kBorder : shaderunit::Machine::kClamp;

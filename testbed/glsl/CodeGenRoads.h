@@ -73,9 +73,10 @@ public:
     // A texture the node evaluator's sample nodes of a unit (the sampler
     // register) read: one level of width x height texels, rows from the
     // bottom, point sampled and clamped to the edge, or, given a border
-    // colour, reading that colour outside [0, 1).
+    // colour, reading that colour outside [0, 1). A volume has slices of
+    // width x height one after another, the fetch's r picking one.
     void SetNodeTexture(uint32_t unit, uint32_t width, uint32_t height, const std::vector<GlslQuad>& texels,
-                        const GlslQuad* pBorder = nullptr);
+                        const GlslQuad* pBorder = nullptr, uint32_t slices = 1);
 
     // The sub-programs as a decoded listing.
     std::string Listing() const;

@@ -283,6 +283,14 @@ constexpr const char* kBuiltinVaryings[] = {"gl_FrontColor",         "gl_BackCol
 
 void AddArbStateUniforms(GlslValues& values, const Mat4& projection);
 
+// A depth texture's GL state: its comparison (on or off, and GL's
+// depth-function code) and its depth texture mode.
+struct DepthState {
+    bool compare = false;
+    uint32_t function = 0x203;
+    int mode = 1;  // 1 luminance, 2 intensity, 3 alpha
+};
+
 // A texture the test's texture commands make on a unit: one level of
 // width x height texels, rows from the bottom (a 1D texture has one row),
 // sampled at the nearest texel, clamped to the edge (the reference
@@ -293,6 +301,13 @@ struct TestTexture {
     std::vector<GlslQuad> texels;
     bool hasBorder = false;
     GlslQuad border{0, 0, 0, 0};
+    // A depth texture of the shadow commands: each texel the depth in x
+    // (0, 0, 1 in y, z and w, as a one-component texel reads), with its
+    // comparison and depth texture mode.
+    bool depthTexture = false;
+    DepthState depthState{};
+    // A volume's slices along r: slice k's texels follow those of k - 1.
+    int slices = 1;
 };
 
 // The rgbw image: red, green along the bottom, blue, white along the top;
@@ -325,8 +340,57 @@ TestTexture CheckerboardTexture(int w, int h, GlslQuad first, GlslQuad second) {
     return t;
 }
 
+// The reference runner's depth texture: its depth rises from 0 at the
+// first column to 1 at the last, the same in every row. It is compared
+// (greater) and read as luminance until texparameter commands change that.
+TestTexture DepthTexture(int w, int h) {
+    TestTexture t{w, h, {}};
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) t.texels.push_back({w > 1 ? static_cast<float>(i) / (w - 1) : 0.0f, 0, 0, 1});
+    t.depthTexture = true;
+    t.depthState.compare = true;
+    t.depthState.function = 0x204;
+    return t;
+}
+
+// What a depth texture's lookup gives (GL 2.0 3.8.14): with the comparison
+// on, 1 where r clamped to [0, 1] and the depth satisfy the function, else
+// 0; with it off, the depth; as luminance, intensity or alpha.
+GlslQuad DepthLookup(const DepthState& d, float depth, float r) {
+    float v = depth;
+    if (d.compare) {
+        const float rc = fminf(fmaxf(r, 0.0f), 1.0f);
+        static const auto kHolds = [](uint32_t function, float rc, float dt) {
+            switch (function) {
+            case 0x201: return rc < dt;
+            case 0x202: return rc == dt;
+            case 0x203: return rc <= dt;
+            case 0x204: return rc > dt;
+            case 0x205: return rc != dt;
+            case 0x206: return rc >= dt;
+            case 0x207: return true;
+            default: return false;
+            }
+        };
+        v = kHolds(d.function, rc, depth) ? 1.0f : 0.0f;
+    }
+    if (d.mode == 2) return {v, v, v, v};
+    if (d.mode == 3) return {0, 0, 0, v};
+    return {v, v, v, 1};
+}
+
+// The 3D rgbw volume: the rgbw image in its lower half of r; yellow,
+// magenta along the bottom, cyan, black along the top in its upper half.
+TestTexture RgbwVolume() {
+    static const GlslQuad kColours[8] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1},
+                                         {1, 1, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {0, 0, 0, 1}};
+    TestTexture t{2, 2, {kColours, kColours + 8}};
+    t.slices = 2;
+    return t;
+}
+
 // The texel at coordinates already divided for a projective lookup.
-GlslQuad NearestTexel(const TestTexture& t, float s, float u) {
+GlslQuad NearestTexel(const TestTexture& t, float s, float u, float r = 0) {
     if (t.hasBorder && (s < 0 || s >= 1 || (t.height > 1 && (u < 0 || u >= 1)))) return t.border;
     const auto index = [](float a, int n) {
         const float i = floorf(a * static_cast<float>(n));
@@ -335,7 +399,8 @@ GlslQuad NearestTexel(const TestTexture& t, float s, float u) {
         return !(i >= 0) ? 0 : i >= static_cast<float>(n) ? n - 1 : static_cast<int>(i);
     };
     const int j = t.height == 1 ? 0 : index(u, t.height);
-    return t.texels[static_cast<size_t>(j * t.width + index(s, t.width))];
+    const int k = t.slices == 1 ? 0 : index(r, t.slices);
+    return t.texels[static_cast<size_t>((k * t.height + j) * t.width + index(s, t.width))];
 }
 
 struct Harness {
@@ -356,10 +421,19 @@ struct Harness {
     // sampler uniforms name (their last uniform command).
     std::map<int, TestTexture> textures;
     GlslValues lastUniforms;
-    bool texturesOn = false;  // the texture commands and 1D and 2D lookups run
+    bool texturesOn = false;  // the texture commands and 1D, 2D, 3D and shadow lookups run
+    int activeUnit = 0;       // the unit of the last texture command
+    // The shaders of a stage after its first one.
+    std::vector<std::string> moreShaders[2];
+    // Several shaders of a stage, joined as a program that has them attached.
+    bool linkSeveral();
     // A unit's texel at coordinates (projected ones divided here); GL's
     // (0, 0, 0, 1) where the unit has no texture.
     GlslQuad sample(int unit, const GlslQuad& coords, bool bProjected) const;
+    // The texel as the board's texture unit reads it: a depth texture's
+    // stored depth, neither expanded by its mode nor compared (that is the
+    // program's own work on the board).
+    GlslQuad unitTexel(int unit, const GlslQuad& coords, bool bProjected) const;
     // The unit a sampler uniform names in a run's values, or else as last
     // set (GL's initial 0 without a command).
     int unitOf(const std::string& sampler, const GlslValues* pRun = nullptr) const {
@@ -443,7 +517,15 @@ GlslQuad Harness::sample(int unit, const GlslQuad& coords, bool bProjected) cons
     const auto t = textures.find(unit);
     if (t == textures.end()) return {0, 0, 0, 1};
     const float q = bProjected ? coords[3] : 1.0f;
-    return NearestTexel(t->second, coords[0] / q, coords[1] / q);
+    const GlslQuad texel = NearestTexel(t->second, coords[0] / q, coords[1] / q, coords[2] / q);
+    return t->second.depthTexture ? DepthLookup(t->second.depthState, texel[0], coords[2] / q) : texel;
+}
+
+GlslQuad Harness::unitTexel(int unit, const GlslQuad& coords, bool bProjected) const {
+    const auto t = textures.find(unit);
+    if (t == textures.end()) return {0, 0, 0, 1};
+    const float q = bProjected ? coords[3] : 1.0f;
+    return NearestTexel(t->second, coords[0] / q, coords[1] / q, coords[2] / q);
 }
 
 std::map<uint32_t, std::string> Harness::SamplerNames(ShHandle compiled) {
@@ -468,7 +550,8 @@ void Harness::bindTextures(StageRoads& roads, ShHandle compiled, const GlslValue
         const auto t = textures.find(units[reg]);
         if (t != textures.end())
             roads.SetNodeTexture(reg, static_cast<uint32_t>(t->second.width), static_cast<uint32_t>(t->second.height),
-                                 t->second.texels, t->second.hasBorder ? &t->second.border : nullptr);
+                                 t->second.texels, t->second.hasBorder ? &t->second.border : nullptr,
+                                 static_cast<uint32_t>(t->second.slices));
         else
             roads.SetNodeTexture(reg, 1, 1, {{0, 0, 0, 1}});
     }
@@ -478,8 +561,12 @@ void Harness::bindTextures(StageRoads& roads, ShHandle compiled, const GlslValue
         // explicit-level ones pick the one level. Gradients and second
         // fetches are not modelled.
         if (name == names.end() || (f.flags & ~11u) != 0) return false;
+        // A volume needs the fetch's r: a fetch of fewer than three
+        // coordinates has none.
+        const auto t = textures.find(units.at(f.unit));
+        if (t != textures.end() && t->second.slices > 1 && f.count < 3 && (f.flags & 11u) == 0) return false;
         const GlslQuad c =
-            sample(units.at(f.unit), {f.coords[0], f.coords[1], f.coords[2], f.coords[3]}, (f.flags & 1) != 0);
+            unitTexel(units.at(f.unit), {f.coords[0], f.coords[1], f.coords[2], f.coords[3]}, (f.flags & 1) != 0);
         for (int k = 0; k < 4; ++k) (*out)[static_cast<size_t>(k)] = wordsim::AsBits(c[static_cast<size_t>(k)]);
         return true;
     });
@@ -521,18 +608,22 @@ bool Harness::parse(const std::string& text, bool bTextures, bool bDerivatives) 
         if (!line.empty() && line[0] == '[') {
             section = line.substr(1, line.find(']') - 1);
             if (section == "vertex shader passthrough") passthrough = true;
-            if ((section == "vertex shader" && !vertex.empty()) || (section == "fragment shader" && !fragment.empty()))
-                return skip("links several shaders of one stage");
+            // A further shader of a stage is attached beside the first.
+            if (section == "vertex shader" || section == "fragment shader") {
+                const Stage stage = section == "vertex shader" ? kVertexStage : kFragmentStage;
+                if (!(stage == kVertexStage ? vertex : fragment).empty() || !moreShaders[stage].empty())
+                    moreShaders[stage].emplace_back();
+            }
             if (section != "require" && section != "vertex shader" && section != "fragment shader" &&
                 section != "test" && section != "vertex shader passthrough" && section != "vertex program" &&
                 section != "fragment program" && section != "vertex data")
                 return skip("has a [" + section + "] section");
             continue;
         }
-        if (section == "vertex shader") {
-            vertex += raw + "\n";
-        } else if (section == "fragment shader") {
-            fragment += raw + "\n";
+        if (section == "vertex shader" || section == "fragment shader") {
+            const Stage stage = section == "vertex shader" ? kVertexStage : kFragmentStage;
+            (moreShaders[stage].empty() ? stage == kVertexStage ? vertex : fragment : moreShaders[stage].back()) +=
+                raw + "\n";
         } else if (section == "vertex program" || section == "fragment program") {
             programs[section == "vertex program" ? kVertexStage : kFragmentStage] += raw + "\n";
         } else if (section == "require") {
@@ -547,6 +638,7 @@ bool Harness::parse(const std::string& text, bool bTextures, bool bDerivatives) 
         }
     }
     if (!parseVertexData(dataLines)) return false;
+    if (!moreShaders[kVertexStage].empty() || !moreShaders[kFragmentStage].empty()) return linkSeveral();
     if (!translatePrograms()) return false;
     for (const std::string* pText : {&vertex, &fragment}) {
         for (const char* fn : {"dFdx", "dFdy", "fwidth"}) {
@@ -558,12 +650,10 @@ bool Harness::parse(const std::string& text, bool bTextures, bool bDerivatives) 
         for (const char* fn :
              {"texture1D", "texture2D", "texture3D", "textureCube", "shadow1D", "shadow2D", "sampler"}) {
             if (pText->find(fn) == std::string::npos) continue;
-            if (!bTextures || !strcmp(fn, "texture3D") || !strcmp(fn, "textureCube") || !strcmp(fn, "shadow1D") ||
-                !strcmp(fn, "shadow2D"))
-                return skip(std::string("uses textures (") + fn + ")");
+            if (!bTextures || !strcmp(fn, "textureCube")) return skip(std::string("uses textures (") + fn + ")");
         }
         if (bTextures) {
-            for (const char* fn : {"sampler3D", "samplerCube", "Shadow", "Rect"}) {
+            for (const char* fn : {"samplerCube", "Rect"}) {
                 if (pText->find(fn) != std::string::npos) return skip(std::string("uses textures (") + fn + ")");
             }
         }
@@ -630,6 +720,44 @@ bool Harness::parseVertexData(const std::vector<std::string>& lines) {
         vertexData.push_back(std::move(vertex));
     }
     return true;
+}
+
+bool Harness::linkSeveral() {
+    // Each shader compiled on its own, as glCompileShader compiles it, and
+    // the program's shaders of both stages handed to the compiler's link
+    // entry together, as a link of a program with all of them attached.
+    std::vector<ShHandle> handles;
+    std::string why;
+    for (Stage stage : {kVertexStage, kFragmentStage}) {
+        std::vector<const std::string*> texts;
+        if (!(stage == kVertexStage ? vertex : fragment).empty())
+            texts.push_back(stage == kVertexStage ? &vertex : &fragment);
+        for (const std::string& text : moreShaders[stage]) texts.push_back(&text);
+        for (const std::string* pText : texts) {
+            ShHandle h =
+                ShCreateCompiler(stage == kVertexStage ? LanguageVertex : LanguageFragment, BackEndEmitObjectCode);
+            if (h == nullptr) return fail("no compiler");
+            handles.push_back(h);
+            const char* psz = pText->c_str();
+            if (why.empty() && ShCompileShader(h, &psz, 1, 1, &kDefaultBuiltInResource, 0) != 1)
+                why = std::string(stage == kVertexStage ? "a vertex" : "a fragment") +
+                      " shader does not compile: " + Trim(ShGetInfoLogText(h) != nullptr ? ShGetInfoLogText(h) : "");
+        }
+    }
+    ShHandle linker = ShCreateLinker(0, 0);
+    MINT32 answer = 0;
+    if (why.empty() && linker != nullptr) {
+        answer = ShLink(linker, handles.data(), static_cast<MINT32>(handles.size()));
+        const char* pszLog = ShGetInfoLogText(linker);
+        why = "the link of several shaders of one stage answers " + std::to_string(answer) +
+              (pszLog != nullptr && *pszLog != 0 ? ": " + Trim(pszLog) : "");
+    }
+    if (linker != nullptr) ShDeleteHandle(linker);
+    for (ShHandle h : handles) ShDeleteHandle(h);
+    // A joined program would need the linker's code to run: there is none
+    // to run today, and a link that answers 1 says so.
+    return fail(answer == 1 ? "the link joins several shaders of one stage; nothing here runs the joined program"
+                            : why);
 }
 
 GlslValues Harness::stageValues(Stage stage, const GlslValues& parameters, const Mat4& projection) const {
@@ -732,6 +860,12 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             if (!UniformQuads(w[1], w, &quads)) return skip("cannot read: " + line);
             uniforms[w[2]] = quads;
             lastUniforms[w[2]] = quads;
+        } else if (texturesOn && w[0] == "texture" && w.size() == 4 && w[1] == "rgbw" && w[2] == "3D") {
+            // texture rgbw 3D UNIT
+            float v;
+            if (!Numbers(w, 3, 1, &v)) return skip("cannot read: " + line);
+            activeUnit = static_cast<int>(v);
+            textures[activeUnit] = RgbwVolume();
         } else if (texturesOn && w[0] == "texture" && w.size() >= 4 && w[1] == "rgbw") {
             // texture rgbw UNIT (W, H) [FORMAT] or texture rgbw 1D UNIT (W)
             const bool b1D = w[2] == "1D";
@@ -741,14 +875,43 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             if (!Numbers(w, b1D ? 3 : 2, given, v) || v[1] < 1 || (!b1D && v[2] < 1) ||
                 w.size() != 2 + given + (b1D ? 1u : 0u))
                 return skip("cannot read: " + line);
-            textures[static_cast<int>(v[0])] =
-                RgbwTexture(static_cast<int>(v[1]), b1D ? 1 : static_cast<int>(v[2]), b1D);
+            activeUnit = static_cast<int>(v[0]);
+            textures[activeUnit] = RgbwTexture(static_cast<int>(v[1]), b1D ? 1 : static_cast<int>(v[2]), b1D);
+        } else if (texturesOn && w[0] == "texture" && (w[1] == "shadow1D" || w[1] == "shadow2D")) {
+            // texture shadow1D UNIT (W) or texture shadow2D UNIT (W, H)
+            const bool b1D = w[1] == "shadow1D";
+            float v[3] = {0, 1, 1};
+            if (w.size() != (b1D ? 4u : 5u) || !Numbers(w, 2, b1D ? 2 : 3, v) || v[1] < 1 || v[2] < 1)
+                return skip("cannot read: " + line);
+            activeUnit = static_cast<int>(v[0]);
+            textures[activeUnit] = DepthTexture(static_cast<int>(v[1]), static_cast<int>(v[2]));
+        } else if (texturesOn && w[0] == "texparameter" && w.size() == 4 &&
+                   (w[2] == "compare_func" || w[2] == "depth_mode")) {
+            // The comparison function or depth texture mode of the texture
+            // the last texture command bound, on its target.
+            static const char* const kFunctions[] = {"never",   "less",     "equal",  "lequal",
+                                                     "greater", "notequal", "gequal", "always"};
+            static const char* const kModes[] = {"luminance", "intensity", "alpha"};
+            const auto t = textures.find(activeUnit);
+            if (t == textures.end() || !t->second.depthTexture || w[1] != (t->second.height == 1 ? "1D" : "2D"))
+                return skip("cannot read: " + line);
+            const bool bFunction = w[2] == "compare_func";
+            const char* const* names = bFunction ? kFunctions : kModes;
+            const size_t n = bFunction ? 8 : 3;
+            const size_t k = static_cast<size_t>(
+                std::find_if(names, names + n, [&](const char* name) { return w[3] == name; }) - names);
+            if (k == n) return skip("cannot read: " + line);
+            if (bFunction)
+                t->second.depthState.function = 0x200 + static_cast<uint32_t>(k);
+            else
+                t->second.depthState.mode = static_cast<int>(k) + 1;
         } else if (texturesOn && w[0] == "texture" && w.size() == 14 && w[1] == "checkerboard") {
             // texture checkerboard UNIT LEVEL (W, H) (colour) (colour)
             float v[12];
             if (!Numbers(w, 2, 12, v) || v[1] != 0 || v[2] < 1 || v[3] < 1) return skip("cannot read: " + line);
-            textures[static_cast<int>(v[0])] = CheckerboardTexture(
-                static_cast<int>(v[2]), static_cast<int>(v[3]), {v[4], v[5], v[6], v[7]}, {v[8], v[9], v[10], v[11]});
+            activeUnit = static_cast<int>(v[0]);
+            textures[activeUnit] = CheckerboardTexture(static_cast<int>(v[2]), static_cast<int>(v[3]),
+                                                       {v[4], v[5], v[6], v[7]}, {v[8], v[9], v[10], v[11]});
         } else if (w[0] == "ortho") {
             float v[4] = {0, static_cast<float>(width), 0, static_cast<float>(height)};
             if (w.size() != 1 && !Numbers(w, 1, 4, v)) return skip("cannot read: " + line);

@@ -9,15 +9,20 @@
 // as optimised; it passes when both runs do.
 //
 // A file is taken when it needs nothing beyond GLSL 1.10 and uses only the
-// commands clear, uniform, ortho, frustum, draw rect, draw arrays, shade
-// model, clip plane, enable and disable of the user planes and two-sided
-// colours, the derivative hint, link success and probe; it is left out
-// (with the reason) when it needs textures, an extension or derivatives.
-// A file without test commands passes when its shaders compile.
-// With textures on, it may also use the rgbw, 1D rgbw and
-// checkerboard texture commands (1D and 2D lookups, one level, nearest
-// texel; the rgbw images clamped to the edge, the checkerboard reading a
-// red border outside [0, 1)).
+// commands clear, uniform, ortho, frustum, draw rect (and draw rect tex),
+// draw arrays, shade model, clip plane, enable and disable of the user
+// planes and two-sided colours, the derivative hint, link success and
+// probe; it is left out (with the reason) when it needs textures, an
+// extension or derivatives. A file without test commands passes when its
+// shaders compile. With textures on, it may also use the rgbw, 1D rgbw, 3D
+// rgbw, checkerboard and shadow texture commands and texparameter's
+// compare_func and depth_mode (1D, 2D, 3D and shadow lookups, one level,
+// nearest texel; the rgbw images clamped to the edge, the checkerboard
+// reading a red border outside [0, 1); a shadow lookup compares as GL 2.0
+// does on the IR executor, while the code generator's roads get the stored
+// depth texel, as the board's texture unit reads it). A file with several
+// shaders of one stage compiles each and links them through the compiler's
+// link entry, and fails with its answer.
 #pragma once
 
 #include <string>

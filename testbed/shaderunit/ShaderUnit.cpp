@@ -680,19 +680,46 @@ void Machine::RunNode(RefCounted* pNode) {
         if (OperandKindOf(s.m_uiResource) == kKindSampler && tex != textures.end()) {
             const MUINT32 flags = s.m_usSampleFlags;
             const MUINT32 kind = OperandKindOf(s.m_uiCoord0), a = OperandRegister(s.m_uiCoord0);
+            const Texture& t = tex->second;
+            // The record's coordinates: as many as its unit's dimension
+            // names, all four for a projected, biased or explicit-level one;
+            // r is read for a volume only.
+            static constexpr MUINT32 kTexCoordinates[8] = {2, 1, 2, 3, 3, 2, 2, 2};
+            const MUINT32 count = (flags & 0xB) != 0 ? 4 : kTexCoordinates[s.Dimension()];
+            if (t.volumeSlices > 1 && count < 3) {
+                Error("a volume of unit %u read by a fetch of %u coordinates: no r", unit, count);
+                return;
+            }
             float c[4];
             for (MUINT32 i = 0; i < 4; ++i)
-                c[i] = i < 2 || (i == 3 && (flags & 0xB) != 0) ? Lane(kind, a + (i >> 1), i & 1) : 0.0f;
+                c[i] = i < 2 || (i == 3 && (flags & 0xB) != 0) || (i == 2 && t.volumeSlices > 1)
+                           ? Lane(kind, a + (i >> 1), i & 1)
+                           : 0.0f;
             // A projected fetch divides the coordinates by w.
             if ((flags & 1) != 0)
-                for (MUINT32 i = 0; i < 2; ++i) c[i] /= c[3];
+                for (MUINT32 i = 0; i < 3; ++i) c[i] /= c[3];
             float lod = (flags & 8) != 0 ? c[3] : (flags & 2) != 0 ? std::fmax(c[3], 0.0f) : 0.0f;
             if ((flags & 0x14) != 0) Error("sample node flags 0x%X: no gradients or second fetch in the model", flags);
-            const Texture& t = tex->second;
             const MUINT32 slice = (flags >> 5) & 0x3FF;
             Vec4 v{};
             if (!t.slices.empty() || slice != 0) {
                 if (slice < t.slices.size()) v = Texel(t, t.slices[slice], t.width, t.height, c[0], c[1]);
+            } else if (t.volumeSlices > 1) {
+                // The slice at r, addressed as s and t are.
+                const long n = t.volumeSlices;
+                const float f = std::floor(c[2] * static_cast<float>(n));
+                const long i = f == f ? static_cast<long>(std::clamp(f, -1e9f, 1e9f)) : 0;
+                const long k = t.addressing == kWrap ? ((i % n) + n) % n : std::clamp(i, 0L, n - 1);
+                const size_t area = static_cast<size_t>(t.width) * t.height;
+                const std::vector<Vec4>& all = t.levels[0];
+                if (static_cast<size_t>(k + 1) * area > all.size()) {
+                    Error("slice %ld of a volume of %zu texels", k, all.size());
+                    return;
+                }
+                const std::vector<Vec4> image(all.begin() + static_cast<long>(static_cast<size_t>(k) * area),
+                                              all.begin() + static_cast<long>(static_cast<size_t>(k + 1) * area));
+                v = t.addressing == kBorder && (c[2] < 0 || c[2] >= 1) ? t.border
+                                                                       : Texel(t, image, t.width, t.height, c[0], c[1]);
             } else {
                 int level = static_cast<int>(std::floor(std::fmax(lod, 0.0f)));
                 if (level >= static_cast<int>(t.levels.size())) level = static_cast<int>(t.levels.size()) - 1;

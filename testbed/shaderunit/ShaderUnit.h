@@ -76,6 +76,11 @@ public:
         std::vector<std::vector<Vec4>> slices;  // each width x height
         Addressing addressing = kWrap;
         Vec4 border{};
+        // A volume of that many slices of width x height, one after another
+        // in level 0: the fetch's r coordinate (the third) picks the slice,
+        // addressed as s and t are. A fetch whose record carries no third
+        // coordinate is an error.
+        uint32_t volumeSlices = 1;
     };
     std::map<uint32_t, Texture> textures;
 

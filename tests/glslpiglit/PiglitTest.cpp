@@ -36,6 +36,22 @@ const std::set<std::string> kKnownFailures = {
     "void-ternary",
     // min of two ints is no GLSL 1.10 built-in; the front end refuses it.
     "vs-loop-variable-iteration-limit-unroll",
+    // Several shaders of one stage: the compiler's link entry joins none
+    // (its link answers 0, as the GL side links with its own code), and the
+    // GL link refuses such a program ("Linker doesn't support multiple
+    // vertex or pixel shaders.").
+    "glsl-fs-implicit-array-size-01",
+    "glsl-function-chain16-in",
+    "glsl-function-chain16-in-array",
+    "glsl-function-chain16-in-array2",
+    "glsl-function-chain16-in-array-indirect",
+    "glsl-function-chain16-in-array-indirect2",
+    "glsl-function-chain16-in-swizzle",
+    "glsl-function-chain16-inout",
+    "glsl-function-chain16-inout-swizzle",
+    "glsl-function-chain16-out",
+    "glsl-function-chain16-out-swizzle",
+    "glsl-override-builtin-2",
 };
 
 // Files whose programs give the right colours on every road, but where the
@@ -53,6 +69,22 @@ struct RoadFailures {
 const RoadFailures kRoadFailures[] = {
     {"the explosion tests: the emission answers 3, or the unrolled programs run past the word limit, in bounded time",
      {"glsl-fs-inline-explosion", "glsl-vs-inline-explosion", "glsl-fs-unroll-explosion", "glsl-vs-unroll-explosion"}},
+    // The texture unit gives the stored depth texel; the comparison and the
+    // depth texture mode are the program's own code on this board, and the
+    // code generator reads a shadow sampler's lookup as a plain fetch:
+    // nothing compares r with the depth or expands it by the mode. (With
+    // the key the GL side gives a depth texture, whose depth-format bit asks
+    // for the depth texel's expand sequence, the read is refused: that
+    // sequence does not exist yet.)
+    {"shadow lookups: the sub-programs fetch the depth texel and neither compare it with r nor expand it by the "
+     "depth texture mode",
+     {"glsl-fs-shadow1D",          "glsl-fs-shadow1D-01",  "glsl-fs-shadow1D-02",      "glsl-fs-shadow1D-03",
+      "glsl-fs-shadow1D-04",       "glsl-fs-shadow1D-05",  "glsl-fs-shadow1D-06",      "glsl-fs-shadow1D-07",
+      "glsl-fs-shadow1D-08",       "glsl-fs-shadow1D-09",  "glsl-fs-shadow1D-bias",    "glsl-fs-shadow1DProj",
+      "glsl-fs-shadow1DProj-bias", "glsl-fs-shadow2D",     "glsl-fs-shadow2D-01",      "glsl-fs-shadow2D-02",
+      "glsl-fs-shadow2D-03",       "glsl-fs-shadow2D-04",  "glsl-fs-shadow2D-05",      "glsl-fs-shadow2D-06",
+      "glsl-fs-shadow2D-07",       "glsl-fs-shadow2D-08",  "glsl-fs-shadow2D-09",      "glsl-fs-shadow2D-bias",
+      "glsl-fs-shadow2D-clamp-z",  "glsl-fs-shadow2DProj", "glsl-fs-shadow2DProj-bias"}},
 };
 
 const char* RoadFailureCause(const std::string& name) {
@@ -373,6 +405,55 @@ TEST_F(PiglitCommands, EachCommandDoesWhatTheReferenceRunnerDoes) {
         if (row.outcome == O::Pass) {
             EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
             EXPECT_TRUE(r.words.passed) << r.words.reason;
+        }
+    }
+}
+
+// A shadow lookup on the IR executor, as GL 2.0 compares a depth texture:
+// r clamped to [0, 1] against the texel's depth by the function, the result
+// given by the depth texture mode. The reference runner's depth texture is
+// 0 at its first column and 1 at its last; the four columns look up r = 0
+// and r = 0.5 at depth 0, r = 0.5 and r = 2 (clamped to 1) at depth 1.
+class ShadowLookups : public glsl_xlate_test::CompilerSetUp<::testing::Test> {};
+
+TEST_F(ShadowLookups, CompareByEveryFunctionAndGiveTheResultByTheDepthMode) {
+    struct Function {
+        const char* name;
+        bool equal, above, below;  // the comparison holds for r = D, r > D, r < D
+    };
+    static const Function kFunctions[] = {
+        {"never", false, false, false}, {"less", false, false, true},    {"equal", true, false, false},
+        {"lequal", true, false, true},  {"greater", false, true, false}, {"notequal", false, true, true},
+        {"gequal", true, true, false},  {"always", true, true, true},
+    };
+    for (const char* mode : {"luminance", "intensity", "alpha"}) {
+        for (const Function& f : kFunctions) {
+            SCOPED_TRACE(std::string(f.name) + ", " + mode);
+            const bool holds[4] = {f.equal, f.above, f.below, f.equal};
+            std::string probes;
+            for (int k = 0; k < 4; ++k) {
+                const char* v = holds[k] ? "1" : "0";
+                const std::string colour = !strcmp(mode, "luminance")   ? std::string(v) + " " + v + " " + v + " 1"
+                                           : !strcmp(mode, "intensity") ? std::string(v) + " " + v + " " + v + " " + v
+                                                                        : std::string("0 0 0 ") + v;
+                probes += "probe rgba " + std::to_string(30 + 62 * k) + " 125 " + colour + "\n";
+            }
+            const std::string text =
+                std::string(
+                    "[require]\nGLSL >= 1.10\n\n[vertex shader]\nvoid main() { gl_Position = gl_Vertex; }\n\n"
+                    "[fragment shader]\nuniform vec3 c;\nuniform sampler2DShadow tex;\n"
+                    "void main() { gl_FragColor = shadow2D(tex, c); }\n\n"
+                    "[test]\nuniform int tex 0\ntexture shadow2D 0 (32, 32)\ntexparameter 2D compare_func ") +
+                f.name + "\ntexparameter 2D depth_mode " + mode +
+                "\nuniform vec3 c 0.01 0.5 0\ndraw rect -1 -1 0.5 2\n"
+                "uniform vec3 c 0.01 0.5 0.5\ndraw rect -0.5 -1 0.5 2\n"
+                "uniform vec3 c 0.99 0.5 0.5\ndraw rect 0 -1 0.5 2\n"
+                "uniform vec3 c 0.99 0.5 2.0\ndraw rect 0.5 -1 0.5 2\n" +
+                probes;
+            tb::PiglitOptions options;
+            options.textures = true;
+            const tb::PiglitResult r = tb::RunPiglitShaderTest(text, options);
+            EXPECT_EQ(r.outcome, tb::PiglitOutcome::Pass) << r.reason;
         }
     }
 }
