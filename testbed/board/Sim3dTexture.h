@@ -717,7 +717,7 @@ public:
                     Widen(*f, v, &into[(std::size_t(y) * lw + x) * 4]);
                     if (compared)
                         bound.depths[offsets[i] / 4 + std::size_t(y) * lw + x] =
-                            float(v & ((1u << f->width[0]) - 1)) / float((1u << f->width[0]) - 1);
+                            float((v >> f->shift[0]) & ((1u << f->width[0]) - 1)) / float((1u << f->width[0]) - 1);
                 }
         }
         if (sm.s == Sim3dTexture::Wrap::ClampToBorder || sm.t == Sim3dTexture::Wrap::ClampToBorder ||
@@ -729,7 +729,7 @@ public:
             // the formats that store blue in their lowest bits, blue in 0x80
             // and red in 0x7E.
             if (f == nullptr) return refuse("a border colour of a block-compressed image", 0x7C, c);
-            if (f->code == 92) return refuse("a border colour of a depth texel format", 0x7C, c);
+            if (HoldsDepth(*f)) return refuse("a border colour of a depth texel format", 0x7C, c);
             const std::uint32_t regs[4] = {f->swapped ? 0x7Eu : 0x80u, 0x81u, f->swapped ? 0x80u : 0x7Eu, 0x7Fu};
             for (int k = 0; k < 4; ++k) {
                 const double v = t.Reg(regs[k]) & 0xFFFF;
@@ -853,10 +853,14 @@ private:
         // the depth, alpha full. Its border is refused (the depth border's
         // channels are not those of a colour).
         {92, 2, {0, 0, 0, 0}, {16, 0, 0, 0}, {-1, 0, 0, -1}, {0, 0, 0, 0}, false},
+        // 125: a 24-bit depth in bits 8-31 and a stencil in bits 0-7, as the
+        // depth buffer holds them (GL_DEPTH_COMPONENT24), read as 92 is;
+        // the stencil is not read.
+        {125, 4, {8, 0, 0, 0}, {24, 0, 0, 0}, {-1, 0, 0, -1}, {0, 0, 0, 0}, false},
     };
-    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 11);
-    // The formats whose red field is a depth, which a comparison reads: 92.
-    static constexpr bool HoldsDepth(const TexelFormat& f) { return f.code == 92; }
+    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 12);
+    // The formats whose red field is a depth, which a comparison reads.
+    static constexpr bool HoldsDepth(const TexelFormat& f) { return f.code == 92 || f.code == 125; }
     // The block-compressed formats: 4 x 4 texels a block of 8 bytes (16:
     // colour only, transparent black where its end points choose three
     // colours) or 16 bytes (21: explicit alpha, 23: interpolated alpha).

@@ -4853,11 +4853,11 @@ struct BoardDepthTex : Board {
 };
 #undef R7V_DEPTH_TEXTURE_CALLS
 
-// An 8 x 4 GL_DEPTH_COMPONENT16 texture (a 1D one of 8 texels when
+// An 8 x 4 depth texture of `internal` format (a 1D one of 8 texels when
 // oneD) whose depths step across s from 0 to 65535, each row of t its
 // own order, filtered by `filter`.
 template <class G>
-GLuint DepthTexture16(GLint filter, bool oneD = false) {
+GLuint DepthTexture16(GLint filter, bool oneD = false, GLint internal = GL_DEPTH_COMPONENT16) {
     static const GLushort kColumn[8] = {0, 9000, 21000, 30000, 38000, 47000, 58000, 65535};
     std::vector<GLushort> depths(8 * 4);
     for (int j = 0; j < 4; ++j)
@@ -4867,10 +4867,9 @@ GLuint DepthTexture16(GLint filter, bool oneD = false) {
     G::glGenTextures(1, &name);
     G::glBindTexture(target, name);
     if (oneD)
-        G::glTexImage1D(target, 0, GL_DEPTH_COMPONENT16, 8, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depths.data());
+        G::glTexImage1D(target, 0, internal, 8, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depths.data());
     else
-        G::glTexImage2D(target, 0, GL_DEPTH_COMPONENT16, 8, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
-                        depths.data());
+        G::glTexImage2D(target, 0, internal, 8, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depths.data());
     G::glTexParameteri(target, GL_TEXTURE_MIN_FILTER, filter);
     G::glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
     return name;
@@ -4894,10 +4893,10 @@ void DepthRect(float x0, float y0, float x1, float y1, float r0, float r1, float
 // Fixed function: one band per depth texture mode (luminance, intensity,
 // alpha), replacing a colour whose every channel differs, so that each
 // channel shows whether it came from the depth or from the colour.
-template <class G, GLint kFilter>
+template <class G, GLint kFilter, GLint kInternal = GL_DEPTH_COMPONENT16>
 void DepthTextureModes() {
     Black<G>();
-    const GLuint name = DepthTexture16<G>(kFilter);
+    const GLuint name = DepthTexture16<G>(kFilter, false, kInternal);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     G::glEnable(GL_TEXTURE_2D);
     G::glColor4f(0.25f, 0.5f, 0.75f, 0.375f);
@@ -4913,10 +4912,10 @@ void DepthTextureModes() {
 // band each; r runs from -0.25 to 1.25 up each band, so that it is clamped
 // to 0 and 1 at either end, where it equals the texels of depth 0 and 1.
 // The result is read as luminance, intensity or alpha by `kMode`.
-template <class G, GLint kFilter, GLint kMode>
+template <class G, GLint kFilter, GLint kMode, GLint kInternal = GL_DEPTH_COMPONENT16>
 void DepthTextureCompared() {
     Black<G>();
-    const GLuint name = DepthTexture16<G>(kFilter);
+    const GLuint name = DepthTexture16<G>(kFilter, false, kInternal);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
     G::glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, kMode);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -5569,6 +5568,8 @@ const SceneCase kScenes[] = {
     {"depth texture compared, nearest, luminance", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_LUMINANCE>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_LUMINANCE>, 0, 0, 0, "r clamped to 0 and 1, compared with the depth by each function: 0 or 1"},
     {"depth texture compared, nearest, alpha", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_ALPHA>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_ALPHA>, 0, 0, 0, "the comparison's result read as alpha"},
     {"depth texture compared, linear, intensity", &DepthTextureCompared<MesaDepthTex, GL_LINEAR, GL_INTENSITY>, &DepthTextureCompared<BoardDepthTex, GL_LINEAR, GL_INTENSITY>, 0, 0, 0, "each of the four texels compared, the results weighted as the filter weighs texels"},
+    {"depth texture modes, 24-bit", &DepthTextureModes<MesaDepthTex, GL_LINEAR, GL_DEPTH_COMPONENT24>, &DepthTextureModes<BoardDepthTex, GL_LINEAR, GL_DEPTH_COMPONENT24>, 0, 0, 0, "texel format 125: the depth in the top 24 bits, read as format 92 is"},
+    {"depth texture compared, 24-bit", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_LUMINANCE, GL_DEPTH_COMPONENT24>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_LUMINANCE, GL_DEPTH_COMPONENT24>, 0, 0, 0, "the 24-bit depths compared"},
     {"depth texture between colour textures", &DepthTextureBetweenColourTextures<MesaDepthTex>, &DepthTextureBetweenColourTextures<BoardDepthTex>, 0, 0, 0, "the depth read as luminance, and the colour texture after it as its colour"},
     {"GLSL shadow samplers", &GlslShadowSamplers<MesaDepthTex>, &GlslShadowSamplers<BoardDepthTex>, 0, 0, 0, "texture2D of a depth texture read as intensity after a border colour; shadow2D, shadow2DProj and shadow1D compared"},
     // clang-format on
@@ -5731,7 +5732,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 268);
+    EXPECT_GE(drawn, 270);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
