@@ -4839,7 +4839,7 @@ void CullsEveryPolygon() {
 // depth under each function, the GLSL shadow samplers, and a stage that
 // samples a depth texture between colour ones.
 // clang-format off
-#define R7V_DEPTH_TEXTURE_CALLS(X) X(glTexCoord3f) X(glTexCoord4f) X(glTexParameterfv) X(glUniform1i) X(glTexImage1D)
+#define R7V_DEPTH_TEXTURE_CALLS(X) X(glTexCoord3f) X(glTexCoord4f) X(glTexParameterfv) X(glUniform1i) X(glTexImage1D) X(glTexEnvfv)
 // clang-format on
 struct MesaDepthTex : Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -4891,13 +4891,17 @@ void DepthRect(float x0, float y0, float x1, float y1, float r0, float r1, float
     G::glEnd();
 }
 // Fixed function: one band per depth texture mode (luminance, intensity,
-// alpha), replacing a colour whose every channel differs, so that each
-// channel shows whether it came from the depth or from the colour.
-template <class G, GLint kFilter, GLint kInternal = GL_DEPTH_COMPONENT16>
+// alpha), under the environment kEnv (replacing, blending against the
+// environment colour, or modulating) a colour whose every channel
+// differs, so that each channel shows whether it came from the depth or
+// from the colour.
+template <class G, GLint kFilter, GLint kInternal = GL_DEPTH_COMPONENT16, GLint kEnv = GL_REPLACE>
 void DepthTextureModes() {
     Black<G>();
     const GLuint name = DepthTexture16<G>(kFilter, false, kInternal);
-    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, kEnv);
+    const GLfloat envColour[4] = {0.0f, 1.0f, 0.5f, 0.875f};
+    G::glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColour);
     G::glEnable(GL_TEXTURE_2D);
     G::glColor4f(0.25f, 0.5f, 0.75f, 0.375f);
     const GLint modes[3] = {GL_LUMINANCE, GL_INTENSITY, GL_ALPHA};
@@ -5568,6 +5572,8 @@ const SceneCase kScenes[] = {
     {"depth texture compared, nearest, luminance", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_LUMINANCE>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_LUMINANCE>, 0, 0, 0, "r clamped to 0 and 1, compared with the depth by each function: 0 or 1"},
     {"depth texture compared, nearest, alpha", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_ALPHA>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_ALPHA>, 0, 0, 0, "the comparison's result read as alpha"},
     {"depth texture compared, linear, intensity", &DepthTextureCompared<MesaDepthTex, GL_LINEAR, GL_INTENSITY>, &DepthTextureCompared<BoardDepthTex, GL_LINEAR, GL_INTENSITY>, 0, 0, 0, "each of the four texels compared, the results weighted as the filter weighs texels"},
+    {"depth texture modes, blended", &DepthTextureModes<MesaDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT24, GL_BLEND>, &DepthTextureModes<BoardDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT24, GL_BLEND>, 0, 0, 0, "GL_BLEND mixes the colour and the environment colour by the depth read as luminance or intensity; alpha mixes only the alpha"},
+    {"depth texture modes, modulated", &DepthTextureModes<MesaDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT24, GL_MODULATE>, &DepthTextureModes<BoardDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT24, GL_MODULATE>, 0, 0, 0, "the colour times the depth read by each mode"},
     {"depth texture modes, 24-bit", &DepthTextureModes<MesaDepthTex, GL_LINEAR, GL_DEPTH_COMPONENT24>, &DepthTextureModes<BoardDepthTex, GL_LINEAR, GL_DEPTH_COMPONENT24>, 0, 0, 0, "texel format 125: the depth in the top 24 bits, read as format 92 is"},
     {"depth texture compared, 24-bit", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_LUMINANCE, GL_DEPTH_COMPONENT24>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_LUMINANCE, GL_DEPTH_COMPONENT24>, 0, 0, 0, "the 24-bit depths compared"},
     {"depth texture between colour textures", &DepthTextureBetweenColourTextures<MesaDepthTex>, &DepthTextureBetweenColourTextures<BoardDepthTex>, 0, 0, 0, "the depth read as luminance, and the colour texture after it as its colour"},
@@ -5732,7 +5738,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 270);
+    EXPECT_GE(drawn, 272);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
