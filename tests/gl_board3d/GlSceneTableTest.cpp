@@ -4857,7 +4857,7 @@ struct BoardDepthTex : Board {
 // oneD) whose depths step across s from 0 to 65535, each row of t its
 // own order, filtered by `filter`.
 template <class G>
-GLuint DepthTexture16(GLint filter, bool oneD = false, GLint internal = GL_DEPTH_COMPONENT16) {
+GLuint DepthTexture16(GLint filter, bool oneD = false, GLint internal = GL_DEPTH_COMPONENT16, bool floats = false) {
     static const GLushort kColumn[8] = {0, 9000, 21000, 30000, 38000, 47000, 58000, 65535};
     std::vector<GLushort> depths(8 * 4);
     for (int j = 0; j < 4; ++j)
@@ -4866,7 +4866,11 @@ GLuint DepthTexture16(GLint filter, bool oneD = false, GLint internal = GL_DEPTH
     GLuint name = 0;
     G::glGenTextures(1, &name);
     G::glBindTexture(target, name);
-    if (oneD)
+    std::vector<GLfloat> asFloats(depths.begin(), depths.end());
+    for (GLfloat& f : asFloats) f /= 65535.0f;
+    if (floats)
+        G::glTexImage2D(target, 0, internal, 8, 4, 0, GL_DEPTH_COMPONENT, GL_FLOAT, asFloats.data());
+    else if (oneD)
         G::glTexImage1D(target, 0, internal, 8, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depths.data());
     else
         G::glTexImage2D(target, 0, internal, 8, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depths.data());
@@ -4895,10 +4899,10 @@ void DepthRect(float x0, float y0, float x1, float y1, float r0, float r1, float
 // environment colour, or modulating) a colour whose every channel
 // differs, so that each channel shows whether it came from the depth or
 // from the colour.
-template <class G, GLint kFilter, GLint kInternal = GL_DEPTH_COMPONENT16, GLint kEnv = GL_REPLACE>
+template <class G, GLint kFilter, GLint kInternal = GL_DEPTH_COMPONENT16, GLint kEnv = GL_REPLACE, bool kFloats = false>
 void DepthTextureModes() {
     Black<G>();
-    const GLuint name = DepthTexture16<G>(kFilter, false, kInternal);
+    const GLuint name = DepthTexture16<G>(kFilter, false, kInternal, kFloats);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, kEnv);
     const GLfloat envColour[4] = {0.0f, 1.0f, 0.5f, 0.875f};
     G::glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColour);
@@ -4910,6 +4914,35 @@ void DepthTextureModes() {
         const float y = -0.95f + 0.64f * float(k);
         DepthRect<G>(-0.95f, y, 0.95f, y + 0.6f, 0, 0);
     }
+    EndTexture<G>(name);
+}
+// GL_COMBINE: the texture times the constant colour, by the texture's
+// colour or its alpha (kOperand), one band per depth texture mode.
+template <class G, GLint kOperand>
+void DepthTextureCombined() {
+    Black<G>();
+    const GLuint name = DepthTexture16<G>(GL_NEAREST, false, GL_DEPTH_COMPONENT24);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_CONSTANT);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_CONSTANT);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, kOperand);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    const GLfloat constant[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    G::glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+    G::glEnable(GL_TEXTURE_2D);
+    const GLint modes[3] = {GL_LUMINANCE, GL_INTENSITY, GL_ALPHA};
+    for (int k = 0; k < 3; ++k) {
+        G::glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, modes[k]);
+        const float y = -0.95f + 0.64f * float(k);
+        DepthRect<G>(-0.95f, y, 0.95f, y + 0.6f, 0, 0);
+    }
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     EndTexture<G>(name);
 }
 // Fixed function: r against the depth under every comparison function, one
@@ -5574,6 +5607,9 @@ const SceneCase kScenes[] = {
     {"depth texture compared, linear, intensity", &DepthTextureCompared<MesaDepthTex, GL_LINEAR, GL_INTENSITY>, &DepthTextureCompared<BoardDepthTex, GL_LINEAR, GL_INTENSITY>, 0, 0, 0, "each of the four texels compared, the results weighted as the filter weighs texels"},
     {"depth texture modes, blended", &DepthTextureModes<MesaDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT24, GL_BLEND>, &DepthTextureModes<BoardDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT24, GL_BLEND>, 0, 0, 0, "GL_BLEND mixes the colour and the environment colour by the depth read as luminance or intensity; alpha mixes only the alpha"},
     {"depth texture modes, modulated", &DepthTextureModes<MesaDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT24, GL_MODULATE>, &DepthTextureModes<BoardDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT24, GL_MODULATE>, 0, 0, 0, "the colour times the depth read by each mode"},
+    {"depth texture combined by colour", &DepthTextureCombined<MesaDepthTex, GL_SRC_COLOR>, &DepthTextureCombined<BoardDepthTex, GL_SRC_COLOR>, 0, 0, 0, "GL_COMBINE: the depth's colour by its mode times the constant"},
+    {"depth texture combined by alpha", &DepthTextureCombined<MesaDepthTex, GL_SRC_ALPHA>, &DepthTextureCombined<BoardDepthTex, GL_SRC_ALPHA>, 0, 0, 0, "GL_COMBINE: the depth's alpha by its mode (1, d, d) times the constant"},
+    {"depth texture of float depths", &DepthTextureModes<MesaDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT, GL_REPLACE, true>, &DepthTextureModes<BoardDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT, GL_REPLACE, true>, 0, 0, 0, "depths given as floats, 1.0 among them"},
     {"depth texture modes, 24-bit", &DepthTextureModes<MesaDepthTex, GL_LINEAR, GL_DEPTH_COMPONENT24>, &DepthTextureModes<BoardDepthTex, GL_LINEAR, GL_DEPTH_COMPONENT24>, 0, 0, 0, "texel format 125: the depth in the top 24 bits, read as format 92 is"},
     {"depth texture compared, 24-bit", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_LUMINANCE, GL_DEPTH_COMPONENT24>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_LUMINANCE, GL_DEPTH_COMPONENT24>, 0, 0, 0, "the 24-bit depths compared"},
     {"depth texture between colour textures", &DepthTextureBetweenColourTextures<MesaDepthTex>, &DepthTextureBetweenColourTextures<BoardDepthTex>, 0, 0, 0, "the depth read as luminance, and the colour texture after it as its colour"},
@@ -5738,7 +5774,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 272);
+    EXPECT_GE(drawn, 275);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
