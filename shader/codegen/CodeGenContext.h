@@ -816,6 +816,9 @@ public:
     // The fetched texel in register r converted for the unit's format.
     void ConvertTexelResult(const CodeGenInstr& rec, MUINT32 r, MUINT32 uiSlot, const TextureUnitKeyTable* pKeys);
     void ConvertTexelFormat(const CodeGenInstr& rec, MUINT32 r, MUINT64 key, MUINT32 uiSaturate);
+    // A depth texel in x expanded in place by the 2-bit depth mode: 0
+    // luminance, 1 intensity, 2 alpha; mode 3 fails the compile.
+    void AppendTexelExpand(const CodeGenInstr& rec, MUINT32 r, MUINT32 uiMode);
     // The gradients of a gradient fetch (source 0 the coordinate in a
     // temporary c, source 1 the unit, sources 2 and 3 the x and y
     // gradients, destination c.w) handed to the unit for a dimension class:

@@ -209,7 +209,10 @@ void StageProgramBinding::TakeLinkStore(PipelineShaderState* s, MUINT32 uiSlots)
 // the address modes, the filters (the 4-bit minification filter as its
 // 3-bit field and low bit), the level-of-detail block (the maximum mip
 // level is the base level, parameter 5 the level limit, parameters 6 and 7
-// the two level offsets), the maximum anisotropy and the border colour.
+// the two level offsets), the maximum anisotropy, the border colour and the
+// comparison: parameter 11 the compare bit, parameter 12 the comparison
+// (1 never to 8 always) and parameter 9, the depth-format flag, its enable,
+// as only a depth texture is compared.
 void TakeSamplerRecord(const SamplerRecord& st, RsDrawResource* poTexture, BinderSamplerRecord* r) {
     using namespace SamplerBits;
     r->auiDirty[0] = st.auiFlags[0];
@@ -234,6 +237,9 @@ void TakeSamplerRecord(const SamplerRecord& st, RsDrawResource* poTexture, Binde
     for (MUINT32 k = 0; k < 4; ++k) memcpy(&r->afBorder[k], &st.auiBorder[k], 4);
     for (MUINT32 k = 0; k < 4; ++k) r->aucBorder[k] = static_cast<MUINT8>(st.auiBorder[0] >> (8 * k));
     r->bFloatBorder = st.uiBorderKind;
+    r->bCompare = kParam11.Get(st.uiPacked);
+    r->bCompareEnable = kParam9.Get(st.uiLastWord);
+    r->uiComparison = kParam12.Get(st.uiPacked);
 }
 
 // The textures bound in the stage's state now, and their records.

@@ -690,12 +690,21 @@ public:
                 }
                 // A cube map samples the face of (s, t, r) as a direction; a
                 // volume the slices around r.
+                // A comparing unit compares r, clamped to [0, 1], with each
+                // texel's depth (only plain images compare: Bind).
+                Sim3dTexture::Texture compared;
+                const Sim3dTexture::Texture* tx = &sa.bound.texture;
+                if (tx->sampler.compare) {
+                    compared = *tx;
+                    compared.sampler.reference = !(r > 0) ? 0.0f : r > 1 ? 1.0f : r;
+                    tx = &compared;
+                }
                 const bool sampled =
                     sa.bound.kind == 1
                         ? Sim3dTexture::SampleCube(sa.bound.faces, sa.bound.texture.sampler, c[0], c[1], c[2], texel)
                     : sa.bound.kind == 2
                         ? Sim3dTexture::Sample3d(sa.bound.texture.levels[0], sa.bound.texture.sampler, s, t, r, texel)
-                        : Sim3dTexture::Sample(sa.bound.texture, s, t, dsdx, dtdx, dsdy, dtdy, texel);
+                        : Sim3dTexture::Sample(*tx, s, t, dsdx, dtdx, dsdy, dtdy, texel);
                 if (!sampled) {
                     *error = "texture unit " + std::to_string(sa.unit) + " has no texels";
                     return false;

@@ -46,12 +46,36 @@ public:
         std::uint32_t depth = 1, slicePitch = 0;         // 3D images: slices of height rows, slicePitch bytes apart
         Order order = Order::Rgba;
         Format format = Format::Texel32;
+        // A depth image's texels as depths in [0, 1], a row of width after
+        // another, which a comparing sampler compares in place of texels.
+        const float* depths = nullptr;
     };
     struct Sampler {
         Wrap s = Wrap::Repeat, t = Wrap::Repeat, r = Wrap::Repeat;
         Filter filter = Filter::Nearest;
         float border[4] = {0, 0, 0, 0};
+        // A comparing sampler reads each texel as 1 where the reference
+        // passes the comparison (0 never, 1 less, 2 less or equal, 3 equal,
+        // 4 not equal, 5 greater or equal, 6 greater, 7 always; the
+        // reference on the left) with the texel's depth, else 0, in red,
+        // green and blue, alpha 1; the filter then weighs those results.
+        bool compare = false;
+        std::uint32_t comparison = 0;
+        float reference = 0;
     };
+    // Whether reference r passes comparison code k against depth d.
+    static bool Passes(std::uint32_t k, float r, float d) {
+        switch (k & 7) {
+        case 0: return false;
+        case 1: return r < d;
+        case 2: return r <= d;
+        case 3: return r == d;
+        case 4: return r != d;
+        case 5: return r >= d;
+        case 6: return r > d;
+        default: return true;
+        }
+    }
 
     enum class MinFilter {
         Nearest,
@@ -250,6 +274,12 @@ private:
             for (int c = 0; c < 4; ++c) out[c] = sm.border[c];
             return;
         }
+        if (sm.compare && im.depths != nullptr) {
+            const float d = im.depths[std::size_t(j) * im.width + std::size_t(i)];
+            const float v = Passes(sm.comparison, sm.reference, d) ? 1.0f : 0.0f;
+            out[0] = out[1] = out[2] = v, out[3] = 1;
+            return;
+        }
         if (im.format != Format::Texel32) {
             Block(im, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), out);
             return;
@@ -327,9 +357,12 @@ private:
 //     the texture kind (0: the unit samples nothing; 1, and 3 for an
 //     RGB-like texture: a two-dimensional sample at the coordinates as they
 //     are; 5, and 7 for an RGB-like texture: a projected two-dimensional
-//     sample, at s / q and t / q, q the coordinates' last component), bits
-//     16-19 the coordinate components the program declared (x to w; 0 when
-//     it declared none).
+//     sample, at s / q and t / q, q the coordinates' last component; 2 and
+//     6: kinds 1 and 5 compared, which come with bit 20, as 3 and 7 may),
+//     bits 16-19 the coordinate components the program declared (x to w; 0
+//     when it declared none), bit 20 the comparison: each texel of a depth format reads 1 where r (r / q
+//     projected), clamped to [0, 1], passes the comparison against its
+//     depth, else 0, in red, green and blue (alpha 1), before filtering.
 //   - 0x78 the texture's board address, 0x79 its location word (width in
 //     bits 0-15, layout in bits 16-18, image kind in bits 19-20: 0 plain,
 //     1 a cube map of six faces +x, -x, +y, -y, +z, -z, 2 a volume, 3 a
@@ -344,7 +377,8 @@ private:
 //   - 0x7C the filters and address modes: bits 0-2 the magnification
 //     filter, 3-6 the minification filter (0 nearest, 2 linear), 7-8 the
 //     mipmap filter (0 none), 13-14 anisotropy, 15 the border mode, 16-18
-//     the comparison, 22-24, 25-27 and 28-30 the address modes of s, t and
+//     the comparison (0 never, 1 less, 2 less or equal, 3 equal, 4 not
+//     equal, 5 greater or equal, 6 greater, 7 always), 22-24, 25-27 and 28-30 the address modes of s, t and
 //     r (0 repeat, 1 clamp to the edge, 4 mirrored repeat, 6 clamp into the
 //     border's half texel, 7 clamp to the border).
 //   - 0x7D the level of detail: a signed bias in bits 0-9, the minimum in
@@ -358,8 +392,9 @@ private:
 // A unit's sample reaches the pixel program in general registers 4u and
 // 4u + 2, all four channels in each, before its words run. Whatever the
 // board does not sample refuses the pass with the register and its value
-// named: comparisons, anisotropy, conversions, other kinds and formats,
-// mipmapped cube maps and volumes, block-compressed ones.
+// named: comparisons of colour formats, cube maps and volumes, anisotropy,
+// conversions, other kinds and formats, mipmapped cube maps and volumes,
+// block-compressed ones.
 class Sim3dTextureUnits {
 public:
     static constexpr std::uint32_t kUnits = 4;
@@ -372,7 +407,10 @@ public:
         bool Written(std::uint32_t r) const { return set[r - 0x78]; }
         std::uint32_t Kind() const { return (control >> 8) & 15; }
         bool Samples() const { return controlSet && Kind() != 0; }
-        bool Projected() const { return Kind() == 5 || Kind() == 7; }
+        bool Projected() const { return Kind() == 5 || Kind() == 6 || Kind() == 7; }
+        // Bit 20 compares r with the depth of each texel: in kinds 2 and 6
+        // (kinds 1 and 5 that read r for it) and in kinds 3 and 7.
+        bool Compares() const { return ((control >> 20) & 1) != 0; }
     };
 
     void Observe(std::uint8_t reg, std::uint32_t value) {
@@ -403,6 +441,7 @@ public:
         bool projected = false;  // s and t are divided by q
         std::uint32_t kind = 0;  // 0 a plain image, 1 a cube map (faces), 2 a volume (texture.levels[0])
         Sim3dTexture::Image faces[6];
+        std::vector<float> depths;  // a compared depth image's depths, a texel's at its texel's index
     };
 
     // The sampler of unit u; false with the reason when the board cannot
@@ -417,11 +456,17 @@ public:
             *why = b;
             return false;
         };
-        if (t.Kind() != 1 && t.Kind() != 3 && !t.Projected())
+        // Bit 20 compares. Kinds 2 and 6 are kinds 1 and 5 that read r for
+        // the comparison: they come with bit 20, and kinds 1 and 5 never do;
+        // kinds 3 and 7 compare with it or sample without.
+        const bool compared = t.Compares();
+        if (t.Kind() < 1 || t.Kind() > 7 || t.Kind() == 4)
             return refuse("a texture kind the board does not sample", 0x70 + u, t.control);
+        if (compared != (t.Kind() == 2 || t.Kind() == 6) && t.Kind() != 3 && t.Kind() != 7)
+            return refuse("a comparison bit and a texture kind that do not go together", 0x70 + u, t.control);
         if ((t.control & 8) != 0)
             return refuse("coordinates computed by an earlier program are not modelled", 0x70 + u, t.control);
-        if ((t.control & 0xFFF0F0F0u) != 0) return refuse("control bits the board does not model", 0x70 + u, t.control);
+        if ((t.control & 0xFFE0F0F0u) != 0) return refuse("control bits the board does not model", 0x70 + u, t.control);
         // Bits 16-19 name the coordinate components the program declared
         // for the sample (x to w). A two-dimensional sample reads s and t: a
         // mask that leaves either out would read components never declared.
@@ -433,6 +478,8 @@ public:
         // that declares components without it gives the unit no divisor.
         if (t.Projected() && components != 0 && (components & 8) == 0)
             return refuse("a projected sample without the q it divides by", 0x70 + u, t.control);
+        if (compared && components != 0 && (components & 4) == 0)
+            return refuse("a comparison without the r it compares", 0x70 + u, t.control);
         for (std::uint32_t r : {0x78u, 0x79u, 0x7Au, 0x7Cu})
             if (!t.Written(r)) return refuse("a sampler register never written", r, 0);
         const std::uint32_t c = t.Reg(0x7C);
@@ -455,14 +502,16 @@ public:
         std::uint32_t levels = 1;
         if (mip != 0) levels = 1 + std::min((t.Reg(0x7A) >> 28) & 15, (lodMax + 31) / 32);
         if ((lod & 0xF0000000u) != 0) return refuse("level-of-detail bits the board does not model", 0x7D, lod);
-        if ((c & (3u << 13)) != 0 || (c & (7u << 16)) != 0 || (c & (3u << 19)) != 0)
-            return refuse("anisotropy or a comparison", 0x7C, c);
+        if ((c & (3u << 13)) != 0 || (c & (3u << 19)) != 0) return refuse("anisotropy", 0x7C, c);
+        if (!compared && (c & (7u << 16)) != 0) return refuse("a comparison function without a comparison", 0x7C, c);
         // 0x87 bits 0-1 a format conversion; bit 2 fills the channels the
         // texel format lacks, which the four-channel formats read here do
         // not.
         if (t.Written(0x87) && (t.Reg(0x87) & ~4u) != 0) return refuse("a format conversion", 0x87, t.Reg(0x87));
         Sim3dTexture::Sampler sm;
         sm.filter = mag == 2 ? Sim3dTexture::Filter::Linear : Sim3dTexture::Filter::Nearest;
+        sm.compare = compared;
+        sm.comparison = (c >> 16) & 7;
         Sim3dTexture::Wrap* wraps[3] = {&sm.s, &sm.t, &sm.r};
         for (std::uint32_t k = 0; k < 3; ++k) {
             const std::uint32_t code = (c >> (22 + 3 * k)) & 7;
@@ -483,6 +532,8 @@ public:
         const BlockFormat* bf = nullptr;
         for (const BlockFormat& k : kBlockFormats)
             if (k.code == s.format) bf = &k;
+        if (compared && (f == nullptr || !HoldsDepth(*f)))
+            return refuse("a comparison of a texel format that holds no depth", 0x79, w1);
         if (f == nullptr && bf == nullptr) {
             std::snprintf(b, sizeof b,
                           "texture unit %u: texel format %u, which the board does not read (the image at 0x%08X, "
@@ -509,6 +560,8 @@ public:
         const bool oneRow = w1Kind == 3;
         const std::uint32_t kind = oneRow ? 0 : w1Kind;
         if (oneRow && height != 1) return refuse("a one-dimensional image of more than one row", 0x7A, w2);
+        if (compared && w1Kind != 0 && !oneRow)
+            return refuse("a comparison of a cube map or a volume is not modelled", 0x79, w1);
         if (oneRow && (levels > 1 || ((w2 >> 28) & 15) != 0))
             return refuse("a one-dimensional image of more than one level", 0x7A, w2);
         const std::uint32_t foldPitch = Sim2dEngine::TilePitch(s.bpp, memConfig & 3);
@@ -567,6 +620,7 @@ public:
             total += std::size_t(sizes[kind != 0 ? 0 : i][0]) * sizes[kind != 0 ? 0 : i][1] * 4;
         }
         bound.texels.resize(total);
+        if (compared) bound.depths.resize(total / 4);
         const auto outside = [&](std::uint32_t x, std::uint32_t y, std::uint32_t l) {
             std::snprintf(b, sizeof b,
                           "texture unit %u: texel (%u, %u) of level %u of the image at 0x%08X lies "
@@ -661,6 +715,9 @@ public:
                     std::uint32_t v = 0;
                     std::memcpy(&v, p, f->bytes);
                     Widen(*f, v, &into[(std::size_t(y) * lw + x) * 4]);
+                    if (compared)
+                        bound.depths[offsets[i] / 4 + std::size_t(y) * lw + x] =
+                            float((v >> f->shift[0]) & ((1u << f->width[0]) - 1)) / float((1u << f->width[0]) - 1);
                 }
         }
         if (sm.s == Sim3dTexture::Wrap::ClampToBorder || sm.t == Sim3dTexture::Wrap::ClampToBorder ||
@@ -672,7 +729,7 @@ public:
             // the formats that store blue in their lowest bits, blue in 0x80
             // and red in 0x7E.
             if (f == nullptr) return refuse("a border colour of a block-compressed image", 0x7C, c);
-            if (f->code == 92) return refuse("a border colour of a depth texel format", 0x7C, c);
+            if (HoldsDepth(*f)) return refuse("a border colour of a depth texel format", 0x7C, c);
             const std::uint32_t regs[4] = {f->swapped ? 0x7Eu : 0x80u, 0x81u, f->swapped ? 0x80u : 0x7Eu, 0x7Fu};
             for (int k = 0; k < 4; ++k) {
                 const double v = t.Reg(regs[k]) & 0xFFFF;
@@ -706,6 +763,9 @@ public:
             out->texture.levels[0].texels = out->texels.data();
         else
             for (std::uint32_t l = 0; l < levels; ++l) out->texture.levels[l].texels = out->texels.data() + offsets[l];
+        if (compared)
+            for (std::uint32_t l = 0; l < levels; ++l)
+                out->texture.levels[l].depths = out->depths.data() + offsets[l] / 4;
         return true;
     }
 
@@ -793,8 +853,14 @@ private:
         // the depth, alpha full. Its border is refused (the depth border's
         // channels are not those of a colour).
         {92, 2, {0, 0, 0, 0}, {16, 0, 0, 0}, {-1, 0, 0, -1}, {0, 0, 0, 0}, false},
+        // 125: a 24-bit depth in bits 8-31 and a stencil in bits 0-7, as the
+        // depth buffer holds them (GL_DEPTH_COMPONENT24), read as 92 is;
+        // the stencil is not read.
+        {125, 4, {8, 0, 0, 0}, {24, 0, 0, 0}, {-1, 0, 0, -1}, {0, 0, 0, 0}, false},
     };
-    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 11);
+    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 12);
+    // The formats whose red field is a depth, which a comparison reads.
+    static constexpr bool HoldsDepth(const TexelFormat& f) { return f.code == 92 || f.code == 125; }
     // The block-compressed formats: 4 x 4 texels a block of 8 bytes (16:
     // colour only, transparent black where its end points choose three
     // colours) or 16 bytes (21: explicit alpha, 23: interpolated alpha).

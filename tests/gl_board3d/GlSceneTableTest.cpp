@@ -4964,6 +4964,239 @@ void CullsEveryPolygon() {
     if (kGlsl) GlslEnd<G>(program);
 }
 
+// Depth textures: each depth texture mode, the comparison of r with the
+// depth under each function, the GLSL shadow samplers, and a stage that
+// samples a depth texture between colour ones.
+// clang-format off
+#define R7V_DEPTH_TEXTURE_CALLS(X) X(glTexCoord3f) X(glTexCoord4f) X(glTexParameterfv) X(glUniform1i) X(glTexImage1D) X(glTexEnvfv)
+// clang-format on
+struct MesaDepthTex : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_DEPTH_TEXTURE_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardDepthTex : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_DEPTH_TEXTURE_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_DEPTH_TEXTURE_CALLS
+
+// An 8 x 4 depth texture of `internal` format (a 1D one of 8 texels when
+// oneD) whose depths step across s from 0 to 65535, each row of t its
+// own order, filtered by `filter`.
+template <class G>
+GLuint DepthTexture16(GLint filter, bool oneD = false, GLint internal = GL_DEPTH_COMPONENT16, bool floats = false) {
+    static const GLushort kColumn[8] = {0, 9000, 21000, 30000, 38000, 47000, 58000, 65535};
+    std::vector<GLushort> depths(8 * 4);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 8; ++i) depths[size_t(j) * 8 + size_t(i)] = kColumn[(i + 3 * j) % 8];
+    const GLenum target = oneD ? GL_TEXTURE_1D : GL_TEXTURE_2D;
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(target, name);
+    std::vector<GLfloat> asFloats(depths.begin(), depths.end());
+    for (GLfloat& f : asFloats) f /= 65535.0f;
+    if (floats)
+        G::glTexImage2D(target, 0, internal, 8, 4, 0, GL_DEPTH_COMPONENT, GL_FLOAT, asFloats.data());
+    else if (oneD)
+        G::glTexImage1D(target, 0, internal, 8, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depths.data());
+    else
+        G::glTexImage2D(target, 0, internal, 8, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depths.data());
+    G::glTexParameteri(target, GL_TEXTURE_MIN_FILTER, filter);
+    G::glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
+    return name;
+}
+// A rectangle whose s and t run 0 to 1 and whose r runs from r0 at its
+// bottom to r1 at its top; given as (s q, t q, r q, q) when q is not 1.
+template <class G>
+void DepthRect(float x0, float y0, float x1, float y1, float r0, float r1, float q = 1) {
+    G::glBegin(GL_QUADS);
+    const float x[4] = {x0, x1, x1, x0}, y[4] = {y0, y0, y1, y1}, st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 4; ++k) {
+        const float r = k < 2 ? r0 : r1;
+        if (q == 1)
+            G::glTexCoord3f(st[k][0], st[k][1], r);
+        else
+            G::glTexCoord4f(st[k][0] * q, st[k][1] * q, r * q, q);
+        G::glVertex2f(x[k], y[k]);
+    }
+    G::glEnd();
+}
+// Fixed function: one band per depth texture mode (luminance, intensity,
+// alpha), under the environment kEnv (replacing, blending against the
+// environment colour, or modulating) a colour whose every channel
+// differs, so that each channel shows whether it came from the depth or
+// from the colour.
+template <class G, GLint kFilter, GLint kInternal = GL_DEPTH_COMPONENT16, GLint kEnv = GL_REPLACE, bool kFloats = false>
+void DepthTextureModes() {
+    Black<G>();
+    const GLuint name = DepthTexture16<G>(kFilter, false, kInternal, kFloats);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, kEnv);
+    const GLfloat envColour[4] = {0.0f, 1.0f, 0.5f, 0.875f};
+    G::glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColour);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glColor4f(0.25f, 0.5f, 0.75f, 0.375f);
+    const GLint modes[3] = {GL_LUMINANCE, GL_INTENSITY, GL_ALPHA};
+    for (int k = 0; k < 3; ++k) {
+        G::glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, modes[k]);
+        const float y = -0.95f + 0.64f * float(k);
+        DepthRect<G>(-0.95f, y, 0.95f, y + 0.6f, 0, 0);
+    }
+    EndTexture<G>(name);
+}
+// GL_COMBINE: the texture times the constant colour, by the texture's
+// colour or its alpha (kOperand), one band per depth texture mode.
+template <class G, GLint kOperand>
+void DepthTextureCombined() {
+    Black<G>();
+    const GLuint name = DepthTexture16<G>(GL_NEAREST, false, GL_DEPTH_COMPONENT24);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_CONSTANT);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_CONSTANT);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, kOperand);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    const GLfloat constant[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    G::glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+    G::glEnable(GL_TEXTURE_2D);
+    const GLint modes[3] = {GL_LUMINANCE, GL_INTENSITY, GL_ALPHA};
+    for (int k = 0; k < 3; ++k) {
+        G::glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, modes[k]);
+        const float y = -0.95f + 0.64f * float(k);
+        DepthRect<G>(-0.95f, y, 0.95f, y + 0.6f, 0, 0);
+    }
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    EndTexture<G>(name);
+}
+// Fixed function: r against the depth under every comparison function, one
+// band each; r runs from -0.25 to 1.25 up each band, so that it is clamped
+// to 0 and 1 at either end, where it equals the texels of depth 0 and 1.
+// The result is read as luminance, intensity or alpha by `kMode`.
+template <class G, GLint kFilter, GLint kMode, GLint kInternal = GL_DEPTH_COMPONENT16>
+void DepthTextureCompared() {
+    Black<G>();
+    const GLuint name = DepthTexture16<G>(kFilter, false, kInternal);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, kMode);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glColor4f(0.25f, 0.5f, 0.75f, 0.375f);
+    static const GLint kFuncs[8] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    for (int k = 0; k < 8; ++k) {
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, kFuncs[k]);
+        const float x = -0.96f + 0.24f * float(k);
+        DepthRect<G>(x, -0.95f, x + 0.22f, 0.95f, -0.25f, 1.25f);
+    }
+    EndTexture<G>(name);
+}
+// A colour texture with a border colour, then a depth texture and a
+// colour texture of default parameters, on one stage: the depth texture is
+// read by its depth mode and the colour texture after it as a colour.
+template <class G>
+void DepthTextureBetweenColourTextures() {
+    Black<G>();
+    std::vector<GLubyte> texels(4 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = GLubyte(40 + i * 37 % 200);
+    GLuint colour[2] = {0, 0};
+    G::glGenTextures(2, colour);
+    for (int k = 0; k < 2; ++k) {
+        G::glBindTexture(GL_TEXTURE_2D, colour[k]);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    const GLfloat border[4] = {0.7f, 0.1f, 0.2f, 0.5f};
+    G::glBindTexture(GL_TEXTURE_2D, colour[0]);
+    G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    const GLuint depth = DepthTexture16<G>(GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glColor4f(0.25f, 0.5f, 0.75f, 0.375f);
+    const GLuint order[3] = {colour[0], depth, colour[1]};
+    for (int k = 0; k < 3; ++k) {
+        G::glBindTexture(GL_TEXTURE_2D, order[k]);
+        const float y = -0.95f + 0.64f * float(k);
+        DepthRect<G>(-0.95f, y, 0.95f, y + 0.6f, 0, 0);
+    }
+    G::glDisable(GL_TEXTURE_2D);
+    G::glDeleteTextures(2, colour);
+    G::glDeleteTextures(1, &depth);
+}
+// GLSL: texture2D of a depth texture after a colour texture with a
+// border colour, read as intensity; then shadow2D and shadow2DProj of it
+// compared by GL_LEQUAL and shadow1D of a 1D depth texture by GL_GREATER,
+// r running across each band as in DepthTextureCompared; no pixel centre's
+// r lies within 0.008 of a depth, where the interpolators' precision
+// would decide.
+template <class G>
+void GlslShadowSamplers() {
+    Black<G>();
+    std::vector<GLubyte> texels(4 * 4 * 4, 200);
+    GLuint colour = 0;
+    G::glGenTextures(1, &colour);
+    G::glBindTexture(GL_TEXTURE_2D, colour);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    const GLfloat border[4] = {0.7f, 0.1f, 0.2f, 0.5f};
+    G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    DepthRect<G>(-0.95f, 0.8f, 0.95f, 0.95f, 0, 0);
+    G::glDisable(GL_TEXTURE_2D);
+    const GLchar* vs =
+        "varying vec4 c;\n"
+        "void main() { c = gl_MultiTexCoord0;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
+    const GLuint depth = DepthTexture16<G>(GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_INTENSITY);
+    GLuint p = GlslUse<G>(vs,
+                          "uniform sampler2D d;\n"
+                          "varying vec4 c;\n"
+                          "void main() { gl_FragColor = texture2D(d, c.xy); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "d"), 0);
+    DepthRect<G>(-0.95f, 0.45f, 0.95f, 0.75f, 0, 0);
+    GlslEnd<G>(p);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+    p = GlslUse<G>(vs,
+                   "uniform sampler2DShadow d;\n"
+                   "varying vec4 c;\n"
+                   "void main() { gl_FragColor = shadow2D(d, c.xyz); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "d"), 0);
+    DepthRect<G>(-0.95f, -0.91f, -0.35f, 0.41f, -0.25f, 1.25f);
+    GlslEnd<G>(p);
+    p = GlslUse<G>(vs,
+                   "uniform sampler2DShadow d;\n"
+                   "varying vec4 c;\n"
+                   "void main() { gl_FragColor = shadow2DProj(d, c); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "d"), 0);
+    DepthRect<G>(-0.3f, -0.91f, 0.3f, 0.41f, -0.25f, 1.25f, 2.0f);
+    GlslEnd<G>(p);
+    const GLuint line = DepthTexture16<G>(GL_NEAREST, true);
+    G::glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    G::glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_COMPARE_FUNC, GL_GREATER);
+    G::glTexParameteri(GL_TEXTURE_1D, GL_DEPTH_TEXTURE_MODE, GL_ALPHA);
+    p = GlslUse<G>(vs,
+                   "uniform sampler1DShadow d;\n"
+                   "varying vec4 c;\n"
+                   "void main() { gl_FragColor = shadow1D(d, c.xyz) + vec4(0.25, 0.5, 0.75, 0.0); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "d"), 0);
+    DepthRect<G>(0.35f, -0.91f, 0.95f, 0.41f, -0.25f, 1.25f);
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &line);
+    G::glDeleteTextures(1, &depth);
+    G::glDeleteTextures(1, &colour);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -5500,6 +5733,21 @@ const SceneCase kScenes[] = {
     {"GLSL attribute bound to index 0, glVertexAttrib", &GlslAttributeBoundToIndexZero<MesaAttr0, Attr0Feed::kImmediate>, &GlslAttributeBoundToIndexZero<BoardAttr0, Attr0Feed::kImmediate>, 0, 0, 0, "glVertexAttrib(0) between glBegin and glEnd gives each vertex"},
     {"GLSL attribute bound to index 0, the vertex array", &GlslAttributeBoundToIndexZero<MesaAttr0, Attr0Feed::kVertexArray>, &GlslAttributeBoundToIndexZero<BoardAttr0, Attr0Feed::kVertexArray>, 0, 0, 0, "glVertexPointer feeds the attribute bound to 0"},
     {"GLSL matrix bound to index 0", &GlslAttributeBoundToIndexZero<MesaAttr0, Attr0Feed::kMatrix>, &GlslAttributeBoundToIndexZero<BoardAttr0, Attr0Feed::kMatrix>, 0, 0, 0, "its first column is the vertex, its second generic attribute 1"},
+    // Depth textures: the depth texture modes, comparisons, the GLSL shadow samplers, a depth stage between colour ones.
+    {"depth texture modes, nearest", &DepthTextureModes<MesaDepthTex, GL_NEAREST>, &DepthTextureModes<BoardDepthTex, GL_NEAREST>, 0, 0, 0, "the depth read as (d, d, d, 1), (d, d, d, d) and (0, 0, 0, d), replacing the colour's channels it gives"},
+    {"depth texture modes, linear", &DepthTextureModes<MesaDepthTex, GL_LINEAR>, &DepthTextureModes<BoardDepthTex, GL_LINEAR>, 0, 0, 0, "the depths filtered, then read by the mode"},
+    {"depth texture compared, nearest, luminance", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_LUMINANCE>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_LUMINANCE>, 0, 0, 0, "r clamped to 0 and 1, compared with the depth by each function: 0 or 1"},
+    {"depth texture compared, nearest, alpha", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_ALPHA>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_ALPHA>, 0, 0, 0, "the comparison's result read as alpha"},
+    {"depth texture compared, linear, intensity", &DepthTextureCompared<MesaDepthTex, GL_LINEAR, GL_INTENSITY>, &DepthTextureCompared<BoardDepthTex, GL_LINEAR, GL_INTENSITY>, 0, 0, 0, "each of the four texels compared, the results weighted as the filter weighs texels"},
+    {"depth texture modes, blended", &DepthTextureModes<MesaDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT24, GL_BLEND>, &DepthTextureModes<BoardDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT24, GL_BLEND>, 0, 0, 0, "GL_BLEND mixes the colour and the environment colour by the depth read as luminance or intensity; alpha mixes only the alpha"},
+    {"depth texture modes, modulated", &DepthTextureModes<MesaDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT24, GL_MODULATE>, &DepthTextureModes<BoardDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT24, GL_MODULATE>, 0, 0, 0, "the colour times the depth read by each mode"},
+    {"depth texture combined by colour", &DepthTextureCombined<MesaDepthTex, GL_SRC_COLOR>, &DepthTextureCombined<BoardDepthTex, GL_SRC_COLOR>, 0, 0, 0, "GL_COMBINE: the depth's colour by its mode times the constant"},
+    {"depth texture combined by alpha", &DepthTextureCombined<MesaDepthTex, GL_SRC_ALPHA>, &DepthTextureCombined<BoardDepthTex, GL_SRC_ALPHA>, 0, 0, 0, "GL_COMBINE: the depth's alpha by its mode (1, d, d) times the constant"},
+    {"depth texture of float depths", &DepthTextureModes<MesaDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT, GL_REPLACE, true>, &DepthTextureModes<BoardDepthTex, GL_NEAREST, GL_DEPTH_COMPONENT, GL_REPLACE, true>, 0, 0, 0, "depths given as floats, 1.0 among them"},
+    {"depth texture modes, 24-bit", &DepthTextureModes<MesaDepthTex, GL_LINEAR, GL_DEPTH_COMPONENT24>, &DepthTextureModes<BoardDepthTex, GL_LINEAR, GL_DEPTH_COMPONENT24>, 0, 0, 0, "texel format 125: the depth in the top 24 bits, read as format 92 is"},
+    {"depth texture compared, 24-bit", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_LUMINANCE, GL_DEPTH_COMPONENT24>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_LUMINANCE, GL_DEPTH_COMPONENT24>, 0, 0, 0, "the 24-bit depths compared"},
+    {"depth texture between colour textures", &DepthTextureBetweenColourTextures<MesaDepthTex>, &DepthTextureBetweenColourTextures<BoardDepthTex>, 0, 0, 0, "the depth read as luminance, and the colour texture after it as its colour"},
+    {"GLSL shadow samplers", &GlslShadowSamplers<MesaDepthTex>, &GlslShadowSamplers<BoardDepthTex>, 0, 0, 0, "texture2D of a depth texture read as intensity after a border colour; shadow2D, shadow2DProj and shadow1D compared"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -5660,7 +5908,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 265);
+    EXPECT_GE(drawn, 279);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

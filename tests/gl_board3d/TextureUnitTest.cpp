@@ -131,6 +131,82 @@ TEST_F(TextureUnit, ClampToBorderReadsTheBorderColourOfItsRegisters) {
     EXPECT_NEAR(out[0], 7 / 255.0f, 1e-6);
 }
 
+// A compared unit (bit 20; kind 2, or 3 as for an RGB-like texture) of a
+// 16-bit depth image (format 92)
+// reads each texel as 1 where the reference passes the comparison of
+// 0x7C bits 16-18 against its depth, else 0, then filters those results;
+// what it cannot compare it refuses.
+TEST_F(TextureUnit, ADepthImageIsComparedTexelByTexelBeforeFiltering) {
+    // 4 x 2 depths, rows 8 texels (16 bytes) apart: row 0 rising, row 1
+    // falling.
+    constexpr std::uint32_t kDepths = kImage + 0x100;
+    static const std::uint16_t kRow[4] = {0, 20000, 40000, 65535};
+    for (std::uint32_t j = 0; j < 2; ++j)
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            const std::uint16_t d = kRow[j == 0 ? i : 3 - i];
+            std::memcpy(At(kDepths + 16 * j + 2 * i, 2), &d, 2);
+        }
+    const auto depth = [](int i) { return float(kRow[i]) / 65535.0f; };
+    constexpr std::uint32_t kCompared = 1u << 20 | 7u << 16, kDepthWord = 92u << 25 | 4;
+    struct Case {
+        const char* name;
+        std::uint32_t filter, comparison;
+        float s, t, reference, want;
+    };
+    const Case cases[] = {
+        {"nearest, less or equal, passes", 0, 2, 0.6f, 0.3f, 0.5f, 1},
+        {"nearest, less or equal, fails", 0, 2, 0.6f, 0.3f, 0.7f, 0},
+        {"nearest, greater", 0, 6, 0.6f, 0.3f, 0.7f, 1},
+        {"nearest, equal at depth 1", 0, 3, 0.9f, 0.3f, 1.0f, 1},
+        {"nearest, not equal at depth 1", 0, 4, 0.9f, 0.3f, 1.0f, 0},
+        {"nearest, never", 0, 0, 0.6f, 0.3f, 0.5f, 0},
+        {"nearest, always", 0, 7, 0.6f, 0.3f, 0.5f, 1},
+        // u = 1.5: texels 1 and 2 half each; only texel 2 passes.
+        {"linear, less, one of two texels", 2, 1, 0.5f, 0.25f, 0.5f, 0.5f},
+        // v = 0.5: both rows; texels (1, 0), (2, 0), (1, 1), (2, 1) hold
+        // depths 1, 2, 2, 1 of the row: r = 0.5 passes greater or equal on
+        // the depths at index 1 alone.
+        {"linear, greater or equal, two rows", 2, 5, 0.5f, 0.5f, 0.5f, 0.5f},
+    };
+    ASSERT_LT(depth(1), 0.5f);
+    ASSERT_GT(depth(2), 0.5f);
+    for (const Case& c : cases)
+        for (const std::uint32_t kind : {2u, 3u}) {
+            SCOPED_TRACE(c.name + std::string(", kind ") + std::to_string(kind));
+            tb::Sim3dTextureUnits t;
+            Load(&t, 0, kCompared | kind << 8, Filters(c.filter, 1, 1) | c.comparison << 16, kDepthWord, 0x00010002,
+                 kDepths);
+            tb::Sim3dTextureUnits::Bound b;
+            std::string why;
+            ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+            b.texture.sampler.reference = c.reference;
+            float out[4];
+            ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, c.s, c.t, 0, 0, 0, 0, out));
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], c.want, 1e-6) << k;
+            EXPECT_EQ(out[3], 1.0f);
+        }
+    const struct {
+        const char* name;
+        std::uint32_t control, filters, word1;
+        const char* why;
+    } refused[] = {
+        {"kind 2 without the comparison bit", 2u << 8, Filters(0, 1, 1), kDepthWord, "do not go together"},
+        {"the comparison bit on kind 1", 1u << 8 | 1u << 20, Filters(0, 1, 1), kDepthWord, "do not go together"},
+        {"a colour format compared", kCompared | kKind2d, Filters(0, 1, 1), 100u << 25 | 4, "holds no depth"},
+        {"a comparison function alone", kKind2d, Filters(0, 1, 1) | 2u << 16, kDepthWord, "without a comparison"},
+        {"no r declared", kKind2d | 1u << 20 | 3u << 16, Filters(0, 1, 1), kDepthWord, "without the r"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, r.control, r.filters, r.word1, 0x00010002, kDepths);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        EXPECT_FALSE(Bind(t, 0, &b, &why));
+        EXPECT_NE(why.find(r.why), std::string::npos) << why;
+    }
+}
+
 // 0x78-0x87 load the unit 0xF0 selects; with its bit 31 (no switching) the
 // unit whose control word came last, and an auxiliary unit's surface
 // (after 0x74 + u) is no texture unit's.

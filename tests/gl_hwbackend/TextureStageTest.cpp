@@ -113,6 +113,30 @@ TEST_F(TextureStageTest, ShortPathSendsFiltersAndWrapsOnly) {
     EXPECT_EQ(SS(0, 18), 0u) << "no mipmap filter";
 }
 
+// The depth-format extra follows the sampled image, whichever path the
+// stage takes: a depth texture of default parameters after a colour one,
+// and a colour one after it.
+TEST_F(TextureStageTest, TheDepthFormatExtraFollowsTheImageOnBothPaths) {
+    constexpr GLenum kDepth16 = 0x81A5, kDepthComponent = 0x1902, kUnsignedShort = 0x1403, kRgba = 0x1908,
+                     kUnsignedByte = 0x1401;
+    Exec().glBindTexture(kTex2D, 5);
+    Exec().glTexImage2D(kTex2D, 0, kRgba, 4, 4, 0, kRgba, kUnsignedByte, nullptr);
+    Exec().glBindTexture(kTex2D, 6);
+    Exec().glTexImage2D(kTex2D, 0, kDepth16, 4, 4, 0, kDepthComponent, kUnsignedShort, nullptr);
+    ASSERT_EQ(Exec().glGetError(), 0u);
+    Exec().glEnable(kTex2D);
+    Exec().glBindTexture(kTex2D, 5);
+    ValidateTextures(0x8);
+    EXPECT_EQ(SX(0, 9), 0u);
+    for (const MUINT32 name : {6u, 5u, 6u}) {
+        Exec().glBindTexture(kTex2D, name);
+        ASSERT_NE(Bound2D(0)->samplerWord & 0x8000, 0) << "default parameters: the short path";
+        ValidateTextures(0x8);
+        EXPECT_EQ(SX(0, 9), name == 6 ? 1u : 0u) << "texture " << name;
+        EXPECT_EQ(SX(0, 11), 0u) << "no comparison";
+    }
+}
+
 TEST_F(TextureStageTest, UnitKeysCarryEnvironmentModesAndCombineArguments) {
     Exec().glTexEnvi(0x2300, 0x2200, 0x1E01);  // GL_REPLACE
     Exec().glActiveTexture(0x84C1);

@@ -135,6 +135,27 @@ TEST_F(SamplingTest, ConversionsAndIntegerFormats) {
         const Vec4 v = Sample(69, 0.3f, 0.3f, 0);
         for (int c = 0; c < 4; ++c) EXPECT_EQ(v.v[c], row.want[c]) << "kind " << row.kind << " component " << c;
     }
+    // A depth texel (option bit 8) expanded from x by its mode in option
+    // bits 9-10: luminance (d, d, d, 1), intensity (d, d, d, d), alpha
+    // (0, 0, 0, d); mode 3 names none and fails the compile.
+    const struct {
+        uint32_t mode;
+        float want[4];
+    } depthRows[] = {{0, {2, 2, 2, 1}}, {1, {2, 2, 2, 2}}, {2, {0, 0, 0, 2}}};
+    for (const auto& row : depthRows) {
+        Restart();
+        LoadTexture(Zero);
+        keys.SetKey(kSlot, uint64_t{1} << 8 | uint64_t{row.mode} << 9);
+        const Vec4 v = Sample(69, 0.3f, 0.3f, 0);
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(v.v[c], row.want[c]) << "depth mode " << row.mode << " component " << c;
+    }
+    Restart();
+    LoadTexture(Zero);
+    keys.SetKey(kSlot, uint64_t{1} << 8 | uint64_t{3} << 9);
+    ctx->m_vResourceDecls.PushBack({kResource, {0, 0}, 2u << 6});
+    CodeGenInstr depthRec = Record(69, D(0, 0xF), R(1), 0x70E40000u | kResource, 0x60000000u | kSampler);
+    ctx->EmitSample(depthRec, &binding, &keys, kEmptyOperand, 1, 0, 0);
+    EXPECT_TRUE(ctx->HasFailed()) << "depth mode 3";
     // An all-zero key: no conversion at all; flag bits 0-3 force 1.0.
     Restart();
     LoadTexture(Zero);

@@ -109,8 +109,8 @@ void CodeGenContext::ConvertTexelResult(const CodeGenInstr& rec, MUINT32 r, MUIN
     if ((options & (1u << 12)) != 0 && kind >= 2 && kind <= 5)
         A.Mul(r | (kind <= 3 ? 0x30000 : kAll), Id(r),
               kind == 2 || kind == 4 ? builtin::kUnorm16Scale : builtin::kSnorm16Scale);
-    if ((flags & 0x40) != 0 || (flags & 0x20) != 0 || (options & (1u << 8)) != 0) {
-        MarkFailed();  // the fix-up, decode and expand sequences are not available
+    if ((flags & 0x40) != 0 || (flags & 0x20) != 0) {
+        MarkFailed();  // the fix-up and decode sequences are not available
         return;
     }
     if ((flags & 0xF) != 0) A.Mov(r | ((flags & 0xF) << 16), kBuiltinOneZ);
@@ -122,6 +122,20 @@ void CodeGenContext::ConvertTexelResult(const CodeGenInstr& rec, MUINT32 r, MUIN
         EmitMov(x);
     }
     ConvertTexelFormat(base, r, key, pKeys != nullptr ? (pKeys->m_uiFlags >> 9) & 1 : 0);
+    if ((options & (1u << 8)) != 0) AppendTexelExpand(base, r, (options >> 9) & 3);
+}
+
+void CodeGenContext::AppendTexelExpand(const CodeGenInstr& rec, MUINT32 r, MUINT32 uiMode) {
+    // A depth texel (or the unit's comparison of it) in x, read as the
+    // texture's depth mode: luminance (d, d, d, 1), intensity (d, d, d, d)
+    // or alpha (0, 0, 0, d): the nodes of the alpha, intensity and
+    // luminance conversions. No other mode exists.
+    static constexpr MUINT32 kKindOfMode[3] = {13, 12, 11};
+    if (uiMode >= 3) {
+        MarkFailed();
+        return;
+    }
+    ConvertTexelFormat(rec, r, MUINT64{kKindOfMode[uiMode]} << kKeyConversionKind.lo, 0);
 }
 
 void CodeGenContext::SelectByIndex(OperandWord* puiBase, OperandWord* puiIndex, MUINT32 uiMask, MUINT32 uiPlain,

@@ -190,6 +190,10 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLP
         const TextureImage* poFirst = po->Image(po->IsMipmapped() ? static_cast<GLint>(RoundLevel(po->baseLevel)) : 0);
         const GLenum eFormat = poFirst != nullptr ? poFirst->internalFormat : 0;
         const bool bDepth = eFormat >= 0x81A5 && eFormat <= 0x81A7;
+        // Whether the stage samples a depth texture follows its image, not
+        // a parameter at its default: a stage that took the short path
+        // would keep the flag of the texture it sampled before.
+        WriteStageExtra(s, kSxDepthFormat, bDepth ? 1 : 0);
         if (!bShort) {
             const TextureImage* poLevel0 = po->Image(0);
             const MUINT32 uiDest = poLevel0 != nullptr ? poLevel0->texelFormat->destFormat : 0;
@@ -199,7 +203,6 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLP
             WriteStageExtra(s, kSxMinLod, Bits(po->minLod));
             WriteStageExtra(s, kSxMaxLod, Bits(po->maxLod));
             WriteStageExtra(s, kSxAnisotropy, Bits(po->maxAnisotropy));
-            WriteStageExtra(s, kSxDepthFormat, bDepth ? 1 : 0);
             WriteStageExtra(s, kSxDepthMode, DepthTextureModeCode(po->depthTextureMode));
             WriteStageExtra(s, kSxCompareMode, CompareModeCode(po->compareMode));
             WriteStageExtra(s, kSxCompareFunc, CompareCode(po->compareFunc));
