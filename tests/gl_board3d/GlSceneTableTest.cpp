@@ -4383,6 +4383,71 @@ void TexturePackedClientTypes() {
     }
 }
 
+// Packed client pixel types given to a 4 x 4 texture of `internal`, one
+// strip each, bytes swapped in the last two: a two-dimensional image (the
+// one-row images above take another layout), whose texels' components all
+// differ, so a component read from the wrong field or the wrong end of the
+// word, or an alpha an RGB texture should not keep, shows. With `oneName`
+// every strip re-gives the image of one texture, whose storage follows the
+// client's order (GL_BGRA data keeps its own), drawn after each; every
+// other strip in `other` when it is given.
+template <class G, GLint internal, bool oneName = false, GLint other = 0>
+void TexturePackedClientTypes4x4() {
+    Black<G>();
+    struct Pair {
+        GLenum format, type;
+        int bytes;
+        GLint swap;
+    };
+    static const Pair kPairs[] = {
+        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, 4, 0},
+        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, 0},
+        {GL_BGRA, GL_UNSIGNED_BYTE, 4, 0},
+        {GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, 4, 0},
+        {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4, 2, 0},
+        {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2, 0},
+        {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, 0},
+        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, 1},
+        {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, 1},
+    };
+    constexpr int kPairCount = int(sizeof kPairs / sizeof kPairs[0]);
+    std::uint32_t seed = 0x2545F491u + std::uint32_t(internal);
+    for (int k = 0; k < kPairCount; ++k) {
+        GLubyte data[64];
+        for (GLubyte& b : data) b = GLubyte((seed = seed * 1103515245u + 12345u) >> 24);
+        G::glPixelStorei(GL_UNPACK_SWAP_BYTES, kPairs[k].swap);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        GLuint name = 0;
+        if (oneName) name = 1;
+        if (!oneName) G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        const GLint format = other != 0 && k % 2 == 1 ? other : internal;
+        G::glTexImage2D(GL_TEXTURE_2D, 0, format, 4, 4, 0, kPairs[k].format, kPairs[k].type, data);
+        G::glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        const float y0 = -0.95f + 1.9f * float(k) / kPairCount, y1 = y0 + 1.9f / kPairCount - 0.02f;
+        // The fragment's alpha is the texel's under GL_REPLACE; blending
+        // by it shows the alpha in the colour.
+        G::glEnable(GL_BLEND);
+        G::glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
+        if (oneName) {
+            G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+            G::glEnable(GL_TEXTURE_2D);
+            TexturedRect<G>(-0.9f, y0, 0.9f, y1, 0, 0, 1, 1);
+            G::glDisable(GL_TEXTURE_2D);
+        } else {
+            ReplaceNearestOver<G>(name, -0.9f, y0, 0.9f, y1);
+        }
+        G::glDisable(GL_BLEND);
+    }
+    if (oneName) {
+        const GLuint name = 1;
+        G::glDeleteTextures(1, &name);
+    }
+}
+
 // The bound volume drawn nearest in four bands of r, each a quad of s and
 // t across the slices between, then deleted. Bands 0.335 tall keep every
 // pixel centre a tenth of a texel from a row's edge for 16 or 32 rows.
@@ -5365,6 +5430,15 @@ const SceneCase kScenes[] = {
     {"both faces culled, front as points, back as lines", &CullsEveryPolygon<MesaCull, GL_POINT, GL_LINE>, &CullsEveryPolygon<BoardCull, GL_POINT, GL_LINE>, 0, 0, 0, "polygons drawn as lines or points are polygons for culling: none drawn"},
     {"both faces culled under a GLSL vertex shader", &CullsEveryPolygon<MesaCull, GL_LINE, GL_FILL, true>, &CullsEveryPolygon<BoardCull, GL_LINE, GL_FILL, true>, 0, 0, 0, "the shader's draws cull every polygon too; its lines and points drawn alike"},
     // clang-format on
+    // clang-format off
+    // Packed client types into two-dimensional textures of each colour texel format.
+    {"packed client types into a 4 x 4 GL_RGBA8", &TexturePackedClientTypes4x4<MesaOneD, GL_RGBA8>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGBA8>, 0, 0, 0, "each packed type's fields as GL 2.0 3.6.4 orders them for its format, swapped bytes too; the colour scaled by its alpha"},
+    {"packed client types into a 4 x 4 GL_RGB8", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB8>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB8>, 0, 0, 0, "as GL_RGBA8, the alpha 1 (an RGB texture keeps none)"},
+    {"packed client types into a 4 x 4 GL_RGB5_A1", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB5_A1>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB5_A1>, 0, 0, 0, "five bits of each colour and one of alpha"},
+    {"packed client types into a 4 x 4 GL_RGBA4", &TexturePackedClientTypes4x4<MesaOneD, GL_RGBA4>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGBA4>, 0, 0, 0, "four bits of each component"},
+    {"packed client types re-given to one 4 x 4 GL_RGBA8", &TexturePackedClientTypes4x4<MesaOneD, GL_RGBA8, true>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGBA8, true>, 0, 0, 0, "each image re-given to one texture is read in its own storage's order, GL_BGRA data's too"},
+    {"packed client types re-given to one 4 x 4 texture, GL_RGB5_A1 and GL_RGBA4 by turns", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB5_A1, true, GL_RGBA4>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB5_A1, true, GL_RGBA4>, 0, 0, 0, "each image read in its own 16-bit format, not the one it replaced"},
+    // clang-format on
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -5524,7 +5598,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 261);
+    EXPECT_GE(drawn, 267);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
