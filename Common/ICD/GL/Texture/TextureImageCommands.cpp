@@ -191,6 +191,12 @@ bool TextureState::UploadConversion(const TextureImage& oImage, GLsizei iWidth, 
         oWalk.Run(iWidth, iHeight, iDepth, eFormat, eType, static_cast<MINT64>(oImage.rowPitch),
                   static_cast<MINT64>(oImage.slicePitch), pvPixels, pbyDest);
     delete poPipeline;
+    // An RGB level's spare field is the one its format's units read as
+    // alpha, and the texture environments take that alpha as the texel's:
+    // it holds one, as GL gives an RGB texel, not the client's alpha.
+    if (const AlphaField* poField = AlphaFieldOf(oImage.DestFormat()))
+        FillAlphaField(*poField, pbyDest, oImage.rowPitch, oImage.slicePitch, iWidth, bOneRow ? 1 : iHeight,
+                       std::max(iDepth, 1));
     return true;
 }
 
