@@ -4390,8 +4390,9 @@ void TexturePackedClientTypes() {
 // word, or an alpha an RGB texture should not keep, shows. With `oneName`
 // every strip re-gives the image of one texture, whose storage follows the
 // client's order (GL_BGRA data keeps its own), drawn after each; every
-// other strip in `other` when it is given.
-template <class G, GLint internal, bool oneName = false, GLint other = 0>
+// other strip in `other` when it is given. The texture environment is
+// `env`; the colour is white, its alpha 0.6.
+template <class G, GLint internal, bool oneName = false, GLint other = 0, GLint env = GL_REPLACE>
 void TexturePackedClientTypes4x4() {
     Black<G>();
     struct Pair {
@@ -4430,16 +4431,15 @@ void TexturePackedClientTypes4x4() {
         // by it shows the alpha in the colour.
         G::glEnable(GL_BLEND);
         G::glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
-        if (oneName) {
-            G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-            G::glEnable(GL_TEXTURE_2D);
-            TexturedRect<G>(-0.9f, y0, 0.9f, y1, 0, 0, 1, 1);
-            G::glDisable(GL_TEXTURE_2D);
-        } else {
-            ReplaceNearestOver<G>(name, -0.9f, y0, 0.9f, y1);
-        }
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, env);
+        G::glColor4f(1, 1, 1, 0.6f);
+        G::glEnable(GL_TEXTURE_2D);
+        TexturedRect<G>(-0.9f, y0, 0.9f, y1, 0, 0, 1, 1);
+        G::glDisable(GL_TEXTURE_2D);
+        G::glColor4f(1, 1, 1, 1);
+        if (!oneName) G::glDeleteTextures(1, &name);
         G::glDisable(GL_BLEND);
     }
     if (oneName) {
@@ -5436,6 +5436,8 @@ const SceneCase kScenes[] = {
     {"packed client types into a 4 x 4 GL_RGB8", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB8>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB8>, 0, 0, 0, "as GL_RGBA8, the alpha 1 (an RGB texture keeps none)"},
     {"packed client types into a 4 x 4 GL_RGB5_A1", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB5_A1>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB5_A1>, 0, 0, 0, "five bits of each colour and one of alpha"},
     {"packed client types into a 4 x 4 GL_RGBA4", &TexturePackedClientTypes4x4<MesaOneD, GL_RGBA4>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGBA4>, 0, 0, 0, "four bits of each component"},
+    {"packed client types into a 4 x 4 GL_RGB8, modulated", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB8, false, 0, GL_MODULATE>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB8, false, 0, GL_MODULATE>, 0, 0, 0, "the colour times the texel's, the alpha the fragment's (an RGB texture keeps none)"},
+    {"glCopyTexImage1D as GL_COMPRESSED_RGB", &CopyTexImage1d<MesaOneD, GL_COMPRESSED_RGB>, &CopyTexImage1d<BoardOneD, GL_COMPRESSED_RGB>, 0, 0, 0, "kept uncompressed on a 1D texture, still without alpha: the replaced colour keeps the fragment's"},
     {"packed client types re-given to one 4 x 4 GL_RGBA8", &TexturePackedClientTypes4x4<MesaOneD, GL_RGBA8, true>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGBA8, true>, 0, 0, 0, "each image re-given to one texture is read in its own storage's order, GL_BGRA data's too"},
     {"packed client types re-given to one 4 x 4 texture, GL_RGB5_A1 and GL_RGBA4 by turns", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB5_A1, true, GL_RGBA4>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB5_A1, true, GL_RGBA4>, 0, 0, 0, "each image read in its own 16-bit format, not the one it replaced"},
     // clang-format on
@@ -5598,7 +5600,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 267);
+    EXPECT_GE(drawn, 269);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
