@@ -4451,8 +4451,9 @@ void TexturePackedClientTypes4x4() {
 // The border colour of textures of each base format, clamped to the border
 // around a 2 x 2 image, one strip each: GL takes the colour as the base
 // format, so an RGB border's alpha is 1, a luminance border (R, R, R, 1),
-// an intensity border R in all four, an alpha border only its alpha.
-template <class G>
+// an intensity border R in all four, an alpha border only its alpha. The
+// texture environment is `env`.
+template <class G, GLint env = GL_REPLACE>
 void TextureBorderByBaseFormat() {
     Black<G>();
     static const GLint kFormats[] = {GL_RGBA8,      GL_RGB8,       GL_ALPHA8, GL_LUMINANCE8, GL_LUMINANCE8_ALPHA8,
@@ -4470,7 +4471,7 @@ void TextureBorderByBaseFormat() {
         G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, kBorder);
         G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, env);
         G::glEnable(GL_TEXTURE_2D);
         const float y0 = -0.95f + 1.9f * float(k) / kCount;
         TexturedRect<G>(-0.9f, y0, 0.9f, y0 + 1.9f / kCount - 0.04f, -0.55f, -0.55f, 1.55f, 1.55f);
@@ -5469,6 +5470,7 @@ const SceneCase kScenes[] = {
     {"packed client types into a 4 x 4 GL_RGB8, modulated", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB8, false, 0, GL_MODULATE>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB8, false, 0, GL_MODULATE>, 0, 0, 0, "the colour times the texel's, the alpha the fragment's (an RGB texture keeps none)"},
     {"glCopyTexImage1D as GL_COMPRESSED_RGB", &CopyTexImage1d<MesaOneD, GL_COMPRESSED_RGB>, &CopyTexImage1d<BoardOneD, GL_COMPRESSED_RGB>, 0, 0, 0, "kept uncompressed on a 1D texture, still without alpha: the replaced colour keeps the fragment's"},
     {"border colour of each base format", &TextureBorderByBaseFormat<MesaOneD>, &TextureBorderByBaseFormat<BoardOneD>, 0, 0, 0, "the border colour taken as the texture's base format (GL 2.0 3.8.8): RGB alpha 1, luminance (R, R, R, 1), intensity R, alpha only A"},
+    {"border colour of each base format, modulated", &TextureBorderByBaseFormat<MesaOneD, GL_MODULATE>, &TextureBorderByBaseFormat<BoardOneD, GL_MODULATE>, 0, 0, 0, "as replaced, the alpha the fragment's times the border's as its base format reads it: 1 for luminance"},
     {"packed client types re-given to one 4 x 4 GL_RGBA8", &TexturePackedClientTypes4x4<MesaOneD, GL_RGBA8, true>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGBA8, true>, 0, 0, 0, "each image re-given to one texture is read in its own storage's order, GL_BGRA data's too"},
     {"packed client types re-given to one 4 x 4 texture, GL_RGB5_A1 and GL_RGBA4 by turns", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB5_A1, true, GL_RGBA4>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB5_A1, true, GL_RGBA4>, 0, 0, 0, "each image read in its own 16-bit format, not the one it replaced"},
     // clang-format on
@@ -5631,7 +5633,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 270);
+    EXPECT_GE(drawn, 271);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
