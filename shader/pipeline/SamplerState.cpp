@@ -216,12 +216,14 @@ BorderColour Convert(const BorderContext& ctx, const FormatRow* row, MUINT32 fmt
     }
     if (ctx.bFixedFunction) {
         switch (fmt) {
+        // The one-channel formats take green and blue from red; the alpha
+        // stays the one the border colour was given, which the driver has
+        // taken as the texture's base format (1 for luminance, the
+        // intensity for intensity).
         case 48:
         case 127:
         case 63:
         case 80:
-            for (int i = 0; i < 4; ++i) c.b[i] = c.b[R];
-            break;
         case 49:
         case 81: c.b[G] = c.b[B] = c.b[R]; break;
         case 92:

@@ -4383,6 +4383,102 @@ void TexturePackedClientTypes() {
     }
 }
 
+// Packed client pixel types given to a 4 x 4 texture of `internal`, one
+// strip each, bytes swapped in the last two: a two-dimensional image (the
+// one-row images above take another layout), whose texels' components all
+// differ, so a component read from the wrong field or the wrong end of the
+// word, or an alpha an RGB texture should not keep, shows. With `oneName`
+// every strip re-gives the image of one texture, whose storage follows the
+// client's order (GL_BGRA data keeps its own), drawn after each; every
+// other strip in `other` when it is given. The texture environment is
+// `env`; the colour is white, its alpha 0.6.
+template <class G, GLint internal, bool oneName = false, GLint other = 0, GLint env = GL_REPLACE>
+void TexturePackedClientTypes4x4() {
+    Black<G>();
+    struct Pair {
+        GLenum format, type;
+        int bytes;
+        GLint swap;
+    };
+    static const Pair kPairs[] = {
+        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, 4, 0},
+        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, 0},
+        {GL_BGRA, GL_UNSIGNED_BYTE, 4, 0},
+        {GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, 4, 0},
+        {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4, 2, 0},
+        {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2, 0},
+        {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, 0},
+        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, 1},
+        {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, 1},
+    };
+    constexpr int kPairCount = int(sizeof kPairs / sizeof kPairs[0]);
+    std::uint32_t seed = 0x2545F491u + std::uint32_t(internal);
+    for (int k = 0; k < kPairCount; ++k) {
+        GLubyte data[64];
+        for (GLubyte& b : data) b = GLubyte((seed = seed * 1103515245u + 12345u) >> 24);
+        G::glPixelStorei(GL_UNPACK_SWAP_BYTES, kPairs[k].swap);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        GLuint name = 0;
+        if (oneName) name = 1;
+        if (!oneName) G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        const GLint format = other != 0 && k % 2 == 1 ? other : internal;
+        G::glTexImage2D(GL_TEXTURE_2D, 0, format, 4, 4, 0, kPairs[k].format, kPairs[k].type, data);
+        G::glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        const float y0 = -0.95f + 1.9f * float(k) / kPairCount, y1 = y0 + 1.9f / kPairCount - 0.02f;
+        // The fragment's alpha is the texel's under GL_REPLACE; blending
+        // by it shows the alpha in the colour.
+        G::glEnable(GL_BLEND);
+        G::glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, env);
+        G::glColor4f(1, 1, 1, 0.6f);
+        G::glEnable(GL_TEXTURE_2D);
+        TexturedRect<G>(-0.9f, y0, 0.9f, y1, 0, 0, 1, 1);
+        G::glDisable(GL_TEXTURE_2D);
+        G::glColor4f(1, 1, 1, 1);
+        if (!oneName) G::glDeleteTextures(1, &name);
+        G::glDisable(GL_BLEND);
+    }
+    if (oneName) {
+        const GLuint name = 1;
+        G::glDeleteTextures(1, &name);
+    }
+}
+
+// The border colour of textures of each base format, clamped to the border
+// around a 2 x 2 image, one strip each: GL takes the colour as the base
+// format, so an RGB border's alpha is 1, a luminance border (R, R, R, 1),
+// an intensity border R in all four, an alpha border only its alpha. The
+// texture environment is `env`.
+template <class G, GLint env = GL_REPLACE>
+void TextureBorderByBaseFormat() {
+    Black<G>();
+    static const GLint kFormats[] = {GL_RGBA8,      GL_RGB8,       GL_ALPHA8, GL_LUMINANCE8, GL_LUMINANCE8_ALPHA8,
+                                     GL_INTENSITY8, GL_LUMINANCE16};
+    constexpr int kCount = int(sizeof kFormats / sizeof kFormats[0]);
+    static const GLubyte kTexels[16] = {200, 40, 90, 250, 30, 180, 220, 60, 120, 10, 240, 170, 70, 140, 20, 100};
+    static const GLfloat kBorder[4] = {0.1f, 0.9f, 0.5f, 0.8f};
+    for (int k = 0; k < kCount; ++k) {
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, kFormats[k], 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, kTexels);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, kBorder);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, env);
+        G::glEnable(GL_TEXTURE_2D);
+        const float y0 = -0.95f + 1.9f * float(k) / kCount;
+        TexturedRect<G>(-0.9f, y0, 0.9f, y0 + 1.9f / kCount - 0.04f, -0.55f, -0.55f, 1.55f, 1.55f);
+        EndTexture<G>(name);
+    }
+}
+
 // The bound volume drawn nearest in four bands of r, each a quad of s and
 // t across the slices between, then deleted. Bands 0.335 tall keep every
 // pixel centre a tenth of a texel from a row's edge for 16 or 32 rows.
@@ -5748,6 +5844,17 @@ const SceneCase kScenes[] = {
     {"depth texture compared, 24-bit", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_LUMINANCE, GL_DEPTH_COMPONENT24>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_LUMINANCE, GL_DEPTH_COMPONENT24>, 0, 0, 0, "the 24-bit depths compared"},
     {"depth texture between colour textures", &DepthTextureBetweenColourTextures<MesaDepthTex>, &DepthTextureBetweenColourTextures<BoardDepthTex>, 0, 0, 0, "the depth read as luminance, and the colour texture after it as its colour"},
     {"GLSL shadow samplers", &GlslShadowSamplers<MesaDepthTex>, &GlslShadowSamplers<BoardDepthTex>, 0, 0, 0, "texture2D of a depth texture read as intensity after a border colour; shadow2D, shadow2DProj and shadow1D compared"},
+    // Packed client types into two-dimensional textures of each colour texel format.
+    {"packed client types into a 4 x 4 GL_RGBA8", &TexturePackedClientTypes4x4<MesaOneD, GL_RGBA8>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGBA8>, 0, 0, 0, "each packed type's fields as GL 2.0 3.6.4 orders them for its format, swapped bytes too; the colour scaled by its alpha"},
+    {"packed client types into a 4 x 4 GL_RGB8", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB8>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB8>, 0, 0, 0, "as GL_RGBA8, the alpha 1 (an RGB texture keeps none)"},
+    {"packed client types into a 4 x 4 GL_RGB5_A1", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB5_A1>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB5_A1>, 0, 0, 0, "five bits of each colour and one of alpha"},
+    {"packed client types into a 4 x 4 GL_RGBA4", &TexturePackedClientTypes4x4<MesaOneD, GL_RGBA4>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGBA4>, 0, 0, 0, "four bits of each component"},
+    {"packed client types into a 4 x 4 GL_RGB8, modulated", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB8, false, 0, GL_MODULATE>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB8, false, 0, GL_MODULATE>, 0, 0, 0, "the colour times the texel's, the alpha the fragment's (an RGB texture keeps none)"},
+    {"glCopyTexImage1D as GL_COMPRESSED_RGB", &CopyTexImage1d<MesaOneD, GL_COMPRESSED_RGB>, &CopyTexImage1d<BoardOneD, GL_COMPRESSED_RGB>, 0, 0, 0, "kept uncompressed on a 1D texture, still without alpha: the replaced colour keeps the fragment's"},
+    {"border colour of each base format", &TextureBorderByBaseFormat<MesaOneD>, &TextureBorderByBaseFormat<BoardOneD>, 0, 0, 0, "the border colour taken as the texture's base format (GL 2.0 3.8.8): RGB alpha 1, luminance (R, R, R, 1), intensity R, alpha only A"},
+    {"border colour of each base format, modulated", &TextureBorderByBaseFormat<MesaOneD, GL_MODULATE>, &TextureBorderByBaseFormat<BoardOneD, GL_MODULATE>, 0, 0, 0, "as replaced, the alpha the fragment's times the border's as its base format reads it: 1 for luminance"},
+    {"packed client types re-given to one 4 x 4 GL_RGBA8", &TexturePackedClientTypes4x4<MesaOneD, GL_RGBA8, true>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGBA8, true>, 0, 0, 0, "each image re-given to one texture is read in its own storage's order, GL_BGRA data's too"},
+    {"packed client types re-given to one 4 x 4 texture, GL_RGB5_A1 and GL_RGBA4 by turns", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB5_A1, true, GL_RGBA4>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB5_A1, true, GL_RGBA4>, 0, 0, 0, "each image read in its own 16-bit format, not the one it replaced"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -5908,7 +6015,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 279);
+    EXPECT_GE(drawn, 289);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/Texture/TexelFormats.h"
 #include "PackedOracle.h"
 #include "MesaRow.h"
 #include "PixelTestSupport.h"
@@ -168,6 +169,77 @@ TEST_F(PackedMesaTest, SwappedReversedWordsEqualMesa) {
         if (v.format == GL_BGRA)
             for (int i = 0; i < kW; ++i) std::swap(texels[4 * i], texels[4 * i + 2]);
         EXPECT_EQ(texels, mesa) << std::hex << v.type << " " << v.format;
+    }
+}
+
+// Every packed type in every format it takes, swap-bytes clear and set, into
+// each colour texel format a texture keeps (the storage the texture would
+// choose for that client format, BGRA data included): the texels read as
+// GL_RGBA bytes equal what Mesa reads from a texture of the same internal
+// format, within one step of the narrower storage (Mesa keeps GL_RGB5 in
+// five bits of green). An RGB storage's spare field is set to one by the
+// level's upload and by glGetTexImage, not by these pipelines: its alpha is
+// not compared.
+TEST_F(PackedMesaTest, UploadsIntoEveryColourStorageEqualMesa) {
+    if (!ready) GTEST_SKIP() << "no OSMesa context";
+    struct Storage {
+        GLenum internal;
+        int bits[4];  // the R, G, B, A widths compared within (A 0: no alpha)
+    };
+    static constexpr Storage kStorages[] = {
+        {GL_RGBA8, {8, 8, 8, 8}},    {GL_RGB8, {8, 8, 8, 0}},    {GL_RGB5, {5, 5, 5, 0}},
+        {GL_RGBA4, {4, 4, 4, 4}},    {GL_RGB5_A1, {5, 5, 5, 1}}, {GL_RGB10_A2, {10, 10, 10, 2}},
+        {GL_RGB10, {10, 10, 10, 0}},
+    };
+    for (const PackedVariant& v : Variants()) {
+        const MUINT32 B = PixelBytes(v);
+        const std::vector<uint8_t> row = RandomRow(B, 7 * v.type + v.format);
+        for (const Storage& s : kStorages) {
+            const MUINT32 uiCode = MapInternalFormatToDestFormat(s.internal, v.format, TexelFormatCaps{});
+            ASSERT_NE(uiCode, 0u) << std::hex << s.internal;
+            for (MUINT8 swap : {0, 1}) {
+                glPixelStorei(GL_UNPACK_SWAP_BYTES, swap);
+                GLuint tex = 0;
+                glGenTextures(1, &tex);
+                glBindTexture(GL_TEXTURE_2D, tex);
+                glTexImage2D(GL_TEXTURE_2D, 0, s.internal, kW, 1, 0, v.format, v.type, row.data());
+                glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
+                std::vector<uint8_t> mesa(kW * 4, 0xEE);
+                glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, mesa.data());
+                glDeleteTextures(1, &tex);
+                ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+                store.swapBytes = swap;
+                PixelRequest r;
+                r.init(&store, mode, nullptr);
+                std::vector<uint8_t> texels(kW * 16, 0);
+                std::vector<uint8_t> ours(kW * 4, 0xEE);
+                PixelPipeline* up = CreatePixelPipeline(&r, kW, v.format, v.type, uiCode, 1);
+                store.swapBytes = 0;
+                PixelRequest rd;
+                rd.init(&store, mode, nullptr);
+                PixelPipeline* back = CreatePixelPipeline(&rd, kW, GL_RGBA, GL_UNSIGNED_BYTE, uiCode, 2);
+                ASSERT_NE(up, nullptr);
+                ASSERT_NE(back, nullptr);
+                up->run(const_cast<uint8_t*>(row.data()), texels.data());
+                back->run(ours.data(), texels.data());
+                delete up;
+                delete back;
+                int iOff = 0;
+                std::string first;
+                for (int i = 0; i < kW * 4; ++i) {
+                    const int w = s.bits[i % 4];
+                    if (i % 4 == 3 && w == 0) continue;
+                    const int tol = w == 0 || w >= 8 ? 1 : (255 + (1 << w) - 2) / ((1 << w) - 1);
+                    if (std::abs(int(ours[i]) - int(mesa[i])) > tol && iOff++ == 0)
+                        first = "pixel " + std::to_string(i / 4) + " channel " + std::to_string(i % 4) + ": " +
+                                std::to_string(ours[i]) + " not " + std::to_string(mesa[i]);
+                }
+                EXPECT_EQ(iOff, 0) << std::hex << "type " << v.type << " format " << v.format << " internal "
+                                   << s.internal << std::dec << " code " << uiCode << " swap " << int(swap) << ": "
+                                   << first;
+            }
+        }
     }
 }
 

@@ -218,8 +218,11 @@ TEST(BorderColour, BytesByRegisterFormat) {
 TEST(BorderColour, FixedFunctionForms) {
     const BorderContext ff{1, 0}, ffCompare{1, 1};
     const MUINT8 bgra[4] = {10, 20, 200, 128};
+    // Luminance: red in green and blue too, the alpha as given (a
+    // luminance border's alpha is 1, not its red).
     BorderColour c = ConvertBorderColour(ff, bgra, 48);
-    for (MUINT32 w : c.auiChannel) EXPECT_EQ(w, F(200, 1028));
+    EXPECT_EQ(c.auiChannel[0], F(128, 1028));
+    for (MUINT32 i = 1; i < 4; ++i) EXPECT_EQ(c.auiChannel[i], F(200, 1028));
     c = ConvertBorderColour(ff, bgra, 49);
     EXPECT_EQ(c.auiChannel[1], F(200, 1092));
     EXPECT_EQ(c.auiChannel[0], F(128, 1092));

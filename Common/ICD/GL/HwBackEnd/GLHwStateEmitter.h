@@ -72,6 +72,11 @@ MUINT32 TexGenModeCode(GLenum eMode);
 MUINT32 MaterialFaceCode(GLenum eFace);
 MUINT32 MaterialModeCode(GLenum eMode);
 
+// A texture's border colour taken as its base format (GL_RGB, GL_ALPHA,
+// GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY; any other as given) and
+// read back as that format's texels read: (R, G, B, 1), (0, 0, 0, A),
+// (R, R, R, 1), (R, R, R, A), (R, R, R, R).
+void BorderAsBaseFormat(const GLfloat* pfRgba, GLenum eBaseFormat, GLfloat* pfOut);
 // A texture's border colour as its sampler word: A << 24 | R << 16 | G << 8
 // | B, each channel the integer part of channel x 255 + 0.5 in double
 // precision; alpha-only float formats (107, 108) keep alpha in bits 16-23,

@@ -96,6 +96,22 @@ TextureObject* ProgramObject(const TextureState& ts, const GLSLSamplerSlot& oSlo
 
 }  // namespace
 
+void BorderAsBaseFormat(const GLfloat* pfRgba, GLenum eBaseFormat, GLfloat* pfOut) {
+    const GLfloat r = pfRgba[0], a = pfRgba[3];
+    const GLfloat afRgb[4] = {r, pfRgba[1], pfRgba[2], 1.0f};
+    const GLfloat afAlpha[4] = {0.0f, 0.0f, 0.0f, a};
+    const GLfloat afLuminance[4] = {r, r, r, 1.0f};
+    const GLfloat afLuminanceAlpha[4] = {r, r, r, a};
+    const GLfloat afIntensity[4] = {r, r, r, r};
+    const GLfloat* pf = eBaseFormat == glenum::RGB               ? afRgb
+                        : eBaseFormat == glenum::ALPHA           ? afAlpha
+                        : eBaseFormat == glenum::LUMINANCE       ? afLuminance
+                        : eBaseFormat == glenum::LUMINANCE_ALPHA ? afLuminanceAlpha
+                        : eBaseFormat == glenum::INTENSITY       ? afIntensity
+                                                                 : pfRgba;
+    for (int i = 0; i < 4; ++i) pfOut[i] = pf[i];
+}
+
 MUINT32 PackBorderColor(const GLfloat* c, MUINT32 uiDestFormat) {
     auto channel = [](GLfloat v) {
         const double d = static_cast<double>(v) * 255.0 + 0.5;
@@ -197,7 +213,9 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLP
         if (!bShort) {
             const TextureImage* poLevel0 = po->Image(0);
             const MUINT32 uiDest = poLevel0 != nullptr ? poLevel0->texelFormat->destFormat : 0;
-            WriteStageState(s, kSsBorder, PackBorderColor(po->borderColor, uiDest));
+            GLfloat afBorder[4];
+            BorderAsBaseFormat(po->borderColor, poLevel0 != nullptr ? poLevel0->texelFormat->glFormat : 0, afBorder);
+            WriteStageState(s, kSsBorder, PackBorderColor(afBorder, uiDest));
             WriteStageState(s, kSsBaseLevel, RoundLevel(po->baseLevel));
             WriteStageExtra(s, kSxMaxLevel, RoundLevel(po->maxLevel));
             WriteStageExtra(s, kSxMinLod, Bits(po->minLod));

@@ -36,7 +36,7 @@ enum class Rule : MUINT8 {
     GenericRgba,  // GL_RGBA4 in a 16-bit context, else GL_RGBA8
     TenBit,       // `kept` with 10-bit formats, else `fallback`
     Depth,        // depth check, then `kept`
-    Compressed,   // GL_RGBA8 on 1D, 3D and rectangle targets; `kept` with DXT, else GL_RGBA8
+    Compressed,   // `fallback` on 1D, 3D and rectangle targets; `kept` with DXT, else `fallback`
     Dxt,          // DXT check, then `kept`
     Float,        // `kept` with float textures, else refused
 };
@@ -100,8 +100,9 @@ constexpr RequestRow kRequests[] = {
     {kDepth24, Rule::Depth, kDepth24, 0},
     {kDepth32, Rule::Depth, kDepth32, 0},
     {0x88F0, Rule::Fixed, kDepth24, 0},
-    {0x84ED, Rule::Compressed, kDxt1Rgb, 0},
-    {0x84EE, Rule::Compressed, kDxt5, 0},
+    // Uncompressed, GL_COMPRESSED_RGB keeps no alpha: its texels read alpha 1.
+    {0x84ED, Rule::Compressed, kDxt1Rgb, kRgb8},
+    {0x84EE, Rule::Compressed, kDxt5, kRgba8},
     {kDxt1Rgb, Rule::Dxt, kDxt1Rgb, 0},
     {0x83A0, Rule::Dxt, kDxt1Rgb, 0},
     {0x83A1, Rule::Dxt, kDxt1Rgb, 0},
@@ -277,7 +278,7 @@ const TexelFormatDesc* ChooseTexelFormat(const TexelFormatList& oList, const Tex
         }
         break;
     case Rule::Compressed:
-        if (DxtRefusedOn(eTarget) || !oCaps.dxt) eKept = kRgba8;
+        if (DxtRefusedOn(eTarget) || !oCaps.dxt) eKept = poRow->fallback;
         break;
     case Rule::Dxt:
         if (DxtRefusedOn(eTarget) || !oCaps.dxt) return nullptr;

@@ -191,6 +191,12 @@ bool TextureState::UploadConversion(const TextureImage& oImage, GLsizei iWidth, 
         oWalk.Run(iWidth, iHeight, iDepth, eFormat, eType, static_cast<MINT64>(oImage.rowPitch),
                   static_cast<MINT64>(oImage.slicePitch), pvPixels, pbyDest);
     delete poPipeline;
+    // An RGB level's spare field is the one its format's units read as
+    // alpha, and the texture environments take that alpha as the texel's:
+    // it holds one, as GL gives an RGB texel, not the client's alpha.
+    if (const AlphaField* poField = AlphaFieldOf(oImage.DestFormat()))
+        FillAlphaField(*poField, pbyDest, oImage.rowPitch, oImage.slicePitch, iWidth, bOneRow ? 1 : iHeight,
+                       std::max(iDepth, 1));
     return true;
 }
 
@@ -344,9 +350,12 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
 
     TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
     NoticeFramebuffer(oImage, iWidth, iHeight, oImage.depth, poFormat);
-    // 8. The level, and the hardware storage unless it can be refilled in place.
+    // 8. The level, and the hardware storage unless it can be refilled in
+    // place: the same size and the same texel format, since the storage's
+    // format says how the units read its texels (GL_BGRA data kept in its
+    // own order has the size of GL_RGBA's but not its channels).
     const bool bKeepStorage = poObject->HardwareImage() != nullptr && oImage.width == iWidth &&
-                              oImage.height == iHeight && oImage.texelFormat->bitsPerTexel == poFormat->bitsPerTexel &&
+                              oImage.height == iHeight && oImage.DestFormat() == poFormat->destFormat &&
                               !(poObject->stateFlags & kNeedsValidation) && eTarget == glenum::TEXTURE_2D;
     oImage.Define(poFormat, iWidth, iHeight, 0, iBorder, eInternal);
     if (bKeepStorage)
