@@ -149,6 +149,9 @@ MBOOL RsDrawPacketBuilder::CopyVertices() {
         }
         ++written;
     }
+    // The next batch reads the indices that follow this one's (a continued
+    // primitive moves the cursor back over those it takes over).
+    if (d.bRecordMode && d.uiIndexSize != 0) pbIndexCursor += MUINT64(uiBatchCount) * d.uiIndexSize;
     uiRemaining -= uiBatchCount < uiRemaining ? uiBatchCount : uiRemaining;
     return MTRUE;
 }

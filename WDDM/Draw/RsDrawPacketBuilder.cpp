@@ -415,6 +415,10 @@ void RsDrawPacketBuilder::ContinuePrimitives() {
     const MUINT32 o = fresh ? 0 : Overlap(m_oRecord.uiType, m_oRecord.bFanConversion != 0);
     uiRemaining += o;
     if (AdvancesBatchStart()) uiBatchStart -= o;
+    // A CPU-fetched indexed batch reads its indices at the cursor: it reads
+    // the ones it takes over again.
+    if (m_oRecord.bCpuFetch && m_oRecord.bRecordMode && m_oRecord.uiIndexSize != 0 && pbIndexCursor != nullptr)
+        pbIndexCursor -= MUINT64(o) * m_oRecord.uiIndexSize;
 }
 
 MBOOL RsDrawPacketBuilder::PlaceBatchData(MUINT32 bIndexedOutputPass) {
