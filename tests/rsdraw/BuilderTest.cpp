@@ -201,7 +201,9 @@ TEST_F(IndexedDraw, AnIndexedFanCopiesItsIndicesAheadOfItsPacket) {
 // ends the batch's copy there, its slots left repeat the last index (the
 // triangles they form are empty), and the next batch starts a new strip after
 // it with no vertex repeated. The OpenGL side's device (extended constants)
-// has no restart index: 0xFFFF is copied like any other.
+// has no restart index: 0xFFFF is copied like any other, a vertex far past
+// the others: the batch ends before it, and the triangle that reaches it
+// (wider than the store; the board refuses it) is the next batch's.
 TEST_F(IndexedDraw, ARestartIndexEndsTheStripOnALevel6Device) {
     const std::vector<std::uint16_t> idx = {0, 1, 2, 3, 0xFFFF, 4, 5, 6};
     for (MUINT32 extended : {0u, 1u}) {
@@ -219,12 +221,17 @@ TEST_F(IndexedDraw, ARestartIndexEndsTheStripOnALevel6Device) {
         for (const Words& p : Indexed(Packets(from)))
             if ((p.header >> 24) == 0x24) blocks.push_back(p);
         if (extended == 0) {
-            ASSERT_EQ(blocks.size(), 2u);
+            // The second batch's lowest vertex is 4: its output passes read
+            // the store from there, through a copy of its indices less 4.
+            ASSERT_EQ(blocks.size(), 3u);
             EXPECT_EQ(blocks[0].data, (W{0x00010000, 0x00030002, 0x00030003, 0x00030003}));
             EXPECT_EQ(blocks[1].data, (W{0x00050004, 0x00060006}));
+            EXPECT_EQ(blocks[2].data, (W{0x00010000, 0x00020002}));
         } else {
-            ASSERT_EQ(blocks.size(), 1u);
-            EXPECT_EQ(blocks[0].data, (W{0x00010000, 0x00030002, 0x0004FFFF, 0x00060005}));
+            ASSERT_EQ(blocks.size(), 3u);
+            EXPECT_EQ(blocks[0].data, (W{0x00010000, 0x00030002}));
+            EXPECT_EQ(blocks[1].data, (W{0x00030002, 0x0004FFFF, 0x00060005, 0x00060006}));
+            EXPECT_EQ(blocks[2].data, (W{0x00010000, 0x0002FFFD, 0x00040003, 0x00040004}));
         }
     }
 }
