@@ -31,8 +31,7 @@ void IndexPacket(RsDrawPacketBuilder& b, MUINT32 uiOp, const SurfaceAddress& a, 
     w.Relocate(3, a.At(a.Field() & ~3u).Plus(end), kPatchIndexEnd);
 }
 
-void IndexedDraw(RsDrawPacketBuilder& b, MUINT32 bOutputPass, MUINT32 uiOp, MUINT32 uiPass, MUINT32 n,
-                 MUINT32 uiFlag) {
+void IndexedDraw(RsDrawPacketBuilder& b, MUINT32 bOutputPass, MUINT32 uiOp, MUINT32 uiPass, MUINT32 n, MUINT32 uiFlag) {
     const DrawRecord& d = *b.GetDrawRecord();
     RsDrawEngine& e = *b.DrawEngine();
     if (b.uiSubDrawCount == 0) {

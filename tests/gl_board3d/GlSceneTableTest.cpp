@@ -5428,8 +5428,6 @@ const SceneCase kScenes[] = {
     {"both faces culled, front as lines, back as points", &CullsEveryPolygon<MesaCull, GL_LINE, GL_POINT>, &CullsEveryPolygon<BoardCull, GL_LINE, GL_POINT>, 0, 0, 0, "polygons drawn as lines or points are polygons for culling: none drawn"},
     {"both faces culled, front as points, back as lines", &CullsEveryPolygon<MesaCull, GL_POINT, GL_LINE>, &CullsEveryPolygon<BoardCull, GL_POINT, GL_LINE>, 0, 0, 0, "polygons drawn as lines or points are polygons for culling: none drawn"},
     {"both faces culled under a GLSL vertex shader", &CullsEveryPolygon<MesaCull, GL_LINE, GL_FILL, true>, &CullsEveryPolygon<BoardCull, GL_LINE, GL_FILL, true>, 0, 0, 0, "the shader's draws cull every polygon too; its lines and points drawn alike"},
-    // clang-format on
-    // clang-format off
     // Indexed triangles compact overall whose every batch would reach two bands far apart.
 #define R7V_BANDS_ROW(name, type, bound) {name, &BandsOfFarApartQuads<Mesa, type, bound>, &BandsOfFarApartQuads<Board, type, bound>, 0, 0, 0, "batches cut where their indices would span more vertices than the store holds"}
     R7V_BANDS_ROW("banded 16-bit indexed triangles, element buffer", GL_UNSIGNED_SHORT, true),

@@ -406,7 +406,8 @@ TEST_F(IndexedDraw, ACpuFetchedIndexedStripRepeatsTheLastTwoVerticesOfTheBatchBe
             EXPECT_EQ(drawn[at], drawn[at - 2]) << "batch " << b;
             EXPECT_EQ(drawn[at + 1], drawn[at - 1]) << "batch " << b;
         }
-        own.insert(own.end(), drawn.begin() + std::ptrdiff_t(b != 0 ? at + 2 : at), drawn.begin() + std::ptrdiff_t(end));
+        own.insert(own.end(), drawn.begin() + std::ptrdiff_t(b != 0 ? at + 2 : at),
+                   drawn.begin() + std::ptrdiff_t(end));
     }
     ASSERT_EQ(own.size(), kCount);
     for (MUINT32 i = 0; i < kCount; ++i) ASSERT_EQ(own[i], float(idx[i])) << i;
