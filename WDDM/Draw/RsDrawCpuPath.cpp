@@ -149,6 +149,9 @@ MBOOL RsDrawPacketBuilder::CopyVertices() {
         }
         ++written;
     }
+    // The next batch reads the indices that follow this one's (a continued
+    // primitive moves the cursor back over those it takes over).
+    if (d.bRecordMode && d.uiIndexSize != 0) pbIndexCursor += MUINT64(uiBatchCount) * d.uiIndexSize;
     uiRemaining -= uiBatchCount < uiRemaining ? uiBatchCount : uiRemaining;
     return MTRUE;
 }
@@ -376,7 +379,7 @@ void RsDrawPacketBuilder::EmitOutputPasses() {
         m_poWriter->BeginPass(0, i, P);
         m_poDrawEngine->BindPassInputs(i, m_oRecord.bCpuFetch, 1, i == 0 ? 1 : 0);
         m_poDrawEngine->EmitPassStreams(m_poEngine, i, 1);
-        if (oRoutines.pfnOutput != nullptr) oRoutines.pfnOutput(*this, 0, i, i + 1 == P, uiEmulationCount, flag);
+        if (oRoutines.pfnOutput != nullptr) oRoutines.pfnOutput(*this, 1, i, i + 1 == P, uiEmulationCount, flag);
         m_poWriter->EndPass(i, P);
     }
 }

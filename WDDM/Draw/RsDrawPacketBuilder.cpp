@@ -18,6 +18,34 @@ MUINT32 Overlap(MUINT32 t, bool bFanConversion) {
     if (t == 6 || t == 7 || t == 8 || t == 10 || t == 13) return bFanConversion ? 0 : 2;
     return (t == 3 || t == 4) ? 1 : 0;
 }
+
+MUINT32 ReadIndexAt(const MUINT8* p, MUINT32 uiSize) {
+    if (uiSize == 1) return p[0];
+    if (uiSize == 2) {
+        MUINT16 v;
+        memcpy(&v, p, 2);
+        return v;
+    }
+    MUINT32 v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+// The smallest and largest of n indices of one size that lie one after
+// another (a loop the compiler can widen: the common case of a batch that
+// fits the store costs one pass over its indices).
+template <class T>
+void IndexBounds(const MUINT8* p, MUINT32 n, MUINT32* puiLow, MUINT32* puiHigh) {
+    T lo = static_cast<T>(~T(0)), hi = 0;
+    for (MUINT32 i = 0; i < n; ++i) {
+        T v;
+        memcpy(&v, p + size_t{i} * sizeof(T), sizeof(T));
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    *puiLow = lo;
+    *puiHigh = hi;
+}
 }  // namespace
 
 RsDrawPacketBuilder::~RsDrawPacketBuilder() {
@@ -226,6 +254,61 @@ MUINT32 RsDrawPacketBuilder::DwordLimit(bool bHalve, MUINT32 uiKeep) const {
     return free < kMinDwordLimit ? kMinDwordLimit : free;
 }
 
+MUINT32 RsDrawPacketBuilder::StoreFit(MUINT32 n, MUINT32* puiRepeats) const {
+    const DrawRecord& d = m_oRecord;
+    const MUINT32 size = d.uiIndexSize;
+    *puiRepeats = 0;
+    if (size != 1 && size != 2 && size != 4) return n;
+    if (pbIndexCursor == nullptr || uiCapacity == kUnlimited || uiCapacity == 0) return n;
+    const MUINT8* first = d.pbIndexFirst;
+    const MUINT8* last = d.pbIndexLast;
+    const auto read = [&](const MUINT8* at) { return at >= first && at <= last ? ReadIndexAt(at, size) : 0u; };
+    // The indices a continued primitive takes over from the batch before
+    // (the rewriter repeats them ahead of the batch's own), as it will copy
+    // them: a fresh start after a restart index repeats none.
+    const bool continued = pbIndexCursor != d.pbIndexData && bRewritten != 0 && oClientIndices.m_uiFreshStart == 0;
+    const MUINT32 r = continued ? Overlap(d.uiType, d.bFanConversion != 0) : 0;
+    *puiRepeats = r;
+    if (n <= r) return n;
+    MUINT32 lo = 0xFFFFFFFFu, hi = 0;
+    if (r >= 1) lo = hi = read(oClientIndices.m_pFirstSaved);
+    if (r == 2) {
+        const MUINT32 v = read(oClientIndices.m_pSecondSaved);
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    if (r != 0 && hi - lo >= uiCapacity) return 0;
+    const MUINT32 reads = n - r;
+    const MUINT8* c = pbIndexCursor;
+    if (c >= first && c <= last && MUINT64(last - c) / size + 1 >= reads) {
+        MUINT32 a = 0, b = 0;
+        if (size == 1)
+            IndexBounds<MUINT8>(c, reads, &a, &b);
+        else if (size == 2)
+            IndexBounds<MUINT16>(c, reads, &a, &b);
+        else
+            IndexBounds<MUINT32>(c, reads, &a, &b);
+        a = a < lo ? a : lo;
+        b = b > hi ? b : hi;
+        if (b - a < uiCapacity) return n;
+    }
+    // Too wide (or partly outside the index data, read as 0 as the copy
+    // does): the count of entries up to the first index that would take
+    // the batch's span past the store. On a level-6 device the copy ends
+    // at a restart index, so the indices after one are no part of it.
+    const bool restart = IsLevel6() && size != 1;
+    const MUINT32 restartValue = size == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+    for (MUINT32 j = 0; j < reads; ++j) {
+        const MUINT32 v = read(c + MUINT64(j) * size);
+        if (restart && v == restartValue) return n;
+        const MUINT32 l = v < lo ? v : lo, h = v > hi ? v : hi;
+        if (h - l >= uiCapacity) return r + j;
+        lo = l;
+        hi = h;
+    }
+    return n;
+}
+
 void RsDrawPacketBuilder::ComputeBatch(MUINT32 bUnlimited, MUINT32 uiDwordLimit, MUINT32 bFit) {
     const DrawRecord& d = m_oRecord;
     const MUINT32 c = uiRemaining, t = d.uiType;
@@ -256,6 +339,21 @@ void RsDrawPacketBuilder::ComputeBatch(MUINT32 bUnlimited, MUINT32 uiDwordLimit,
     const MUINT64 need = (MUINT64(c) + p) * f4 + f4;
     const bool overDwords = !bUnlimited && need > MUINT64(limit) * 4;
     const bool overCapacity = main && uiCapacity != kUnlimited && MUINT64(c) + p > uiCapacity;
+    // A count rounded down so that the batch ends on a primitive.
+    const auto whole = [&](MUINT64 m) -> MUINT64 {
+        switch (t) {
+        case 2:
+        case 6:
+        case 10:
+        case 11:
+        case 14: return m & ~MUINT64(1);
+        case 5:
+        case 12: return m - m % 3;
+        case 9: return m & ~MUINT64(3);
+        case 4: return RangeDraw() ? (m > 4 ? m - 4 : 0) : (m > 1 ? m - 1 : 0);
+        default: return m;
+        }
+    };
     MUINT32 n = c;
     bool cut = false;
     if (overDwords || overCapacity) {
@@ -268,19 +366,24 @@ void RsDrawPacketBuilder::ComputeBatch(MUINT32 bUnlimited, MUINT32 uiDwordLimit,
         if (sub && main && oRoutines.pfnSubDrawFit != nullptr)
             m = oRoutines.pfnSubDrawFit(*this, static_cast<MUINT32>(m));
         m = m > p ? m - p : 0;
-        switch (t) {
-        case 2:
-        case 6:
-        case 10:
-        case 11:
-        case 14: m &= ~MUINT64(1); break;
-        case 5:
-        case 12: m -= m % 3; break;
-        case 9: m &= ~MUINT64(3); break;
-        case 4: m = RangeDraw() ? (m > 4 ? m - 4 : 0) : (m > 1 ? m - 1 : 0); break;
-        default: break;
-        }
+        m = whole(m);
         n = static_cast<MUINT32>(m < c ? m : c);
+    }
+    // The main passes write the batch's vertices into the store by their
+    // number from the lowest index the batch names: a batch whose indices
+    // span more vertices than the store holds ends before the index that
+    // would take it past. A single primitive wider than the store cannot be
+    // cut so: its batch stays as it is, and the board refuses it.
+    if (HwIndexed() && main && !sub && uiCapacity != kUnlimited) {
+        MUINT32 repeats = 0;
+        const MUINT32 k = StoreFit(n, &repeats);
+        if (k < n) {
+            const MUINT32 m = static_cast<MUINT32>(whole(k));
+            if (m > repeats && m >= MinimumCount(t)) {
+                n = m;
+                cut = true;
+            }
+        }
     }
     uiBatchCount = n;
     if (main && !sub) p = (0u - n) & 3;
@@ -415,13 +518,52 @@ void RsDrawPacketBuilder::ContinuePrimitives() {
     const MUINT32 o = fresh ? 0 : Overlap(m_oRecord.uiType, m_oRecord.bFanConversion != 0);
     uiRemaining += o;
     if (AdvancesBatchStart()) uiBatchStart -= o;
+    // A CPU-fetched indexed batch reads its indices at the cursor: it reads
+    // the ones it takes over again.
+    if (m_oRecord.bCpuFetch && m_oRecord.bRecordMode && m_oRecord.uiIndexSize != 0 && pbIndexCursor != nullptr)
+        pbIndexCursor -= MUINT64(o) * m_oRecord.uiIndexSize;
+}
+
+MBOOL RsDrawPacketBuilder::RebaseOutputIndices() {
+    const MUINT32 total = uiBatchCount + uiPadding;
+    if (puiBatchBlock == nullptr || total == 0 || uiSubDrawCount != 0) return MTRUE;
+    const bool wide = m_oRecord.uiIndexSize == 4;
+    const MUINT32* in = puiBatchBlock;
+    const auto at = [&](MUINT32 i) { return wide ? in[i] : (in[i / 2] >> (16 * (i & 1))) & 0xFFFF; };
+    // The lowest vertex the main passes' packet names (its padding repeats
+    // the batch's last index).
+    MUINT32 lowest = 0xFFFFFFFFu;
+    for (MUINT32 i = 0; i < total; ++i) lowest = at(i) < lowest ? at(i) : lowest;
+    if (lowest == 0 || lowest == 0xFFFFFFFFu) return MTRUE;
+    const MUINT32 dwords = wide ? total : (total + 1) / 2;
+    // The copy goes into the buffer that holds the batch's indices (the
+    // batch's dword limit is halved to leave it room): a buffer submitted
+    // now would leave the batch's packets naming memory reused after it.
+    if (m_poEngine->FreeDwords() < dwords + 2) return MFALSE;
+    SurfaceAddress a = kDefaultSurfaceAddress;
+    MUINT32* out = DrawRoutines::OpenDataBlock(*this, dwords, &a);
+    if (out == nullptr) return MFALSE;
+    memset(out, 0, 4 * size_t{dwords});
+    // The half of a last dword past the batch repeats its last index.
+    for (MUINT32 i = 0; i < (wide ? total : 2 * dwords); ++i) {
+        const MUINT32 v = at(i < total ? i : total - 1) - lowest;
+        if (wide)
+            out[i] = v;
+        else
+            out[i / 2] |= (v & 0xFFFF) << (16 * (i & 1));
+    }
+    oOutputIndices = a;
+    bRebasedOutput = 1;
+    return MTRUE;
 }
 
 MBOOL RsDrawPacketBuilder::PlaceBatchData(MUINT32 bIndexedOutputPass) {
     DrawRecord& d = m_oRecord;
+    bRebasedOutput = 0;
     if (d.bCpuFetch) return d.bFanConversion ? CopyVerticesStrided() : CopyVertices();
     if (HwIndexed()) {
         bRewritten = 0;
+        puiBatchBlock = nullptr;
         if (oRoutines.pfnIndexCopy != nullptr && !oRoutines.pfnIndexCopy(*this)) return MFALSE;
         // The rewriters counted what they read, a skipped restart index too.
         // The last batch drops a trailing partial primitive; an earlier one
@@ -535,6 +677,12 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                 break;
             }
             if (!PlaceBatchData(indexedOutputPass)) {
+                ok = false;
+                break;
+            }
+            // The main passes write the batch's vertices into the store from
+            // its lowest one: the output passes' indices count from there.
+            if (HwIndexed() && indexedOutputPass && main && !RebaseOutputIndices()) {
                 ok = false;
                 break;
             }

@@ -72,6 +72,11 @@ public:
     void SelectRoutines(MUINT32 bIndexedOutputPass);
     void ComputeBatch(MUINT32 bUnlimited, MUINT32 uiDwordLimit, MUINT32 bFit);
     void ComputeFanBatch(MUINT32 uiDwordLimit);
+    // The count of a hardware-indexed batch's first n entries (the indices
+    // a continued primitive repeats, then those from the cursor) whose
+    // indices span no more vertices than the store holds (uiCapacity);
+    // *puiRepeats takes the count of repeated ones.
+    MUINT32 StoreFit(MUINT32 n, MUINT32* puiRepeats) const;
     void RewindPartialPrimitive();
     MBOOL Reserve(MUINT32 uiDwords, MUINT32 uiExtra, MUINT32 uiProgramWord);
     void CountMainPassState();
@@ -144,6 +149,15 @@ public:
     MUINT32 uiSubDrawCount = 0;
     MUINT32 uiCapacity = kUnlimited;
     SurfaceAddress oBatchData = kDefaultSurfaceAddress;
+    // Where the last data block opened at oBatchData lies in the command
+    // buffer (its dwords as written).
+    MUINT32* puiBatchBlock = nullptr;
+    // The output passes of a hardware-indexed batch read the store the main
+    // passes wrote from its first entry on, the batch's lowest vertex: they
+    // draw a second copy of the indices, less that vertex, when it is not 0
+    // (bRebasedOutput set, the copy at oOutputIndices).
+    SurfaceAddress oOutputIndices = kDefaultSurfaceAddress;
+    MUINT32 bRebasedOutput = 0;
     const MUINT8* pbIndexCursor = nullptr;
     // The client indices of an indexed draw as the submitter's rewriters
     // copy them batch by batch; bRewritten: the last batch went through
@@ -231,6 +245,9 @@ private:
     // kMinDwordLimit.
     MUINT32 DwordLimit(bool bHalve, MUINT32 uiKeep) const;
     MBOOL PlaceBatchData(MUINT32 bIndexedOutputPass);
+    // The second copy of a hardware-indexed batch's indices for its output
+    // passes (see oOutputIndices); false when it cannot be placed.
+    MBOOL RebaseOutputIndices();
     // A continued primitive takes over the last vertices of the batch before.
     void ContinuePrimitives();
 

@@ -31,11 +31,12 @@ void IndexPacket(RsDrawPacketBuilder& b, MUINT32 uiOp, const SurfaceAddress& a, 
     w.Relocate(3, a.At(a.Field() & ~3u).Plus(end), kPatchIndexEnd);
 }
 
-void IndexedDraw(RsDrawPacketBuilder& b, MUINT32 uiOp, MUINT32 uiPass, MUINT32 n, MUINT32 uiFlag) {
+void IndexedDraw(RsDrawPacketBuilder& b, MUINT32 bOutputPass, MUINT32 uiOp, MUINT32 uiPass, MUINT32 n, MUINT32 uiFlag) {
     const DrawRecord& d = *b.GetDrawRecord();
     RsDrawEngine& e = *b.DrawEngine();
     if (b.uiSubDrawCount == 0) {
-        IndexPacket(b, uiOp, b.oBatchData, d.uiIndexSize, n, uiFlag);
+        IndexPacket(b, uiOp, bOutputPass && b.bRebasedOutput ? b.oOutputIndices : b.oBatchData, d.uiIndexSize, n,
+                    uiFlag);
         return;
     }
     // One packet per sub-draw record, each over its part of the batch's block.
@@ -190,6 +191,7 @@ MUINT32* OpenDataBlock(RsDrawPacketBuilder& b, MUINT32 n, SurfaceAddress* poAddr
     *p++ = kPacketData | ((n - 1) & 0xFFFFFF);
     if (!w.GetBufferAddress(p, poAddress)) return nullptr;
     w.m_puiWrite = p + n;
+    if (poAddress == &b.oBatchData) b.puiBatchBlock = p;
     return p;
 }
 
@@ -198,12 +200,12 @@ void PlainRange(RsDrawPacketBuilder& b, MUINT32, MUINT32, MUINT32, MUINT32 n, MU
     b.WritePacket(Header(kPacketRange, uiFlag), r, 2);
 }
 
-void Indexed16(RsDrawPacketBuilder& b, MUINT32, MUINT32 uiPass, MUINT32, MUINT32 n, MUINT32 uiFlag) {
-    IndexedDraw(b, kPacketIndex16, uiPass, n, uiFlag);
+void Indexed16(RsDrawPacketBuilder& b, MUINT32 bOutputPass, MUINT32 uiPass, MUINT32, MUINT32 n, MUINT32 uiFlag) {
+    IndexedDraw(b, bOutputPass, kPacketIndex16, uiPass, n, uiFlag);
 }
 
-void Indexed32(RsDrawPacketBuilder& b, MUINT32, MUINT32 uiPass, MUINT32, MUINT32 n, MUINT32 uiFlag) {
-    IndexedDraw(b, kPacketIndex32, uiPass, n, uiFlag);
+void Indexed32(RsDrawPacketBuilder& b, MUINT32 bOutputPass, MUINT32 uiPass, MUINT32, MUINT32 n, MUINT32 uiFlag) {
+    IndexedDraw(b, bOutputPass, kPacketIndex32, uiPass, n, uiFlag);
 }
 
 namespace {

@@ -4845,6 +4845,70 @@ void WideIndexedPrimitive() {
     if (Glsl) GlslEnd<G>(program);
 }
 
+// Indexed triangles compact overall but wide in every batch: two bands of
+// 2100 quads each, the first on vertices 0 to 4201, the second on vertices
+// 20000 to 24201 of a 24202-vertex buffer, drawn in runs of 100 quads taken
+// from each band in turn. The list's 25200 indices span fewer vertices than
+// their count, yet any run of them longer than one band's run reaches both
+// bands, further apart than the vertex store holds. The colours run
+// linearly over each band, so the thin quads fill it as one quad would.
+template <class G, GLenum Type, bool Bound>
+void BandsOfFarApartQuads() {
+    Black<G>();
+    constexpr int kQuads = 2100, kRun = 100, kSecond = 20000, kVertices = kSecond + 2 * (kQuads + 1);
+    std::vector<GLfloat> xyrgb(5 * size_t(kVertices), 0.0f);
+    for (int band = 0; band < 2; ++band) {
+        for (int i = 0; i <= kQuads; ++i) {
+            for (int row = 0; row < 2; ++row) {
+                const size_t v = size_t(band * kSecond + 2 * i + row);
+                const GLfloat u = GLfloat(i) / kQuads;
+                xyrgb[2 * v] = -0.9f + 1.8f * u;
+                xyrgb[2 * v + 1] = band == 0 ? (row == 0 ? -0.9f : -0.1f) : (row == 0 ? 0.1f : 0.9f);
+                GLfloat* c = &xyrgb[2 * size_t(kVertices) + 3 * v];
+                c[0] = u, c[1] = row == 0 ? 0.2f : 0.8f, c[2] = band == 0 ? 0.3f : 1.0f - u;
+            }
+        }
+    }
+    std::vector<GLuint> list;
+    for (int run = 0; run < kQuads / kRun; ++run) {
+        for (int band = 0; band < 2; ++band) {
+            for (int q = run * kRun; q < (run + 1) * kRun; ++q) {
+                const GLuint a = GLuint(band * kSecond + 2 * q);
+                for (GLuint k : {a, a + 1, a + 2, a + 1, a + 3, a + 2}) list.push_back(k);
+            }
+        }
+    }
+    std::vector<GLubyte> indices(list.size() * (Type == GL_UNSIGNED_INT ? 4 : 2));
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (Type == GL_UNSIGNED_INT) {
+            std::memcpy(&indices[4 * i], &list[i], 4);
+        } else {
+            const GLushort h = GLushort(list[i]);
+            std::memcpy(&indices[2 * i], &h, 2);
+        }
+    }
+    GLuint names[2] = {};
+    G::glGenBuffers(2, names);
+    G::glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+    G::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(xyrgb.size() * sizeof(GLfloat)), xyrgb.data(), GL_STATIC_DRAW);
+    G::glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    G::glColorPointer(3, GL_FLOAT, 0, reinterpret_cast<const void*>(2 * sizeof(GLfloat) * kVertices));
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    const void* at = indices.data();
+    if (Bound) {
+        G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
+        G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size()), indices.data(), GL_STATIC_DRAW);
+        at = nullptr;
+    }
+    G::glDrawElements(GL_TRIANGLES, GLsizei(list.size()), Type, at);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(2, names);
+}
+
 // ---- Texture-coordinate sets: a unit textured after units left off, and
 // an ARB fragment program reading sets no unit samples, each set given or
 // generated.
@@ -5822,6 +5886,11 @@ const SceneCase kScenes[] = {
     {"both faces culled, front as lines, back as points", &CullsEveryPolygon<MesaCull, GL_LINE, GL_POINT>, &CullsEveryPolygon<BoardCull, GL_LINE, GL_POINT>, 0, 0, 0, "polygons drawn as lines or points are polygons for culling: none drawn"},
     {"both faces culled, front as points, back as lines", &CullsEveryPolygon<MesaCull, GL_POINT, GL_LINE>, &CullsEveryPolygon<BoardCull, GL_POINT, GL_LINE>, 0, 0, 0, "polygons drawn as lines or points are polygons for culling: none drawn"},
     {"both faces culled under a GLSL vertex shader", &CullsEveryPolygon<MesaCull, GL_LINE, GL_FILL, true>, &CullsEveryPolygon<BoardCull, GL_LINE, GL_FILL, true>, 0, 0, 0, "the shader's draws cull every polygon too; its lines and points drawn alike"},
+    // Indexed triangles compact overall whose every batch would reach two bands far apart.
+#define R7V_BANDS_ROW(name, type, bound) {name, &BandsOfFarApartQuads<Mesa, type, bound>, &BandsOfFarApartQuads<Board, type, bound>, 0, 0, 0, "batches cut where their indices would span more vertices than the store holds"}
+    R7V_BANDS_ROW("banded 16-bit indexed triangles, element buffer", GL_UNSIGNED_SHORT, true),
+    R7V_BANDS_ROW("banded 32-bit indexed triangles, client indices", GL_UNSIGNED_INT, false),
+#undef R7V_BANDS_ROW
     // clang-format on
     // clang-format off
     // An attribute bound to GL index 0 reads the vertex, however it is given.
@@ -6015,7 +6084,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 289);
+    EXPECT_GE(drawn, 291);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

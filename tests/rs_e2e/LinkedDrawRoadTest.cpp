@@ -510,14 +510,20 @@ TEST_F(LinkedDrawRoadTest, ClientIndicesOfAStripAreRewrittenBatchByBatch) {
     ASSERT_TRUE(e.DrawA(strip, 1));
     ASSERT_TRUE(e.CurrentPipeline() != nullptr && e.CurrentPipeline()->DrawsLinkedPrograms());
     ASSERT_TRUE(road->SubmitAndWait());
-    // The data blocks of every command buffer the draw filled, in order.
+    // The data blocks of every command buffer the draw filled, in order. A
+    // block right after another is the copy of its indices, counted from
+    // their lowest, that the batch's output passes draw.
     std::vector<std::vector<MUINT32>> blocks;
     const auto& sent = road->Capture().submitted;
     for (size_t b = before; b < sent.size(); ++b) {
         tb::render::StreamDecoder d;
         ASSERT_TRUE(d.Decode(sent[b])) << d.Error();
+        bool afterBlock = false;
         for (const tb::render::DrawPacket& p : d.Draws()) {
-            if ((p.header >> 24) != 0x24) continue;
+            const bool block = (p.header >> 24) == 0x24;
+            const bool copy = block && afterBlock;
+            afterBlock = block;
+            if (!block || copy) continue;
             std::vector<MUINT32> v;
             for (std::uint32_t w : p.data) v.push_back(w & 0xFFFF), v.push_back(w >> 16);
             blocks.push_back(v);

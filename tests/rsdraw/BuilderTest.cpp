@@ -201,7 +201,9 @@ TEST_F(IndexedDraw, AnIndexedFanCopiesItsIndicesAheadOfItsPacket) {
 // ends the batch's copy there, its slots left repeat the last index (the
 // triangles they form are empty), and the next batch starts a new strip after
 // it with no vertex repeated. The OpenGL side's device (extended constants)
-// has no restart index: 0xFFFF is copied like any other.
+// has no restart index: 0xFFFF is copied like any other, a vertex far past
+// the others: the batch ends before it, and the triangle that reaches it
+// (wider than the store; the board refuses it) is the next batch's.
 TEST_F(IndexedDraw, ARestartIndexEndsTheStripOnALevel6Device) {
     const std::vector<std::uint16_t> idx = {0, 1, 2, 3, 0xFFFF, 4, 5, 6};
     for (MUINT32 extended : {0u, 1u}) {
@@ -219,12 +221,17 @@ TEST_F(IndexedDraw, ARestartIndexEndsTheStripOnALevel6Device) {
         for (const Words& p : Indexed(Packets(from)))
             if ((p.header >> 24) == 0x24) blocks.push_back(p);
         if (extended == 0) {
-            ASSERT_EQ(blocks.size(), 2u);
+            // The second batch's lowest vertex is 4: its output passes read
+            // the store from there, through a copy of its indices less 4.
+            ASSERT_EQ(blocks.size(), 3u);
             EXPECT_EQ(blocks[0].data, (W{0x00010000, 0x00030002, 0x00030003, 0x00030003}));
             EXPECT_EQ(blocks[1].data, (W{0x00050004, 0x00060006}));
+            EXPECT_EQ(blocks[2].data, (W{0x00010000, 0x00020002}));
         } else {
-            ASSERT_EQ(blocks.size(), 1u);
-            EXPECT_EQ(blocks[0].data, (W{0x00010000, 0x00030002, 0x0004FFFF, 0x00060005}));
+            ASSERT_EQ(blocks.size(), 3u);
+            EXPECT_EQ(blocks[0].data, (W{0x00010000, 0x00030002}));
+            EXPECT_EQ(blocks[1].data, (W{0x00030002, 0x0004FFFF, 0x00060005, 0x00060006}));
+            EXPECT_EQ(blocks[2].data, (W{0x00010000, 0x0002FFFD, 0x00040003, 0x00040004}));
         }
     }
 }
@@ -297,15 +304,18 @@ namespace {
 
 // The first component of every vertex the range packets of a CPU-fetched
 // draw name, read from the data block (the batch's copy) before each range,
-// in the order drawn; `batches` counts the ranges. A range outside its
+// in the order drawn; `batches` counts the ranges, `starts` (when given)
+// takes where each range's vertices begin in `drawn`. A range outside its
 // block fails the test.
-void DrawnFromBlocks(const std::vector<Words>& packets, std::vector<float>* drawn, MUINT32* batches) {
+void DrawnFromBlocks(const std::vector<Words>& packets, std::vector<float>* drawn, MUINT32* batches,
+                     std::vector<size_t>* starts = nullptr) {
     std::vector<std::uint32_t> block;
     for (const Words& p : packets) {
         const std::uint32_t op = (p.header >> 24) & ~0x40u;
         if (op == 0x24) block = p.data;
         if (op != 0x23) continue;
         ++*batches;
+        if (starts != nullptr) starts->push_back(drawn->size());
         ASSERT_EQ(p.data.size(), 2u);
         ASSERT_LE(p.data[0], p.data[1]);
         ASSERT_LE(std::uint64_t{p.data[1]} * 4, block.size()) << "the range lies within the batch's copy";
@@ -345,11 +355,12 @@ namespace {
 
 // The same for an indexed draw whose vertices are client data (fetched by
 // the CPU through its indices): each batch copies the vertices of its own
-// indices.
+// indices. The indices run backwards through as many vertices, so that no
+// batch's indices repeat an earlier batch's.
 TEST_F(IndexedDraw, ACpuFetchedIndexedDrawCopiesEachBatchsOwnIndices) {
-    constexpr MUINT32 kCount = 9000, kVertices = 64;
+    constexpr MUINT32 kCount = 9000, kVertices = kCount;
     std::vector<std::uint16_t> idx(kCount);
-    for (MUINT32 i = 0; i < kCount; ++i) idx[i] = static_cast<std::uint16_t>((i * 7) % kVertices);
+    for (MUINT32 i = 0; i < kCount; ++i) idx[i] = static_cast<std::uint16_t>(kVertices - 1 - i);
     MakeIndexed(idx, kVertices);
     std::vector<float> vertices(4 * kVertices);
     for (MUINT32 i = 0; i < kVertices; ++i) vertices[4 * i] = float(i);
@@ -364,6 +375,42 @@ TEST_F(IndexedDraw, ACpuFetchedIndexedDrawCopiesEachBatchsOwnIndices) {
     EXPECT_GT(batches, 1u) << "the draw is longer than a batch";
     ASSERT_EQ(drawn.size(), kCount);
     for (MUINT32 i = 0; i < kCount; ++i) ASSERT_EQ(drawn[i], float(idx[i])) << i;
+}
+
+// A CPU-fetched indexed strip longer than a batch: each batch after the
+// first starts with the last two vertices of the one before, then copies
+// the vertices of the indices that follow.
+TEST_F(IndexedDraw, ACpuFetchedIndexedStripRepeatsTheLastTwoVerticesOfTheBatchBefore) {
+    constexpr MUINT32 kCount = 9000, kVertices = kCount;
+    std::vector<std::uint16_t> idx(kCount);
+    for (MUINT32 i = 0; i < kCount; ++i) idx[i] = static_cast<std::uint16_t>(kVertices - 1 - i);
+    MakeIndexed(idx, kVertices);
+    std::vector<float> vertices(4 * kVertices);
+    for (MUINT32 i = 0; i < kVertices; ++i) vertices[4 * i] = float(i);
+    ASSERT_TRUE(C().SetStreamClientData(0, vertices.data(), 16, MUINT32(vertices.size() * 4)));
+    const MUINT32 strip = RsDrawEngine::kModeToType[kModeStrip];
+    C().SetPrimitiveType(strip);
+    DrawSubRecord rec[1] = {{0, kCount, 0, 0, kVertices, 0, strip}};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawA(rec, 1));
+    std::vector<float> drawn;
+    std::vector<size_t> starts;
+    MUINT32 batches = 0;
+    ASSERT_NO_FATAL_FAILURE(DrawnFromBlocks(Packets(from), &drawn, &batches, &starts));
+    ASSERT_GT(batches, 1u) << "the draw is longer than a batch";
+    std::vector<float> own;
+    for (size_t b = 0; b < starts.size(); ++b) {
+        const size_t at = starts[b], end = b + 1 < starts.size() ? starts[b + 1] : drawn.size();
+        if (b != 0) {
+            ASSERT_GE(end - at, 3u);
+            EXPECT_EQ(drawn[at], drawn[at - 2]) << "batch " << b;
+            EXPECT_EQ(drawn[at + 1], drawn[at - 1]) << "batch " << b;
+        }
+        own.insert(own.end(), drawn.begin() + std::ptrdiff_t(b != 0 ? at + 2 : at),
+                   drawn.begin() + std::ptrdiff_t(end));
+    }
+    ASSERT_EQ(own.size(), kCount);
+    for (MUINT32 i = 0; i < kCount; ++i) ASSERT_EQ(own[i], float(idx[i])) << i;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // fan starts with the vertices the primitive needs from the batch before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/rsdraw/DrawFixture.h"
@@ -28,12 +29,24 @@ protected:
         DrawSubRecord rec[1] = {{0, n, 0, 0, 2, 0, type}};
         const MUINT32* from = Mark();
         ASSERT_TRUE(E().DrawA(rec, 1));
-        // The index values of every data block.
+        // The index values of every batch's data block. A block right after
+        // another is the copy the batch's output passes draw: its indices
+        // less the lowest of the block before.
+        bool afterBlock = false;
         for (const Words& p : Packets(from)) {
-            if (((p.header >> 24) & ~0x40u) != 0x24) continue;
+            const bool block = ((p.header >> 24) & ~0x40u) == 0x24;
             std::vector<MUINT32> v;
             for (std::uint32_t w : p.data) v.push_back(w & 0xFFFF), v.push_back(w >> 16);
-            blocks.push_back(v);
+            if (block && afterBlock) {
+                ASSERT_FALSE(blocks.empty());
+                const std::vector<MUINT32>& own = blocks.back();
+                ASSERT_EQ(v.size(), own.size());
+                const MUINT32 lowest = *std::min_element(own.begin(), own.end());
+                for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], own[i] - lowest) << i;
+            } else if (block) {
+                blocks.push_back(v);
+            }
+            afterBlock = block;
         }
     }
     // The length of the run of a block that counts up from position `from`
