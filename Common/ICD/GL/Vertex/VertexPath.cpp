@@ -479,9 +479,18 @@ MUINT8* VertexPath::ReserveInVertexBuffer(MUINT32 uiCount) {
     return pucFirst;
 }
 
+namespace {
+// A face of polygons drawn as lines: a split polygon would show chords.
+bool DrawsPolygonEdges(GLApiExec& roExec) {
+    const PolygonRecord& r = roExec.Polygon();
+    return r.frontMode == glenum::LINE || r.backMode == glenum::LINE;
+}
+}  // namespace
+
 bool VertexPath::HandsOverOutline(MUINT32 uiCount) {
     const VertexBuffer& vb = *m_poVertexBuffer;
     if (m_eKind != Kind::Hardware || m_eMode != glenum::POLYGON || !vb.wholePolygons) return false;
+    if (!DrawsPolygonEdges(*m_poExec)) return false;
     const MUINT64 ullNeeded = MUINT64(vb.count - vb.start) + uiCount;
     if (MUINT64(vb.count) + uiCount <= vb.limit || ullNeeded <= vb.capacity) return false;
     ChooseTheSoftwarePath();
@@ -493,7 +502,7 @@ bool VertexPath::HandsOverOutline(MUINT32 uiCount) {
 bool VertexPath::OutlinePastTheBuffer(GLenum eMode, MUINT64 ullCount) const {
     const VertexBuffer* vb = m_poVertexBuffer;
     return m_eKind == Kind::Hardware && eMode == glenum::POLYGON && vb != nullptr && vb->IsUsable() &&
-           ullCount > vb->capacity && DrawsPolygonOutlines(*m_poExec);
+           ullCount > vb->capacity && DrawsPolygonEdges(*m_poExec);
 }
 
 void VertexPath::ChooseTheSoftwarePath() {

@@ -569,8 +569,8 @@ private:
     }
     void Submit(MUINT32 uiCount);
     MUINT8* ReserveInVertexBuffer(MUINT32 uiCount);
-    // A polygon drawn as lines or points that outgrows the vertex buffer goes
-    // on, whole, on the software path: its vertices so far are replayed there
+    // A polygon drawn as lines that outgrows the vertex buffer goes on,
+    // whole, on the software path: its vertices so far are replayed there
     // and the reservation fails. The emitter that asked then hands its own
     // vertex on through the GL entry points (TakeHandedOverVertex).
     bool HandsOverOutline(MUINT32 uiCount);
@@ -579,8 +579,8 @@ private:
         m_ucHandedOver = 0;
         return b;
     }
-    // An array draw of a polygon drawn as lines or points of more vertices
-    // than the vertex buffer holds: drawn on the software path instead,
+    // An array draw of a polygon drawn as lines of more vertices than the
+    // vertex buffer holds: drawn on the software path instead,
     // through the entry points once ChooseTheSoftwarePath has run.
     bool OutlinePastTheBuffer(GLenum eMode, MUINT64 ullCount) const;
     void ChooseTheSoftwarePath();
