@@ -385,13 +385,9 @@ void RunRender(SoftwareVertexPath& p, SwVertexStage& st) {
             if (!p.EnsureCapacity(3)) return;
             const GLfloat fOffset = r.Offset(g.offsetPointEnabled, v[0], v[1], v[2]);
             const GLfloat fQ = r.QScale(v[0], v[1], static_cast<MINT32>(v[2]));
-            // Each vertex of the polygon once: a triangle gives the vertices
-            // that start one of the polygon's boundary edges, so the shared
-            // vertices of a fan, a quad or a polygon are not drawn again.
             MUINT32 auiKept[3], n = 0;
-            for (MUINT32 e = 0; e < 3; ++e)
-                if (c.Edge(q + e) && !(c.Code(v[e]) & (kSwClipFrustum | kOutsidePlane))) auiKept[n++] = v[e];
-            if (n == 0) return;
+            for (MUINT32 k : v)
+                if (!(c.Code(k) & (kSwClipFrustum | kOutsidePlane))) auiKept[n++] = k;
             p.EmitProcessedVertices(auiKept, n, c.Facing(q) != 0, fOffset, fQ, 0);
         });
     } else if constexpr (kKind == Kind::Segments) {
