@@ -5357,6 +5357,85 @@ void GlslShadowSamplers() {
     G::glDeleteTextures(1, &colour);
 }
 
+// ---- Polygons drawn as lines and points past one vertex batch, and lines
+// under a point polygon mode.
+// How a polygon of many vertices reaches the driver: an array draw, vertices
+// one by one, vertices one by one after enough points that the polygon
+// starts near the end of a batch, and the last under a GLSL vertex shader;
+// the multiple draw adds a triangle of the first three vertices.
+enum class OutlineDraw { Arrays, MultiArrays, Immediate, ImmediateLate, GlslLate };
+
+// A convex polygon of kCount vertices on a circle, its first vertex the
+// rightmost, drawn with both faces in kFaceMode (GL 2.0 3.5.4): as lines only
+// its boundary edges, as points each vertex once. The points add a small
+// colour each, so a vertex drawn twice shows; a polygon split into batches
+// must not show the edges or points where it is split.
+template <class G, GLenum kFaceMode, OutlineDraw kDraw, int kCount>
+void LargePolygonOutline() {
+    Black<G>();
+    const bool bPoints = kFaceMode == GL_POINT;
+    const float fStep = bPoints ? 2.0f / 255.0f : 1.0f;
+    const GLuint program = kDraw == OutlineDraw::GlslLate
+                               ? GlslUse<G>("void main() { gl_Position = gl_Vertex; gl_FrontColor = gl_Color; }\n",
+                                            "void main() { gl_FragColor = gl_Color; }\n")
+                               : 0;
+    if (bPoints) {
+        G::glEnable(GL_BLEND);
+        G::glBlendFunc(GL_ONE, GL_ONE);
+    }
+    G::glPolygonMode(GL_FRONT_AND_BACK, kFaceMode);
+    if (kDraw == OutlineDraw::ImmediateLate || kDraw == OutlineDraw::GlslLate) {
+        // Points outside the view volume fill most of a batch first.
+        G::glBegin(GL_POINTS);
+        for (int i = 0; i < 2000; ++i) G::glVertex2f(3.0f, 3.0f);
+        G::glEnd();
+    }
+    std::vector<GLfloat> xy(2 * size_t(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        const double t = 6.283185307179586 * double(i) / double(kCount);
+        xy[2 * size_t(i)] = GLfloat(0.83 * std::cos(t)), xy[2 * size_t(i) + 1] = GLfloat(0.79 * std::sin(t));
+    }
+    G::glColor3f(fStep, fStep, bPoints ? fStep : 0.0f);
+    if constexpr (kDraw == OutlineDraw::Arrays) {
+        G::glVertexPointer(2, GL_FLOAT, 0, xy.data());
+        G::glEnableClientState(GL_VERTEX_ARRAY);
+        G::glDrawArrays(GL_POLYGON, 0, kCount);
+        G::glDisableClientState(GL_VERTEX_ARRAY);
+    } else if constexpr (kDraw == OutlineDraw::MultiArrays) {
+        const GLint first[] = {0, 0};
+        const GLsizei count[] = {3, kCount};
+        G::glVertexPointer(2, GL_FLOAT, 0, xy.data());
+        G::glEnableClientState(GL_VERTEX_ARRAY);
+        G::glMultiDrawArrays(GL_POLYGON, first, count, 2);
+        G::glDisableClientState(GL_VERTEX_ARRAY);
+    } else {
+        G::glBegin(GL_POLYGON);
+        for (int i = 0; i < kCount; ++i) G::glVertex2f(xy[2 * size_t(i)], xy[2 * size_t(i) + 1]);
+        G::glEnd();
+    }
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    G::glColor3f(1, 1, 1);
+    if (bPoints) G::glDisable(GL_BLEND);
+    if (program != 0) GlslEnd<G>(program);
+}
+
+// GL_LINES are not polygons: the polygon mode leaves them alone (GL 2.0
+// 3.4, 3.5.4) and their colours interpolate, also while the software vertex
+// path draws them (here for three lights, past the board's vertex program)
+// and a face is drawn as points.
+template <class G, GLenum kFront, GLenum kBack>
+void LinesUnderAPointPolygonMode() {
+    // GL's lights (OSMesa draws each scene in a context of its own).
+    DefaultMixedLights<G>();
+    Black<G>();
+    EnableMixedLights<G>(3);
+    G::glPolygonMode(GL_FRONT, kFront);
+    G::glPolygonMode(GL_BACK, kBack);
+    LitLines<G>();
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    DefaultMixedLights<G>();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -5925,6 +6004,17 @@ const SceneCase kScenes[] = {
     {"packed client types re-given to one 4 x 4 GL_RGBA8", &TexturePackedClientTypes4x4<MesaOneD, GL_RGBA8, true>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGBA8, true>, 0, 0, 0, "each image re-given to one texture is read in its own storage's order, GL_BGRA data's too"},
     {"packed client types re-given to one 4 x 4 texture, GL_RGB5_A1 and GL_RGBA4 by turns", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB5_A1, true, GL_RGBA4>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB5_A1, true, GL_RGBA4>, 0, 0, 0, "each image read in its own 16-bit format, not the one it replaced"},
     // clang-format on
+    // clang-format off
+    // Polygons past one vertex batch drawn as lines and points, and lines under a point polygon mode.
+    {"polygon of 9000 vertices as lines, glDrawArrays", &LargePolygonOutline<MesaRaster, GL_LINE, OutlineDraw::Arrays, 9000>, &LargePolygonOutline<BoardRaster, GL_LINE, OutlineDraw::Arrays, 9000>, 0, 0, 0, "only the boundary edges: no chord where the polygon would be split into batches"},
+    {"polygon of 9000 vertices as lines, glMultiDrawArrays", &LargePolygonOutline<MesaCull, GL_LINE, OutlineDraw::MultiArrays, 9000>, &LargePolygonOutline<BoardCull, GL_LINE, OutlineDraw::MultiArrays, 9000>, 0, 0, 0, "only the boundary edges of each polygon, the small one before the large one"},
+    {"polygon of 9000 vertices as lines, glBegin", &LargePolygonOutline<MesaRaster, GL_LINE, OutlineDraw::Immediate, 9000>, &LargePolygonOutline<BoardRaster, GL_LINE, OutlineDraw::Immediate, 9000>, 0, 0, 0, "only the boundary edges: no chord where the polygon would be split into batches"},
+    {"lines, front polygon mode points, software vertex path", &LinesUnderAPointPolygonMode<MesaRaster, GL_POINT, GL_LINE>, &LinesUnderAPointPolygonMode<BoardRaster, GL_POINT, GL_LINE>, 0, 0, 0, "lines are not polygons: their colours interpolate whatever the polygon modes"},
+    {"lines, both polygon modes points, software vertex path", &LinesUnderAPointPolygonMode<MesaRaster, GL_POINT, GL_POINT>, &LinesUnderAPointPolygonMode<BoardRaster, GL_POINT, GL_POINT>, 0, 0, 0, "lines are not polygons: their colours interpolate whatever the polygon modes"},
+    {"polygon of 1000 vertices as lines, late in a batch", &LargePolygonOutline<MesaRaster, GL_LINE, OutlineDraw::ImmediateLate, 1000>, &LargePolygonOutline<BoardRaster, GL_LINE, OutlineDraw::ImmediateLate, 1000>, 0, 0, 0, "a polygon that fits a batch is not split where it meets the batch's end"},
+    {"polygon of 1000 vertices as points, late in a batch", &LargePolygonOutline<MesaRaster, GL_POINT, OutlineDraw::ImmediateLate, 1000>, &LargePolygonOutline<BoardRaster, GL_POINT, OutlineDraw::ImmediateLate, 1000>, 10, 0, 0, "each vertex once; pairs of neighbouring pixels one point apart, as for 9000 vertices"},
+    {"polygon of 1000 vertices as lines, late in a batch, GLSL", &LargePolygonOutline<MesaRaster, GL_LINE, OutlineDraw::GlslLate, 1000>, &LargePolygonOutline<BoardRaster, GL_LINE, OutlineDraw::GlslLate, 1000>, 0, 0, 0, "the vertex shader's polygon is not split at the batch's end either"},
+    // clang-format on
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -6084,7 +6174,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 291);
+    EXPECT_GE(drawn, 299);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -26,10 +26,13 @@ void GLDrawFront::Prepare() {
         emitter->WriteExtendedState(kEsLineWidth, std::bit_cast<MUINT32>(fWidth));
     }
     emitter->ValidateAndEmitState();
-    // The processed triangles are culled and filled by the board as GL's
-    // state says: without this the board keeps whatever cull mode it had,
-    // its own initial one in a context whose first draws come this way.
-    if (apiExec->m_uiDirtyA & kDirtyPolygon) emitter->EmitCullAndFill();
+    // The processed triangles are culled by the board as GL's state says:
+    // without this the board keeps whatever cull mode it had, its own
+    // initial one in a context whose first draws come this way. They are
+    // filled: the path drew each polygon in its polygon mode already, and a
+    // mode of points or lines on the board would take the lines and points
+    // it draws for a point pass (their colours flat).
+    if (apiExec->m_uiDirtyA & kDirtyPolygon) emitter->EmitCullAndFill(true);
     // The processed vertices go through no vertex shader: a GLSL or ARB
     // vertex program whose draws came just before leaves its shader bound
     // on the board, and lines and points drawn next would pass through it.

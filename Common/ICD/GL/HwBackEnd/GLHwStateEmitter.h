@@ -147,7 +147,10 @@ public:
     // passed through a shader an earlier program's draws left bound.
     void EmitFixedFunctionVertexProgram();
     // The cull mode, front face and fill modes of the polygon state.
-    void EmitCullAndFill();
+    // With bModesApplied the draws come from the software vertex path, which
+    // has drawn polygons in their polygon modes already: the board fills
+    // what it gets (lines and points are no polygons to it either).
+    void EmitCullAndFill(bool bModesApplied = false);
     // The viewport's depth range as scale and offset.
     void EmitDepthRange();
     // The lighting state's changed parts.

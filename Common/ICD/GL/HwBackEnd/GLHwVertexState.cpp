@@ -176,9 +176,10 @@ void GLHwStateEmitter::EmitPolygonOffset() {
     WriteExtendedState(kEsOffsetFactor + 4, p.offsetFillEnabled);
 }
 
-void GLHwStateEmitter::EmitCullAndFill() {
+void GLHwStateEmitter::EmitCullAndFill(bool bModesApplied) {
     const PolygonState& p = m_poExec->Polygon();
-    const CullFill r = DeriveCullFill(p.cullFaceEnabled, p.cullFaceMode, p.frontFace, p.frontMode, p.backMode,
+    const GLenum eFront = bModesApplied ? glenum::FILL : p.frontMode, eBack = bModesApplied ? glenum::FILL : p.backMode;
+    const CullFill r = DeriveCullFill(p.cullFaceEnabled, p.cullFaceMode, p.frontFace, eFront, eBack,
                                       !m_poExec->Framebuffer().IsObjectBound());
     WriteExtendedState(kEsFrontFace, r.frontFace);
     SetRegister(kRsCullMode, r.cull);

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
@@ -532,8 +533,15 @@ void VertexPath::DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCount) {
     PrepareArrayDraw();
     // Every element the draw reads lies inside its array's storage, or nothing is drawn.
     if (m_oArrays.vertexEnabled && ResolveArraySources() &&
-        MUINT64(iFirst) + MUINT64(iCount) <= ReadableElements(m_oArrays))
+        MUINT64(iFirst) + MUINT64(iCount) <= ReadableElements(m_oArrays)) {
+        // A polygon outline of more vertices than a batch is drawn whole, on the software path.
+        if (OutlinePastTheBuffer(eMode, MUINT64(iCount))) {
+            EndArrayDraw();
+            ChooseTheSoftwarePath();
+            return GLEntry::glDrawArrays(eMode, iFirst, iCount);
+        }
         CopyArrayRange(eMode, static_cast<MUINT32>(iFirst), static_cast<MUINT32>(iCount));
+    }
     EndArrayDraw();
 }
 
@@ -554,6 +562,14 @@ void VertexPath::MultiDrawArraysCopy(GLenum eMode, const GLint* piFirst, const G
     PrepareArrayDraw();
     if (m_oArrays.vertexEnabled && ResolveArraySources()) {
         const MUINT64 ullReadable = ReadableElements(m_oArrays);
+        // A polygon outline of more vertices than a batch: the whole draw
+        // goes to the software path, which draws every polygon whole.
+        for (GLsizei i = 0; i < iPrimcount; ++i) {
+            if (piCount[i] < 1 || !OutlinePastTheBuffer(eMode, MUINT64(piCount[i]))) continue;
+            EndArrayDraw();
+            ChooseTheSoftwarePath();
+            return GLEntry::glMultiDrawArrays(eMode, piFirst, piCount, iPrimcount);
+        }
         for (GLsizei i = 0; i < iPrimcount; ++i) {
             if (piCount[i] < 1 || piFirst[i] < 0) continue;
             if (MUINT64(piFirst[i]) + MUINT64(piCount[i]) > ullReadable) continue;

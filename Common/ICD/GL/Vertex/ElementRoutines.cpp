@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Immediate/AttributeSinkTable.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
@@ -192,7 +193,10 @@ void VertexPath::ArrayElementPosition(GLint i) {
     if (m_oWrittenLayout != kLayoutPosition || !m_ucOpen) return ArrayElementGeneral(i);
     const MUINT8* p = ArrayElementOf(m_poExec->VertexArrays(), kArrayVertex, i);
     if (p == nullptr) return;
-    if (MUINT8* v = ReserveOne()) memcpy(v, p, 12);
+    if (MUINT8* v = ReserveOne())
+        memcpy(v, p, 12);
+    else if (TakeHandedOverVertex())
+        GLEntry::glArrayElement(i);
 }
 
 void VertexPath::ArrayElementPositionNormal(GLint i) {
@@ -202,6 +206,8 @@ void VertexPath::ArrayElementPositionNormal(GLint i) {
     if (MUINT8* v = ReserveOne()) {
         memcpy(v, p, 12);
         memcpy(v + m_auiOffsets[OffsetIndex(kWriterNormal)], m_poCurrent->normal, 12);
+    } else if (TakeHandedOverVertex()) {
+        GLEntry::glArrayElement(i);
     }
 }
 
@@ -213,5 +219,7 @@ void VertexPath::ArrayElementPositionNormalTex(GLint i) {
         memcpy(v, p, 12);
         memcpy(v + m_auiOffsets[OffsetIndex(kWriterNormal)], m_poCurrent->normal, 12);
         memcpy(v + m_auiOffsets[OffsetIndex(kWriterTexCoord0)], m_poCurrent->texCoords[0], 8);
+    } else if (TakeHandedOverVertex()) {
+        GLEntry::glArrayElement(i);
     }
 }

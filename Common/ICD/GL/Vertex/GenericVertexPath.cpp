@@ -968,6 +968,7 @@ void GenericVertexPath::Begin(GLenum eMode) {
     const MUINT32 uiStride = poProgram != nullptr ? poProgram->m_uiVertexStride : 0;
     if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable() && uiStride != 0) {
         if (bLayoutChange || vb->stride != uiStride || vb->limit == 0) vb->SetStride(uiStride);
+        vb->wholePolygons = DrawsPolygonOutlines(*m_poExec) ? 1 : 0;
         vb->OpenPrimitive(eMode);
     }
 }

@@ -276,6 +276,18 @@ MUINT8* VertexBuffer::ReserveVertices(MUINT32 n) {
     const MUINT32 oldStart = start;
     const bool wrap = count + n > limit || count + n < count;
     auto restart = [&] { Restart(wrap); };
+    if (m == kPolygon && wholePolygons && p > 0 && p + n <= capacity && p + n >= p) {
+        // An outline polygon goes on whole: nothing of it is entered, the
+        // list before it goes out, and its vertices move to the start.
+        if (!ListEmpty()) Submit();
+        memmove(At(0), At(oldStart), size_t(p) * stride);
+        start = 0;
+        count = p;
+        limit = capacity;
+        MUINT8* v = At(count);
+        count += n;
+        return v;
+    }
 
     switch (m) {
     case kLines:

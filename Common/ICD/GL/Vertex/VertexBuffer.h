@@ -225,6 +225,11 @@ public:
     MUINT32 modeWord = 2;  // the vertex mode the owning path writes in (2 or 3)
     MUINT32 secondModeWord = 2;
     MUINT32 countSnapshot = 0;  // the vertex count when the last submission ended
+    // Set by the owning path while a face of polygons is drawn as lines or
+    // points: an open GL_POLYGON is not split at a boundary (the split would
+    // draw its inner edges and vertices again) but moves whole into the
+    // emptied buffer, as long as it fits there.
+    MUINT8 wholePolygons = 0;
 
 private:
     // Submit's steps under the device lock: the vertices into the DMA

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/Vertex/AttributeConverter.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
@@ -68,7 +69,11 @@ void VertexPath::EmitVertexCell(const T* v) {
     }
     FlushIfDirty();
     MUINT8* pucVertex = ReserveOne();
-    if (pucVertex == nullptr) return;
+    if (pucVertex == nullptr) {
+        // The primitive went on on the software path: so does this vertex.
+        if (TakeHandedOverVertex()) GLEntry::glVertex4fv(afPosition);
+        return;
+    }
     // Writers, offsets and sources are read after the flush: a selection it
     // made applies to this vertex.
     const CurrentAttribRecord* c = m_poCurrent;

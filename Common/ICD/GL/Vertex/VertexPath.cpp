@@ -192,6 +192,7 @@ void VertexPath::Begin(GLenum eMode) {
         return;
     }
     m_eMode = eMode;
+    m_ucHandedOver = 0;
     if (m_eKind == Kind::Hardware && m_poCurrent != nullptr) {
         SetPositionMode(m_uiPositionMode, 1);
         ValidateState();
@@ -210,6 +211,7 @@ void VertexPath::Begin(GLenum eMode) {
             vb->start = vb->count;
         }
         EmitVertexRecord(m_oWrittenLayout);
+        vb->wholePolygons = DrawsPolygonOutlines(*m_poExec) ? 1 : 0;
         vb->OpenPrimitive(eMode);
     }
 }
@@ -471,9 +473,43 @@ void VertexPath::FlushVertices(MUINT8) {
 
 MUINT8* VertexPath::ReserveInVertexBuffer(MUINT32 uiCount) {
     if (!m_poVertexBuffer->IsUsable() || !m_ucOpen) return nullptr;
+    if (HandsOverOutline(uiCount)) return nullptr;
     MUINT8* pucFirst = m_poVertexBuffer->Reserve(uiCount);
     if (pucFirst != nullptr) m_uiVertices += uiCount;
     return pucFirst;
+}
+
+namespace {
+// A face of polygons drawn as lines: a split polygon would show chords.
+bool DrawsPolygonEdges(GLApiExec& roExec) {
+    const PolygonRecord& r = roExec.Polygon();
+    return r.frontMode == glenum::LINE || r.backMode == glenum::LINE;
+}
+}  // namespace
+
+bool VertexPath::HandsOverOutline(MUINT32 uiCount) {
+    const VertexBuffer& vb = *m_poVertexBuffer;
+    if (m_eKind != Kind::Hardware || m_eMode != glenum::POLYGON || !vb.wholePolygons) return false;
+    if (!DrawsPolygonEdges(*m_poExec)) return false;
+    const MUINT64 ullNeeded = MUINT64(vb.count - vb.start) + uiCount;
+    if (MUINT64(vb.count) + uiCount <= vb.limit || ullNeeded <= vb.capacity) return false;
+    ChooseTheSoftwarePath();
+    ReplayPending();
+    m_ucHandedOver = 1;
+    return true;
+}
+
+bool VertexPath::OutlinePastTheBuffer(GLenum eMode, MUINT64 ullCount) const {
+    const VertexBuffer* vb = m_poVertexBuffer;
+    return m_eKind == Kind::Hardware && eMode == glenum::POLYGON && vb != nullptr && vb->IsUsable() &&
+           ullCount > vb->capacity && DrawsPolygonEdges(*m_poExec);
+}
+
+void VertexPath::ChooseTheSoftwarePath() {
+    // The next entry call chooses the path again, which the flag makes the
+    // software path; its glEnd clears the flag.
+    m_poExec->SetDirtyModeFlag(1);
+    m_poRecord->drawTable = m_poRecord->checkingDrawTable;
 }
 
 void VertexPath::CurrentSources(const GLfloat* pfPosition, const GLfloat* pfEdgePair,
@@ -585,9 +621,7 @@ void VertexPath::ReplayPending() {
     // The complete part goes out first; a loop still whole and a polygon
     // drawn as lines are handed on with every vertex instead (a split loop
     // would lose its first vertex, a split outline draw its inner edge).
-    const PolygonRecord& oPolygon = m_poExec->Polygon();
-    const bool bWhole = (eMode == 2 && !vb.firstSaved) ||
-                        (eMode == 9 && (oPolygon.frontMode == glenum::LINE || oPolygon.backMode == glenum::LINE));
+    const bool bWhole = (eMode == 2 && !vb.firstSaved) || (eMode == 9 && DrawsPolygonOutlines(*m_poExec));
     if (!bWhole && (!vb.ListEmpty() || vb.count - vb.start >= kCompleteVertices[eMode])) vb.ReserveVertices(0);
     MUINT32 uiPending = vb.count - vb.start;
     const MUINT32 uiStride = vb.stride;
@@ -646,10 +680,8 @@ void VertexPath::RestartPrimitive() {
     VertexBuffer& vb = *m_poVertexBuffer;
     const MUINT32 uiMode = m_eMode;
     if (uiMode > 9) return;
-    // A polygon drawn as lines is never split: all its vertices stay pending.
-    const PolygonRecord* poPolygon = m_poExec != nullptr ? &m_poExec->Polygon() : nullptr;
-    const bool bWholePolygon = uiMode == 9 && poPolygon != nullptr &&
-                               (poPolygon->frontMode == glenum::LINE || poPolygon->backMode == glenum::LINE);
+    // A polygon drawn as lines or points is never split: all its vertices stay pending.
+    const bool bWholePolygon = uiMode == 9 && m_poExec != nullptr && DrawsPolygonOutlines(*m_poExec);
     // What is complete goes out first; the buffer keeps what the primitive
     // still needs (at most three vertices) pending, and a line loop's first
     // vertex saved.
@@ -740,6 +772,11 @@ static bool EnabledLightsPastTheBoard(const LightingState& oLighting) {
     MUINT32 uiLights = 0;
     for (const LightRecord& l : oLighting.lights) uiLights += l.enabled != 0;
     return uiLights > kBoardLightLimit;
+}
+
+bool DrawsPolygonOutlines(GLApiExec& roExec) {
+    const PolygonRecord& r = roExec.Polygon();
+    return r.frontMode != glenum::FILL || r.backMode != glenum::FILL;
 }
 
 bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode) {

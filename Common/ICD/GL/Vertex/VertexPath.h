@@ -51,6 +51,10 @@ constexpr MUINT32 kModeBitCullsEveryPolygon = 0x100;
 // a polygon (modes 4-9, whatever its polygon mode) while culling is on
 // with GL_FRONT_AND_BACK.
 bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode);
+// Whether a face of polygons is drawn as lines or points: a GL_POLYGON is
+// then drawn whole, since a polygon split into parts would show the parts'
+// inner edges and their shared vertices again.
+bool DrawsPolygonOutlines(GLApiExec& roExec);
 // The most enabled lights whose fixed-function vertex program fits the
 // passes a pipeline holds on every primitive (three spot lights on points
 // or lines need more).
@@ -498,6 +502,7 @@ public:
     GLApiExec* m_poExec = nullptr;
     GLCurrentRecord* m_poRecord = nullptr;
     MUINT8 m_ucOpen = 0;
+    MUINT8 m_ucHandedOver = 0;  // the open primitive went on on the software path
     GLenum m_eMode = 0;
     MUINT32 m_uiVertices = 0;  // vertices built since the path was made
     MUINT32 m_uiDraws = 0;
@@ -564,6 +569,21 @@ private:
     }
     void Submit(MUINT32 uiCount);
     MUINT8* ReserveInVertexBuffer(MUINT32 uiCount);
+    // A polygon drawn as lines that outgrows the vertex buffer goes on,
+    // whole, on the software path: its vertices so far are replayed there
+    // and the reservation fails. The emitter that asked then hands its own
+    // vertex on through the GL entry points (TakeHandedOverVertex).
+    bool HandsOverOutline(MUINT32 uiCount);
+    bool TakeHandedOverVertex() {
+        const bool b = m_ucHandedOver != 0;
+        m_ucHandedOver = 0;
+        return b;
+    }
+    // An array draw of a polygon drawn as lines of more vertices than the
+    // vertex buffer holds: drawn on the software path instead,
+    // through the entry points once ChooseTheSoftwarePath has run.
+    bool OutlinePastTheBuffer(GLenum eMode, MUINT64 ullCount) const;
+    void ChooseTheSoftwarePath();
     // The sources of the writer slots for a vertex at pfPosition: the
     // current attributes, the colour source and the edge pair.
     void CurrentSources(const GLfloat* pfPosition, const GLfloat* pfEdgePair, const GLfloat** ppfSources) const;

@@ -4,6 +4,10 @@
 // one of those entries changes what these commands draw. The coordinate
 // commands evaluate the enabled maps and write one vertex straight into the
 // buffer with the layout's writers.
+#include <stddef.h>
+#include <string.h>
+
+#include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
@@ -178,7 +182,19 @@ const GLfloat* EvaluatedOr(Map* poMaps, MUINT32 uiSelector, GLfloat* pfOut, cons
 void VertexPath::WriteEvaluatedVertex(const GLfloat* pfPosition, const GLfloat* pfNormal, const GLfloat* pfColor,
                                       const GLfloat* pfTexCoord0) {
     MUINT8* pucVertex = ReserveOne();
-    if (pucVertex == nullptr) return;
+    if (pucVertex == nullptr) {
+        if (!TakeHandedOverVertex()) return;
+        // The primitive went on on the software path: the evaluated vertex
+        // follows through the entry points, and the current values the
+        // evaluation does not change are put back.
+        const CurrentAttribRecord oSaved = *m_poCurrent;
+        GLEntry::glNormal3fv(pfNormal);
+        GLEntry::glColor4fv(pfColor);
+        GLEntry::glTexCoord4fv(pfTexCoord0);
+        GLEntry::glVertex4fv(pfPosition);
+        memcpy(m_poCurrent->color, oSaved.color, offsetof(CurrentAttribRecord, generic));
+        return;
+    }
     const CurrentAttribRecord* c = m_poCurrent;
     const GLfloat fEdge = (c->edgeFlag & 0xFF) == 1 ? 0.0f : 1.0f;
     const GLfloat afEdgePair[2] = {fEdge, fEdge};
