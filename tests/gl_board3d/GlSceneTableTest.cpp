@@ -6478,12 +6478,12 @@ TEST_P(GlSceneTable, SoftwareVertexPathDrawsAfterAGlslProgramAreDrawn) {
 // draws it.
 TEST_P(GlSceneTable, AProgramOfMorePassesThanTheBoardHoldsIsRefusedAndLosesNothing) {
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d(), drawsBefore = m_oBoard.Draws3d();
-    DrawThroughDmaBuffer({.bindTarget = false, .generic = true},
-                         [&] { GlslSamplerArrayByALoopCounter<BoardUnits, 16>(); },
-                         [&] {
-                             tb::render::StreamDecoder d;
-                             ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-                         });
+    DrawThroughDmaBuffer(
+        {.bindTarget = false, .generic = true}, [&] { GlslSamplerArrayByALoopCounter<BoardUnits, 16>(); },
+        [&] {
+            tb::render::StreamDecoder d;
+            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        });
     if (HasFatalFailure()) return;
     GLEntry::glFinish();
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_OUT_OF_MEMORY));
