@@ -4905,8 +4905,10 @@ void GenericAttribArrays() {
     G::glUniform1f(G::glGetUniformLocation(p, "bias"), bias);
     const GLuint a = GLuint(G::glGetAttribLocation(p, "a"));
     GLfloat positions[2 * kPoints];
-    for (int i = 0; i < kPoints; ++i)
-        positions[2 * i] = (2.0f * float(i) + 0.5f) * 2.0f / kSide - 1.0f, positions[2 * i + 1] = 0.5f * 2.0f / kSide - 1.0f;
+    for (int i = 0; i < kPoints; ++i) {
+        positions[2 * i] = (2.0f * float(i) + 0.5f) * 2.0f / kSide - 1.0f;
+        positions[2 * i + 1] = 0.5f * 2.0f / kSide - 1.0f;
+    }
     G::glVertexPointer(2, GL_FLOAT, 0, positions);
     G::glEnableClientState(GL_VERTEX_ARRAY);
     GLuint buffer = 0;
@@ -4939,7 +4941,8 @@ void GenericAttribArrays() {
         G::glBindBuffer(GL_ARRAY_BUFFER, 0);
         G::glEnableVertexAttribArray(a);
         for (int c = 0; c < 4; ++c) {
-            G::glUniform4f(G::glGetUniformLocation(p, "pick"), float(c == 0), float(c == 1), float(c == 2), float(c == 3));
+            G::glUniform4f(G::glGetUniformLocation(p, "pick"), float(c == 0), float(c == 1), float(c == 2),
+                           float(c == 3));
             G::glUniform1f(G::glGetUniformLocation(p, "row"), float(4 * k + c) * 2.0f / kSide);
             G::glDrawArrays(GL_POINTS, 0, kPoints);
         }
@@ -4949,7 +4952,44 @@ void GenericAttribArrays() {
     G::glDisableClientState(GL_VERTEX_ARRAY);
     GlslEnd<G>(p);
 }
-#define R7V_ATTRIB_SCENE(type, normalised)                                                                          \
+// Fixed-function colour arrays of the 8- and 16-bit types, sizes 3 and 4,
+// tightly packed and padded: the colours are normalised as the arrays'
+// types are (the fetch's fixed-function forms for the signed ones), 32
+// points to a row, every other pixel of every fourth row.
+template <class G>
+void ColourArraysOfBytesAndShorts() {
+    constexpr int kPoints = 32;
+    Black<G>();
+    GLfloat positions[2 * kPoints];
+    for (int i = 0; i < kPoints; ++i) positions[2 * i] = (2.0f * float(i) + 0.5f) * 2.0f / kSide - 1.0f;
+    G::glVertexPointer(2, GL_FLOAT, 0, positions);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    std::mt19937 gen(0xC01u);
+    int row = 0;
+    for (const AttribType& t : kAttribTypes)
+        for (int k = 0; k < 4; ++k, ++row) {
+            const int size = 3 + k % 2, stride = size * t.bytes + (k / 2 != 0 ? 4 : 0);
+            std::uniform_int_distribution<int> any(t.lowest, t.highest);
+            std::vector<GLubyte> bytes(std::size_t(kPoints) * stride);
+            for (int i = 0; i < kPoints; ++i)
+                for (int c = 0; c < size; ++c) {
+                    const int v = i < 2 ? (i == 0 ? t.lowest : t.highest) : any(gen);
+                    if (t.bytes == 1) {
+                        bytes[std::size_t(i) * stride + c] = GLubyte(v);
+                    } else {
+                        const std::uint16_t h = std::uint16_t(v);
+                        std::memcpy(&bytes[std::size_t(i) * stride + 2 * c], &h, 2);
+                    }
+                }
+            for (int i = 0; i < kPoints; ++i) positions[2 * i + 1] = (4.0f * float(row) + 0.5f) * 2.0f / kSide - 1.0f;
+            G::glColorPointer(size, t.type, k / 2 != 0 ? stride : 0, bytes.data());
+            G::glDrawArrays(GL_POINTS, 0, kPoints);
+        }
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+}
+#define R7V_ATTRIB_SCENE(type, normalised) \
     &GenericAttribArrays<MesaAttribs, type, normalised>, &GenericAttribArrays<BoardAttribs, type, normalised>
 
 struct SceneCase {
@@ -5492,6 +5532,7 @@ const SceneCase kScenes[] = {
     {"generic attribute arrays of GL_SHORT, normalised", R7V_ATTRIB_SCENE(GL_SHORT, GL_TRUE), 0, 0, 0, "c / 32767, -32768 reading -1"},
     {"generic attribute arrays of GL_UNSIGNED_SHORT", R7V_ATTRIB_SCENE(GL_UNSIGNED_SHORT, GL_FALSE), 0, 0, 0, "each value reaches the program as its integer"},
     {"generic attribute arrays of GL_UNSIGNED_SHORT, normalised", R7V_ATTRIB_SCENE(GL_UNSIGNED_SHORT, GL_TRUE), 0, 0, 0, "c / 65535"},
+    {"colour arrays of bytes and shorts", R7V_SCENE(ColourArraysOfBytesAndShorts), 0, 0, 0, "each type normalised, negative values reading 0"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -5652,7 +5693,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 269);
+    EXPECT_GE(drawn, 270);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
