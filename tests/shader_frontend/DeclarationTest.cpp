@@ -59,12 +59,10 @@ TEST_F(DeclarationTest, Elements) {
     }
     // The driver's own types past the published ones, which the GL arrays of
     // signed bytes and unsigned 16-bit integers use, are held with their sizes.
-    const VertexElement9 own[] = {{0, 0, kDeclDriver18, 0, D3DDECLUSAGE_TEXCOORD, 1},
-                                  {0, 4, kDeclDriverColour, 0, D3DDECLUSAGE_COLOR, 0},
-                                  {0, 8, kDeclDriver20, 0, D3DDECLUSAGE_TEXCOORD, 2},
-                                  {0, 12, kDeclDriver21, 0, D3DDECLUSAGE_TEXCOORD, 3},
-                                  {0, 20, kDeclDriver22, 0, D3DDECLUSAGE_PSIZE, 0},
-                                  {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+    const VertexElement9 own[] = {
+        {0, 0, kDeclDriver18, 0, D3DDECLUSAGE_TEXCOORD, 1}, {0, 4, kDeclDriverColour, 0, D3DDECLUSAGE_COLOR, 0},
+        {0, 8, kDeclDriver20, 0, D3DDECLUSAGE_TEXCOORD, 2}, {0, 12, kDeclDriver21, 0, D3DDECLUSAGE_TEXCOORD, 3},
+        {0, 20, kDeclDriver22, 0, D3DDECLUSAGE_PSIZE, 0},   {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
     NotifierB driver;
     ASSERT_EQ(driver.SetElements(own, 64), 1u);
     ExpectElements(driver, {{0, 0, kDeclDriver18, D3DDECLUSAGE_TEXCOORD, 1},
