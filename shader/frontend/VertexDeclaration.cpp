@@ -207,7 +207,10 @@ MBOOL NotifierB::SetElements(const VertexElement9* e, MUINT32 uiMaxCount) {
     for (MUINT32 n = 0;;) {
         const VertexElement9& x = e[n];
         // An element the layout cannot hold is refused rather than folded.
-        if (x.usStream >= kStreams || x.ucType > kDeclUnused || x.usOffset > 252 || (x.usOffset & 3) != 0)
+        // The driver's own types past the published ones (the GL arrays of
+        // signed bytes and unsigned 16-bit integers) are held; 23 and up
+        // have no size.
+        if (x.usStream >= kStreams || x.ucType > kDeclDriver22 || x.usOffset > 252 || (x.usOffset & 3) != 0)
             return MFALSE;
         if (!Add(x.usStream, x.usOffset / 4u, x.ucType, x.ucUsage, x.ucUsageIndex, x.ucMethod)) return MFALSE;
         strides[x.usStream] += kVertexTypeBytes[x.ucType];

@@ -60,7 +60,12 @@ enum VertexDeclType : MUINT32 {
     kDeclDriver22 = 22,
     kDeclDriver23 = 23,
 };
-inline constexpr MUINT8 kVertexTypeBytes[18] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8, 0};
+// The sizes of types 0 to 22: the published ones, then the driver's own
+// four signed bytes (18, 19 normalised), two and four unsigned 16-bit
+// integers (20, 21) and 22, which takes no bytes of the vertex.
+inline constexpr MUINT8 kVertexTypeBytes[23] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8, 0, 4, 4, 4, 8, 0};
+static_assert(kVertexTypeBytes[kDeclUnused] == 0 && kVertexTypeBytes[kDeclDriver21] == 8 &&
+              sizeof kVertexTypeBytes == kDeclDriver22 + 1);
 // The components an element of each type gives (the unused type none).
 inline constexpr MUINT8 kVertexTypeComponents[18] = {1, 2, 3, 4, 4, 4, 2, 4, 4, 2, 4, 2, 4, 3, 3, 2, 4, 0};
 static_assert(kVertexTypeComponents[kDeclFloat2] == 2 && kVertexTypeComponents[kDeclColor] == 4 &&

@@ -108,8 +108,7 @@ struct Sim3dStream {
 // register. 0xDC is its control word: bit 0 the class, bits 1-12 the
 // selectors of the register's components x, y, z and w (3 bits each: 0-3
 // the element's component x-w, 4 the value 0.0, 5 the value 1.0, 6 left
-// unwritten), bits 13-16 the fetch format (0 32-bit floats, 6 signed
-// 16-bit integers taken as they are, 12 four unsigned bytes scaled to 0-1),
+// unwritten), bits 13-16 the fetch format (Sim3dFetch::kFormats),
 // bits 17-21 the destination register and
 // bits 22-27 the offset in the element in 4-byte units. 0xDD is its stream
 // word: the source code of the pass element it reads (0xDB bits 16-23), or
@@ -124,27 +123,66 @@ struct Sim3dStream {
 struct Sim3dFetch {
     static constexpr std::uint32_t kNoElement = 36;
     static constexpr std::uint32_t kZero = 4, kOne = 5, kUnwritten = 6;
-    static constexpr std::uint32_t kFloats = 0, kShorts = 6, kUnsignedBytesScaled = 12;
-    // The fetch formats the board reads.
-    static bool Known(std::uint32_t format) {
-        return format == kFloats || format == kShorts || format == kUnsignedBytesScaled;
+    // How a fetch format reads one component: its width in bytes (4 floats,
+    // 2 16-bit integers, 1 bytes), whether it is signed, and whether it is
+    // scaled: unsigned c / (2^b - 1), signed c / (2^(b-1) - 1) and at least
+    // -1, so that 0 reads 0 and the largest value 1. The byte formats read
+    // the element's four bytes whole. Formats 7 and 14 are the fixed-function
+    // forms of 8 and 15 and read the same values.
+    struct Format {
+        std::uint8_t code, bytes, isSigned, scaled;
+    };
+    static constexpr Format kFormats[] = {
+        {0, 4, 1, 0},   // 32-bit floats
+        {4, 2, 0, 0},   // unsigned 16-bit integers as they are
+        {5, 2, 0, 1},   // unsigned 16-bit integers scaled
+        {6, 2, 1, 0},   // signed 16-bit integers as they are
+        {7, 2, 1, 1},   // signed 16-bit integers scaled
+        {8, 2, 1, 1},   //
+        {11, 1, 0, 0},  // four unsigned bytes as they are
+        {12, 1, 0, 1},  // four unsigned bytes scaled
+        {13, 1, 1, 0},  // four signed bytes as they are
+        {14, 1, 1, 1},  // four signed bytes scaled
+        {15, 1, 1, 1},  //
+    };
+    // The fetch formats the board reads; null for the others.
+    static const Format* Find(std::uint32_t format) {
+        for (const Format& f : kFormats)
+            if (f.code == format) return &f;
+        return nullptr;
     }
-    // The bytes of one component of the element; the four bytes are read whole.
-    static std::uint32_t ComponentBytes(std::uint32_t format) { return format == kFloats ? 4 : 2; }
+    static bool Known(std::uint32_t format) { return Find(format) != nullptr; }
+    // Component sel of the element at p in an integer format f, as the
+    // register's float.
+    static float Read(const Format& f, const std::uint8_t* p, std::uint32_t sel) {
+        const std::uint8_t* q = p + std::size_t{f.bytes} * sel;
+        std::int32_t c = 0;
+        if (f.bytes == 2) {
+            std::uint16_t h = 0;
+            std::memcpy(&h, q, 2);
+            c = f.isSigned ? std::int32_t{static_cast<std::int16_t>(h)} : std::int32_t{h};
+        } else {
+            c = f.isSigned ? std::int32_t{static_cast<std::int8_t>(*q)} : std::int32_t{*q};
+        }
+        if (!f.scaled) return static_cast<float>(c);
+        const std::int32_t bits = 8 * f.bytes, largest = f.isSigned ? (1 << (bits - 1)) - 1 : (1 << bits) - 1;
+        return std::max(static_cast<float>(c) / static_cast<float>(largest), -1.0f);
+    }
     std::uint32_t control = 0, stream = 0;
     std::uint32_t Selector(unsigned c) const { return (control >> (1 + 3 * c)) & 7; }
-    std::uint32_t Format() const { return (control >> 13) & 15; }
+    std::uint32_t FormatCode() const { return (control >> 13) & 15; }
     std::uint32_t Register() const { return (control >> 17) & 31; }
     std::uint32_t OffsetBytes() const { return 4 * ((control >> 22) & 63); }
     // The bytes of the element the record reads (0 for the defaults alone).
     std::uint32_t Bytes() const {
+        const Format* f = Find(FormatCode());
         std::uint32_t n = 0;
         for (unsigned c = 0; c < 4; ++c)
-            if (Selector(c) <= 3)
-                n = std::max(n, Format() == kUnsignedBytesScaled ? 4u : ComponentBytes(Format()) * (Selector(c) + 1));
+            if (Selector(c) <= 3 && f != nullptr) n = std::max(n, f->bytes == 1 ? 4u : f->bytes * (Selector(c) + 1));
         return n;
     }
 };
+static_assert(Sim3dFetch::kFormats[0].code == 0 && Sim3dFetch::kFormats[0].bytes == 4);
 
 // A texture unit of the vertex pass that reads the values an earlier pass's
 // program handed on (0x70 + u bits 0-2 coordinate source 3), from the link
@@ -647,9 +685,9 @@ private:
                 *why = b;
                 return false;
             }
-            if (!Sim3dFetch::Known(f.Format())) {
+            if (!Sim3dFetch::Known(f.FormatCode())) {
                 std::snprintf(b, sizeof b, "fetch record %zu has fetch format %u, which the board does not read", i,
-                              f.Format());
+                              f.FormatCode());
                 *why = b;
                 return false;
             }
@@ -700,16 +738,16 @@ private:
                         const std::uint32_t sel = f.Selector(c);
                         std::uint32_t x = 0;
                         if (sel <= 3 && p == nullptr) continue;
-                        if (sel <= 3 && f.Format() == Sim3dFetch::kFloats) {
-                            std::memcpy(&x, p + 4 * sel, 4);
-                        } else if (sel <= 3 && f.Format() == Sim3dFetch::kShorts) {
-                            std::int16_t h = 0;
-                            std::memcpy(&h, p + 2 * sel, 2);
-                            const float u = static_cast<float>(h);
-                            std::memcpy(&x, &u, 4);
-                        } else if (sel <= 3) {
-                            const float u = static_cast<float>(p[sel]) / 255.0f;
-                            std::memcpy(&x, &u, 4);
+                        if (sel <= 3) {
+                            // Known: checked above for every record. Floats
+                            // are taken bit for bit.
+                            const Sim3dFetch::Format& form = *Sim3dFetch::Find(f.FormatCode());
+                            if (form.bytes == 4) {
+                                std::memcpy(&x, p + 4 * sel, 4);
+                            } else {
+                                const float u = Sim3dFetch::Read(form, p, sel);
+                                std::memcpy(&x, &u, 4);
+                            }
                         } else if (sel == Sim3dFetch::kZero || sel == Sim3dFetch::kOne) {
                             const float u = sel == Sim3dFetch::kOne ? 1.0f : 0.0f;
                             std::memcpy(&x, &u, 4);

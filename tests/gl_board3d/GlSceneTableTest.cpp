@@ -5435,6 +5435,162 @@ void LinesUnderAPointPolygonMode() {
     G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     DefaultMixedLights<G>();
 }
+// ---- Generic attribute arrays of 8- and 16-bit integers, of every size,
+// as they are and normalised, tightly packed and padded, from client
+// memory and from a buffer object.
+// clang-format off
+#define R7V_ATTRIB_CALLS(X)                                                                                        \
+    X(glVertexAttribPointer) X(glEnableVertexAttribArray) X(glDisableVertexAttribArray) X(glGetAttribLocation)     \
+    X(glUniform1f)
+// clang-format on
+struct MesaAttribs : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_ATTRIB_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardAttribs : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_ATTRIB_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_ATTRIB_CALLS
+// A GL type's width in bytes and the range of its values.
+struct AttribType {
+    GLenum type;
+    int bytes, lowest, highest;
+};
+constexpr AttribType kAttribTypes[] = {{GL_BYTE, 1, -128, 127},
+                                       {GL_UNSIGNED_BYTE, 1, 0, 255},
+                                       {GL_SHORT, 2, -32768, 32767},
+                                       {GL_UNSIGNED_SHORT, 2, 0, 65535}};
+constexpr const AttribType& AttribTypeOf(GLenum type) {
+    for (const AttribType& t : kAttribTypes)
+        if (t.type == type) return t;
+    return kAttribTypes[0];
+}
+// Sixteen arrays of one type: sizes 1 to 4, each tightly packed and with 4
+// bytes of padding after every element, each from client memory and from a
+// buffer object. Array k draws 32 points from a float position array, one
+// on every other pixel of rows 4k to 4k + 3, one row for each component x
+// to w. The vertex program takes the component to an integer from 0 to
+// 65535 and shows it as three base-64 digits, each 4 steps of its channel,
+// so that a value one step off shows. The first vertices hold the type's
+// extremes, 0 and -1 (or 1), in every component; the rest are random,
+// seeded.
+template <class G, GLenum kType, GLboolean kNormalised>
+void GenericAttribArrays() {
+    constexpr AttribType t = AttribTypeOf(kType);
+    constexpr int kPoints = 32;
+    const float range = float(t.highest - t.lowest), signedLargest = float(t.highest);
+    // The component back to its integer c and moved to start at 0: a
+    // normalised value is c / (2^b - 1) unsigned and c / (2^(b-1) - 1)
+    // signed, -128 and -32768 reading -1.
+    const float scale = kNormalised ? (t.lowest < 0 ? signedLargest : range) : 1.0f;
+    const float bias = float(-t.lowest);
+    Black<G>();
+    const GLuint p = GlslUse<G>(
+        "attribute vec4 a;\n"
+        "uniform vec4 pick;\n"
+        "uniform float scale, bias, row;\n"
+        "varying vec4 shade;\n"
+        "void main() {\n"
+        "    float v = floor(dot(a, pick) * scale + bias + 0.5);\n"
+        "    float d2 = floor(v / 4096.0), d1 = floor((v - 4096.0 * d2) / 64.0);\n"
+        "    shade = vec4(d2, d1, v - 4096.0 * d2 - 64.0 * d1, 63.0) * 4.0 / 255.0;\n"
+        "    gl_Position = vec4(gl_Vertex.x, gl_Vertex.y + row, 0.0, 1.0);\n"
+        "}\n",
+        "varying vec4 shade;\n"
+        "void main() { gl_FragColor = shade; }\n");
+    G::glUniform1f(G::glGetUniformLocation(p, "scale"), scale);
+    G::glUniform1f(G::glGetUniformLocation(p, "bias"), bias);
+    const GLuint a = GLuint(G::glGetAttribLocation(p, "a"));
+    GLfloat positions[2 * kPoints];
+    for (int i = 0; i < kPoints; ++i) {
+        positions[2 * i] = (2.0f * float(i) + 0.5f) * 2.0f / kSide - 1.0f;
+        positions[2 * i + 1] = 0.5f * 2.0f / kSide - 1.0f;
+    }
+    G::glVertexPointer(2, GL_FLOAT, 0, positions);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    GLuint buffer = 0;
+    G::glGenBuffers(1, &buffer);
+    std::mt19937 gen(0x5EEDu + kType * 2u + kNormalised);
+    std::uniform_int_distribution<int> any(t.lowest, t.highest);
+    const int extremes[4] = {t.lowest, t.highest, 0, t.lowest < 0 ? -1 : 1};
+    for (int k = 0; k < 16; ++k) {
+        const int size = k % 4 + 1;
+        const bool padded = (k / 4) % 2 != 0, fromBuffer = k / 8 != 0;
+        const int stride = size * t.bytes + (padded ? 4 : 0);
+        std::vector<GLubyte> bytes(std::size_t(kPoints) * stride);
+        for (int i = 0; i < kPoints; ++i)
+            for (int c = 0; c < size; ++c) {
+                const int v = i < 4 ? extremes[(i + c) % 4] : any(gen);
+                if (t.bytes == 1) {
+                    bytes[std::size_t(i) * stride + c] = GLubyte(v);
+                } else {
+                    const std::uint16_t h = std::uint16_t(v);
+                    std::memcpy(&bytes[std::size_t(i) * stride + 2 * c], &h, 2);
+                }
+            }
+        const GLvoid* at = bytes.data();
+        if (fromBuffer) {
+            G::glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            G::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes.size()), bytes.data(), GL_STATIC_DRAW);
+            at = nullptr;
+        }
+        G::glVertexAttribPointer(a, size, kType, kNormalised, padded ? stride : 0, at);
+        G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+        G::glEnableVertexAttribArray(a);
+        for (int c = 0; c < 4; ++c) {
+            G::glUniform4f(G::glGetUniformLocation(p, "pick"), float(c == 0), float(c == 1), float(c == 2),
+                           float(c == 3));
+            G::glUniform1f(G::glGetUniformLocation(p, "row"), float(4 * k + c) * 2.0f / kSide);
+            G::glDrawArrays(GL_POINTS, 0, kPoints);
+        }
+        G::glDisableVertexAttribArray(a);
+    }
+    G::glDeleteBuffers(1, &buffer);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    GlslEnd<G>(p);
+}
+// Fixed-function colour arrays of the 8- and 16-bit types, sizes 3 and 4,
+// tightly packed and padded: the colours are normalised as the arrays'
+// types are (the fetch's fixed-function forms for the signed ones), 32
+// points to a row, every other pixel of every fourth row.
+template <class G>
+void ColourArraysOfBytesAndShorts() {
+    constexpr int kPoints = 32;
+    Black<G>();
+    GLfloat positions[2 * kPoints];
+    for (int i = 0; i < kPoints; ++i) positions[2 * i] = (2.0f * float(i) + 0.5f) * 2.0f / kSide - 1.0f;
+    G::glVertexPointer(2, GL_FLOAT, 0, positions);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    std::mt19937 gen(0xC01u);
+    int row = 0;
+    for (const AttribType& t : kAttribTypes)
+        for (int k = 0; k < 4; ++k, ++row) {
+            const int size = 3 + k % 2, stride = size * t.bytes + (k / 2 != 0 ? 4 : 0);
+            std::uniform_int_distribution<int> any(t.lowest, t.highest);
+            std::vector<GLubyte> bytes(std::size_t(kPoints) * stride);
+            for (int i = 0; i < kPoints; ++i)
+                for (int c = 0; c < size; ++c) {
+                    const int v = i < 2 ? (i == 0 ? t.lowest : t.highest) : any(gen);
+                    if (t.bytes == 1) {
+                        bytes[std::size_t(i) * stride + c] = GLubyte(v);
+                    } else {
+                        const std::uint16_t h = std::uint16_t(v);
+                        std::memcpy(&bytes[std::size_t(i) * stride + 2 * c], &h, 2);
+                    }
+                }
+            for (int i = 0; i < kPoints; ++i) positions[2 * i + 1] = (4.0f * float(row) + 0.5f) * 2.0f / kSide - 1.0f;
+            G::glColorPointer(size, t.type, k / 2 != 0 ? stride : 0, bytes.data());
+            G::glDrawArrays(GL_POINTS, 0, kPoints);
+        }
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+}
+#define R7V_ATTRIB_SCENE(type, normalised) \
+    &GenericAttribArrays<MesaAttribs, type, normalised>, &GenericAttribArrays<BoardAttribs, type, normalised>
 
 struct SceneCase {
     const char* name;
@@ -6015,6 +6171,18 @@ const SceneCase kScenes[] = {
     {"polygon of 1000 vertices as points, late in a batch", &LargePolygonOutline<MesaRaster, GL_POINT, OutlineDraw::ImmediateLate, 1000>, &LargePolygonOutline<BoardRaster, GL_POINT, OutlineDraw::ImmediateLate, 1000>, 10, 0, 0, "each vertex once; pairs of neighbouring pixels one point apart, as for 9000 vertices"},
     {"polygon of 1000 vertices as lines, late in a batch, GLSL", &LargePolygonOutline<MesaRaster, GL_LINE, OutlineDraw::GlslLate, 1000>, &LargePolygonOutline<BoardRaster, GL_LINE, OutlineDraw::GlslLate, 1000>, 0, 0, 0, "the vertex shader's polygon is not split at the batch's end either"},
     // clang-format on
+    // clang-format off
+    // Generic attribute arrays of bytes and shorts: sizes 1 to 4, tight and padded, client memory and a buffer object.
+    {"generic attribute arrays of GL_BYTE", R7V_ATTRIB_SCENE(GL_BYTE, GL_FALSE), 0, 0, 0, "each value reaches the program as its integer"},
+    {"generic attribute arrays of GL_BYTE, normalised", R7V_ATTRIB_SCENE(GL_BYTE, GL_TRUE), 0, 0, 0, "c / 127, -128 reading -1"},
+    {"generic attribute arrays of GL_UNSIGNED_BYTE", R7V_ATTRIB_SCENE(GL_UNSIGNED_BYTE, GL_FALSE), 0, 0, 0, "each value reaches the program as its integer"},
+    {"generic attribute arrays of GL_UNSIGNED_BYTE, normalised", R7V_ATTRIB_SCENE(GL_UNSIGNED_BYTE, GL_TRUE), 0, 0, 0, "c / 255"},
+    {"generic attribute arrays of GL_SHORT", R7V_ATTRIB_SCENE(GL_SHORT, GL_FALSE), 0, 0, 0, "each value reaches the program as its integer"},
+    {"generic attribute arrays of GL_SHORT, normalised", R7V_ATTRIB_SCENE(GL_SHORT, GL_TRUE), 0, 0, 0, "c / 32767, -32768 reading -1"},
+    {"generic attribute arrays of GL_UNSIGNED_SHORT", R7V_ATTRIB_SCENE(GL_UNSIGNED_SHORT, GL_FALSE), 0, 0, 0, "each value reaches the program as its integer"},
+    {"generic attribute arrays of GL_UNSIGNED_SHORT, normalised", R7V_ATTRIB_SCENE(GL_UNSIGNED_SHORT, GL_TRUE), 0, 0, 0, "c / 65535"},
+    {"colour arrays of bytes and shorts", R7V_SCENE(ColourArraysOfBytesAndShorts), 0, 0, 0, "each type normalised, negative values reading 0"},
+    // clang-format on
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -6174,7 +6342,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 299);
+    EXPECT_GE(drawn, 308);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -287,6 +287,63 @@ TEST(BoardVertexPass, FetchFormat6ReadsSignedShortsAsTheyAre) {
     }
 }
 
+// The integer fetch formats: the position's x and y from the element's
+// first two components, 16-bit integers or bytes (the byte formats read the
+// four bytes whole), as they are or scaled, unsigned c / (2^b - 1) and signed
+// c / (2^(b-1) - 1) but at least -1. Formats 7 and 14 are the
+// fixed-function forms of 8 and 15.
+TEST(BoardVertexPass, TheIntegerFetchFormatsReadTheirComponentsAsTheyAreOrScaled) {
+    struct Case {
+        std::uint32_t format;
+        bool bytes;
+        std::int32_t c[3][2];
+        float want[3][2];
+    } const kCases[] = {
+        {4, false, {{0, 1}, {65535, 32768}, {7, 300}}, {{0, 1}, {65535, 32768}, {7, 300}}},
+        {5, false, {{0, 65535}, {32768, 1}, {13107, 52428}}, {{0, 1}, {32768 / 65535.0f, 1 / 65535.0f}, {0.2f, 0.8f}}},
+        {7, false, {{-32768, 32767}, {0, -32767}, {-1, 16384}}, {{-1, 1}, {0, -1}, {-1 / 32767.0f, 16384 / 32767.0f}}},
+        {8, false, {{-32768, 32767}, {0, -32767}, {-1, 16384}}, {{-1, 1}, {0, -1}, {-1 / 32767.0f, 16384 / 32767.0f}}},
+        {11, true, {{0, 255}, {128, 1}, {17, 200}}, {{0, 255}, {128, 1}, {17, 200}}},
+        {13, true, {{-128, 127}, {0, -1}, {-77, 64}}, {{-128, 127}, {0, -1}, {-77, 64}}},
+        {14, true, {{-128, 127}, {0, -127}, {-1, 64}}, {{-1, 1}, {0, -1}, {-1 / 127.0f, 64 / 127.0f}}},
+        {15, true, {{-128, 127}, {0, -127}, {-1, 64}}, {{-1, 1}, {0, -1}, {-1 / 127.0f, 64 / 127.0f}}},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.format);
+        VertexPass f;
+        constexpr std::uint32_t kElements = 0x200;
+        for (int v = 0; v < 3; ++v) {
+            std::uint8_t e[8] = {};
+            for (int c = 0; c < 2; ++c) {
+                if (k.bytes) {
+                    e[c] = static_cast<std::uint8_t>(k.c[v][c]);
+                } else {
+                    const std::uint16_t h = static_cast<std::uint16_t>(k.c[v][c]);
+                    std::memcpy(e + 2 * c, &h, 2);
+                }
+            }
+            if (k.bytes) e[2] = 0x80, e[3] = 0xFF;  // read with the first two, not taken
+            std::memcpy(f.memory.data() + kElements + 20 * v, e, 8);
+            std::memcpy(f.memory.data() + kElements + 20 * v + 8, &f.vertex[v][2], 12);
+        }
+        std::vector<W> writes = f.Writes();
+        for (W& w : writes) {
+            if (w.reg == 0xD9) w.value = kElements;
+            if (w.value == VertexPass::Fetch({4, 5, 0, 1}, 0, 0, 0))
+                w.value = VertexPass::Fetch({4, 5, 0, 1}, k.format, 0, 0);
+        }
+        ASSERT_EQ(f.Draw(writes, 0, 3), tb::Sim3dPath::Result::Drawn) << f.path.Reason();
+        for (int v = 0; v < 3; ++v) {
+            SCOPED_TRACE(v);
+            const std::uint8_t* p0 = f.memory.data() + VertexPass::kPlane0 + 16 * v;
+            EXPECT_FLOAT_EQ(VertexPass::Float(p0), k.want[v][0]);
+            EXPECT_FLOAT_EQ(VertexPass::Float(p0 + 4), k.want[v][1]);
+            EXPECT_EQ(VertexPass::Float(p0 + 8), 0.0f);
+            EXPECT_EQ(VertexPass::Float(p0 + 12), 1.0f);
+        }
+    }
+}
+
 TEST(BoardVertexPass, APassTheBoardCannotCarryOutIsRefusedWithItsReasonAndWritesNothing) {
     struct Case {
         const char* name;

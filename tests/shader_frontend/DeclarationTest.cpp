@@ -50,13 +50,27 @@ TEST_F(DeclarationTest, Elements) {
     EXPECT_EQ(empty.SetElements(e + 3, 64), 0u);
     // Elements the layout cannot hold are refused.
     const VertexElement9 bad[] = {{16, 0, D3DDECLTYPE_FLOAT3, 0, 0, 0},
-                                  {0, 0, D3DDECLTYPE_UNUSED + 1, 0, 0, 0},
+                                  {0, 0, kDeclDriver23, 0, 0, 0},
                                   {0, 256, D3DDECLTYPE_FLOAT1, 0, 0, 0},
                                   {0, 6, D3DDECLTYPE_FLOAT1, 0, 0, 0}};
     for (const VertexElement9& b : bad) {
         NotifierB x;
         EXPECT_EQ(x.SetElements(&b, 1), 0u) << b.usStream << " " << b.usOffset << " " << int(b.ucType);
     }
+    // The driver's own types past the published ones, which the GL arrays of
+    // signed bytes and unsigned 16-bit integers use, are held with their sizes.
+    const VertexElement9 own[] = {
+        {0, 0, kDeclDriver18, 0, D3DDECLUSAGE_TEXCOORD, 1}, {0, 4, kDeclDriverColour, 0, D3DDECLUSAGE_COLOR, 0},
+        {0, 8, kDeclDriver20, 0, D3DDECLUSAGE_TEXCOORD, 2}, {0, 12, kDeclDriver21, 0, D3DDECLUSAGE_TEXCOORD, 3},
+        {0, 20, kDeclDriver22, 0, D3DDECLUSAGE_PSIZE, 0},   {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+    NotifierB driver;
+    ASSERT_EQ(driver.SetElements(own, 64), 1u);
+    ExpectElements(driver, {{0, 0, kDeclDriver18, D3DDECLUSAGE_TEXCOORD, 1},
+                            {0, 1, kDeclDriverColour, D3DDECLUSAGE_COLOR, 0},
+                            {0, 2, kDeclDriver20, D3DDECLUSAGE_TEXCOORD, 2},
+                            {0, 3, kDeclDriver21, D3DDECLUSAGE_TEXCOORD, 3},
+                            {0, 5, kDeclDriver22, D3DDECLUSAGE_PSIZE, 0}});
+    EXPECT_EQ(driver.ausStride[0], 20u);
     NotifierB edge;
     const VertexElement9 last = {15, 252, D3DDECLTYPE_FLOAT1, 0, 0, 0};
     EXPECT_EQ(edge.SetElements(&last, 1), 1u);
