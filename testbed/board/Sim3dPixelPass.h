@@ -696,7 +696,7 @@ public:
                 const Sim3dTexture::Texture* tx = &sa.bound.texture;
                 if (tx->sampler.compare) {
                     compared = *tx;
-                    compared.sampler.reference = !(r > 0) ? 0.0f : r > 1 ? 1.0f : r;
+                    compared.sampler.reference = DepthCompare::Reference(r);
                     tx = &compared;
                 }
                 const bool sampled =

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "testbed/board/DepthCompare.h"
 #include "testbed/board/Sim2dEngine.h"
 
 namespace tb {
@@ -63,20 +64,6 @@ public:
         std::uint32_t comparison = 0;
         float reference = 0;
     };
-    // Whether reference r passes comparison code k against depth d.
-    static bool Passes(std::uint32_t k, float r, float d) {
-        switch (k & 7) {
-        case 0: return false;
-        case 1: return r < d;
-        case 2: return r <= d;
-        case 3: return r == d;
-        case 4: return r != d;
-        case 5: return r >= d;
-        case 6: return r > d;
-        default: return true;
-        }
-    }
-
     enum class MinFilter {
         Nearest,
         Linear,
@@ -275,9 +262,8 @@ private:
             return;
         }
         if (sm.compare && im.depths != nullptr) {
-            const float d = im.depths[std::size_t(j) * im.width + std::size_t(i)];
-            const float v = Passes(sm.comparison, sm.reference, d) ? 1.0f : 0.0f;
-            out[0] = out[1] = out[2] = v, out[3] = 1;
+            DepthCompare::Texel(sm.comparison, sm.reference, im.depths[std::size_t(j) * im.width + std::size_t(i)],
+                                out);
             return;
         }
         if (im.format != Format::Texel32) {

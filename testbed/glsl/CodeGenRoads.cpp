@@ -364,14 +364,14 @@ constexpr MUINT32 kLastOptions[] = {CodeGenContext::kOptionRetry, CodeGenContext
 
 // A context that read the object code with the options of an attempt.
 template <size_t N>
-CodeGenContext* Read(const std::vector<MUINT32>& code, const MUINT32 (&options)[N], shaderunit::Machine* watch) {
+CodeGenContext* Read(const std::vector<MUINT32>& code, const MUINT32 (&options)[N], const TextureUnitKeyTable& keys,
+                     shaderunit::Machine* watch) {
     CodeGenContext* ctx = MNew<CodeGenContext>();
     if (ctx == nullptr) return nullptr;
     for (MUINT32 bit : options) ctx->SetOption(bit, 1);
     if (watch != nullptr) watch->Attach(*ctx);
-    static const TextureUnitKeyTable kKeys{};
     // The inputs as the GL driver's compiles read them.
-    if (ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &kGlPixelInputSettings, &kKeys, nullptr,
+    if (ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &kGlPixelInputSettings, &keys, nullptr,
                              nullptr) == 0 ||
         ctx->BlockDepth() != 0) {
         ctx->m_pTrace = nullptr;
@@ -384,31 +384,40 @@ CodeGenContext* Read(const std::vector<MUINT32>& code, const MUINT32 (&options)[
 
 }  // namespace
 
-StageRoads::StageRoads(EShLanguage language, const std::vector<MUINT32>& code, ShHandle compiled)
+StageRoads::StageRoads(EShLanguage language, const std::vector<MUINT32>& code, ShHandle compiled,
+                       const UnitKeys& unitKeys)
     : m(std::make_unique<Impl>(language, code, compiled)) {
     if (!m->oc.error.empty()) {
         m->nodesRefusal = m->wordsRefusal = m->oc.error;
         return;
     }
+    TextureUnitKeyTable keys{};
+    for (const auto& [slot, key] : unitKeys) {
+        if (slot >= TextureUnitKeyTable::kSlots) {
+            m->nodesRefusal = m->wordsRefusal = "a unit key of slot " + std::to_string(slot) + ": no such slot";
+            return;
+        }
+        keys.SetKey(slot, key);
+    }
     m->machine.m_vertexInputs = language == LanguageVertex;
     // Select chains and whole-register moves read lanes nothing wrote; a
     // value that reaches an output shows as NaN there.
     m->machine.strictReads = false;
-    m->treeCtx = Read(code, kFirstOptions, &m->machine);
+    m->treeCtx = Read(code, kFirstOptions, keys, &m->machine);
     if (m->treeCtx == nullptr || m->treeCtx->m_functions.Find(0) == nullptr)
         m->nodesRefusal = "the reader refuses the object code";
     const CodeGenEmission old = SetCodeGenEmission(EmitProgram);
-    m->wordCtx = Read(code, kFirstOptions, nullptr);
+    m->wordCtx = Read(code, kFirstOptions, keys, nullptr);
     MUINT32 answer = m->wordCtx != nullptr ? m->wordCtx->Compile() : 3;
     if (answer != 0) {
         if (m->wordCtx != nullptr) MDelete(m->wordCtx);
-        m->wordCtx = Read(code, kRetryOptions, nullptr);
+        m->wordCtx = Read(code, kRetryOptions, keys, nullptr);
         answer = m->wordCtx != nullptr ? m->wordCtx->Compile() : 3;
         m->retried = true;
     }
     if (answer != 0 && m->wordCtx != nullptr && m->wordCtx->m_vLoopBounds.Size() != 0) {
         MDelete(m->wordCtx);
-        m->wordCtx = Read(code, kLastOptions, nullptr);
+        m->wordCtx = Read(code, kLastOptions, keys, nullptr);
         answer = m->wordCtx != nullptr ? m->wordCtx->Compile() : 3;
     }
     SetCodeGenEmission(old);
@@ -672,6 +681,12 @@ void StageRoads::SetNodeTexture(uint32_t unit, uint32_t width, uint32_t height, 
     t.levels.emplace_back();
     for (const GlslQuad& q : texels) t.levels.back().push_back({{q[0], q[1], q[2], q[3]}});
     m->machine.textures[unit] = std::move(t);
+}
+
+void StageRoads::CompareNodeTexture(uint32_t unit, uint32_t comparison) {
+    shaderunit::Machine::Texture& t = m->machine.textures[unit];
+    t.compare = true;
+    t.comparison = comparison;
 }
 
 std::string StageRoads::Listing() const {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,11 @@ class StageRoads {
 public:
     // The stage's object code and the compiled handle whose export lists
     // name its uniforms, attributes and varyings.
-    StageRoads(EShLanguage language, const std::vector<MUINT32>& code, ShHandle compiled);
+    // The texture unit keys by sampler register are the ones the GL side
+    // builds for the textures bound there (none: every key 0).
+    using UnitKeys = std::map<uint32_t, uint64_t>;
+    StageRoads(EShLanguage language, const std::vector<MUINT32>& code, ShHandle compiled,
+               const UnitKeys& unitKeys = {});
     ~StageRoads();
     StageRoads(const StageRoads&) = delete;
     StageRoads& operator=(const StageRoads&) = delete;
@@ -77,6 +82,10 @@ public:
     // width x height one after another, the fetch's r picking one.
     void SetNodeTexture(uint32_t unit, uint32_t width, uint32_t height, const std::vector<GlslQuad>& texels,
                         const GlslQuad* pBorder = nullptr, uint32_t slices = 1);
+    // Makes the node texture of a unit a compared depth texture: each
+    // fetch compares its r with the texel's depth by the sampler's
+    // comparison code, as the board's texture unit does.
+    void CompareNodeTexture(uint32_t unit, uint32_t comparison);
 
     // The sub-programs as a decoded listing.
     std::string Listing() const;

@@ -18,6 +18,9 @@
 #include "Common/ICD/ArbTranslator/ArbTranslator.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
+#include "shader/codegen/TextureUnits.h"
+#include "shader/pipeline/SamplerState.h"
+#include "testbed/board/DepthCompare.h"
 #include "testbed/glsl/CodeGenRoads.h"
 #include "testbed/glsl/GlslShaderRunner.h"
 #include "testbed/shaderunit/WordSimulator.h"
@@ -301,8 +304,8 @@ struct TestTexture {
     std::vector<GlslQuad> texels;
     bool hasBorder = false;
     GlslQuad border{0, 0, 0, 0};
-    // A depth texture of the shadow commands: each texel the depth in x
-    // (0, 0, 1 in y, z and w, as a one-component texel reads), with its
+    // A depth texture of the shadow commands: each texel the depth in x,
+    // y and z, 1 in w (as the texture unit reads a depth texel), with its
     // comparison and depth texture mode.
     bool depthTexture = false;
     DepthState depthState{};
@@ -346,7 +349,10 @@ TestTexture CheckerboardTexture(int w, int h, GlslQuad first, GlslQuad second) {
 TestTexture DepthTexture(int w, int h) {
     TestTexture t{w, h, {}};
     for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) t.texels.push_back({w > 1 ? static_cast<float>(i) / (w - 1) : 0.0f, 0, 0, 1});
+        for (int i = 0; i < w; ++i) {
+            const float d = w > 1 ? static_cast<float>(i) / (w - 1) : 0.0f;
+            t.texels.push_back({d, d, d, 1});
+        }
     t.depthTexture = true;
     t.depthState.compare = true;
     t.depthState.function = 0x204;
@@ -431,9 +437,14 @@ struct Harness {
     // (0, 0, 0, 1) where the unit has no texture.
     GlslQuad sample(int unit, const GlslQuad& coords, bool bProjected) const;
     // The texel as the board's texture unit reads it: a depth texture's
-    // stored depth, neither expanded by its mode nor compared (that is the
-    // program's own work on the board).
+    // depth (d, d, d, 1), or with the comparison on its comparison with r
+    // (c, c, c, 1), never expanded by the depth texture mode (that is the
+    // program's own expand, which the unit's key asks for).
     GlslQuad unitTexel(int unit, const GlslQuad& coords, bool bProjected) const;
+    // The texture unit keys the GL side builds for the textures of the
+    // units a compiled stage's samplers name: a depth texture's key carries
+    // the depth-format bit and the depth texture mode's code.
+    StageRoads::UnitKeys unitKeys(ShHandle compiled) const;
     // The unit a sampler uniform names in a run's values, or else as last
     // set (GL's initial 0 without a command).
     int unitOf(const std::string& sampler, const GlslValues* pRun = nullptr) const {
@@ -521,11 +532,32 @@ GlslQuad Harness::sample(int unit, const GlslQuad& coords, bool bProjected) cons
     return t->second.depthTexture ? DepthLookup(t->second.depthState, texel[0], coords[2] / q) : texel;
 }
 
+// The sampler's comparison code of a GL depth function, as the sampler
+// binder takes it from the texture's compare function.
+uint32_t UnitComparison(const DepthState& d) { return ComparisonCode(d.function - 0x200 + 1); }
+
 GlslQuad Harness::unitTexel(int unit, const GlslQuad& coords, bool bProjected) const {
     const auto t = textures.find(unit);
     if (t == textures.end()) return {0, 0, 0, 1};
     const float q = bProjected ? coords[3] : 1.0f;
-    return NearestTexel(t->second, coords[0] / q, coords[1] / q, coords[2] / q);
+    GlslQuad texel = NearestTexel(t->second, coords[0] / q, coords[1] / q, coords[2] / q);
+    if (t->second.depthTexture && t->second.depthState.compare)
+        DepthCompare::Texel(UnitComparison(t->second.depthState), DepthCompare::Reference(coords[2] / q), texel[0],
+                            texel.data());
+    return texel;
+}
+
+StageRoads::UnitKeys Harness::unitKeys(ShHandle compiled) const {
+    StageRoads::UnitKeys keys;
+    for (const auto& [reg, name] : SamplerNames(compiled)) {
+        const auto t = textures.find(unitOf(name));
+        if (t == textures.end() || !t->second.depthTexture) continue;
+        // Conversion options bit 0 the depth format, bits 1-2 the mode:
+        // 0 luminance, 1 intensity, 2 alpha.
+        const uint64_t options = 1u | static_cast<uint64_t>(t->second.depthState.mode - 1) << 1;
+        keys[reg] = options << kKeyConversionOptions.lo;
+    }
+    return keys;
 }
 
 std::map<uint32_t, std::string> Harness::SamplerNames(ShHandle compiled) {
@@ -548,12 +580,15 @@ void Harness::bindTextures(StageRoads& roads, ShHandle compiled, const GlslValue
     for (const auto& [reg, name] : names) units[reg] = unitOf(name, pRun);
     for (const auto& [reg, name] : names) {
         const auto t = textures.find(units[reg]);
-        if (t != textures.end())
-            roads.SetNodeTexture(reg, static_cast<uint32_t>(t->second.width), static_cast<uint32_t>(t->second.height),
-                                 t->second.texels, t->second.hasBorder ? &t->second.border : nullptr,
-                                 static_cast<uint32_t>(t->second.slices));
-        else
+        if (t == textures.end()) {
             roads.SetNodeTexture(reg, 1, 1, {{0, 0, 0, 1}});
+            continue;
+        }
+        roads.SetNodeTexture(reg, static_cast<uint32_t>(t->second.width), static_cast<uint32_t>(t->second.height),
+                             t->second.texels, t->second.hasBorder ? &t->second.border : nullptr,
+                             static_cast<uint32_t>(t->second.slices));
+        if (t->second.depthTexture && t->second.depthState.compare)
+            roads.CompareNodeTexture(reg, UnitComparison(t->second.depthState));
     }
     roads.SetTextures([this, names, units](const wordsim::TextureFetch& f, std::array<uint32_t, 4>* out) {
         const auto name = names.find(f.unit);
@@ -561,10 +596,12 @@ void Harness::bindTextures(StageRoads& roads, ShHandle compiled, const GlslValue
         // explicit-level ones pick the one level. Gradients and second
         // fetches are not modelled.
         if (name == names.end() || (f.flags & ~11u) != 0) return false;
-        // A volume needs the fetch's r: a fetch of fewer than three
-        // coordinates has none.
+        // A volume and a compared depth texture need the fetch's r: a
+        // fetch of fewer than three coordinates has none.
         const auto t = textures.find(units.at(f.unit));
-        if (t != textures.end() && t->second.slices > 1 && f.count < 3 && (f.flags & 11u) == 0) return false;
+        if (t != textures.end() && (t->second.slices > 1 || (t->second.depthTexture && t->second.depthState.compare)) &&
+            f.count < 3 && (f.flags & 11u) == 0)
+            return false;
         const GlslQuad c =
             unitTexel(units.at(f.unit), {f.coords[0], f.coords[1], f.coords[2], f.coords[3]}, (f.flags & 1) != 0);
         for (int k = 0; k < 4; ++k) (*out)[static_cast<size_t>(k)] = wordsim::AsBits(c[static_cast<size_t>(k)]);
@@ -1362,7 +1399,7 @@ bool Harness::runVertex(const PiglitOptions& options) {
         noteMismatches("vertex shader", run);
         results = useBefore ? run.resultsBefore : run.results;
         if (bRoads) {
-            StageRoads roads(LanguageVertex, run.code, runner.handle());
+            StageRoads roads(LanguageVertex, run.code, runner.handle(), unitKeys(runner.handle()));
             bindTextures(roads, runner.handle());
             noteEmission("vertex shader", roads, options);
             for (int r = 0; r < 2; ++r) {
@@ -1767,7 +1804,8 @@ void Harness::evaluateRoads(const FragmentRuns& ir, const std::vector<GlslRunRes
                             const GlslRun& fragmentRun, GlslShaderRunner* runner, const PiglitOptions& options) {
     std::unique_ptr<StageRoads> roads;
     if (runner != nullptr) {
-        roads = std::make_unique<StageRoads>(LanguageFragment, fragmentRun.code, runner->handle());
+        roads = std::make_unique<StageRoads>(LanguageFragment, fragmentRun.code, runner->handle(),
+                                             unitKeys(runner->handle()));
         bindTextures(*roads, runner->handle());
         noteEmission("fragment shader", *roads, options);
     }

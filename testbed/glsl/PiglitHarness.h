@@ -19,8 +19,9 @@
 // compare_func and depth_mode (1D, 2D, 3D and shadow lookups, one level,
 // nearest texel; the rgbw images clamped to the edge, the checkerboard
 // reading a red border outside [0, 1); a shadow lookup compares as GL 2.0
-// does on the IR executor, while the code generator's roads get the stored
-// depth texel, as the board's texture unit reads it). A file with several
+// does on the IR executor, while on the code generator's roads the texture
+// unit compares each texel as the board's does and the program expands the
+// result by the depth texture mode its unit key gives). A file with several
 // shaders of one stage compiles each and links them through the compiler's
 // link entry, and fails with its answer.
 #pragma once

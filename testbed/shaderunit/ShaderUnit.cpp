@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "shader/codegen/CodeGenHwInstr.h"
+#include "testbed/board/DepthCompare.h"
 
 namespace shaderunit {
 
@@ -686,15 +687,21 @@ void Machine::RunNode(RefCounted* pNode) {
             // r is read for a volume only.
             static constexpr MUINT32 kTexCoordinates[8] = {2, 1, 2, 3, 3, 2, 2, 2};
             const MUINT32 count = (flags & 0xB) != 0 ? 4 : kTexCoordinates[s.Dimension()];
-            if (t.volumeSlices > 1 && count < 3) {
-                Error("a volume of unit %u read by a fetch of %u coordinates: no r", unit, count);
+            // As the board, a unit compares plain images only.
+            if (t.compare && (t.volumeSlices > 1 || !t.slices.empty())) {
+                Error("a compared volume or array of unit %u: not modelled", unit);
+                return;
+            }
+            const bool readsR = t.volumeSlices > 1 || t.compare;
+            if (readsR && count < 3) {
+                Error("%s of unit %u read by a fetch of %u coordinates: no r",
+                      t.compare ? "a compared depth texture" : "a volume", unit, count);
                 return;
             }
             float c[4];
             for (MUINT32 i = 0; i < 4; ++i)
-                c[i] = i < 2 || (i == 3 && (flags & 0xB) != 0) || (i == 2 && t.volumeSlices > 1)
-                           ? Lane(kind, a + (i >> 1), i & 1)
-                           : 0.0f;
+                c[i] = i < 2 || (i == 3 && (flags & 0xB) != 0) || (i == 2 && readsR) ? Lane(kind, a + (i >> 1), i & 1)
+                                                                                     : 0.0f;
             // A projected fetch divides the coordinates by w.
             if ((flags & 1) != 0)
                 for (MUINT32 i = 0; i < 3; ++i) c[i] /= c[3];
@@ -726,6 +733,7 @@ void Machine::RunNode(RefCounted* pNode) {
                 const uint32_t w = std::max(t.width >> level, 1u), h = std::max(t.height >> level, 1u);
                 v = Texel(t, t.levels[level], w, h, c[0], c[1]);
             }
+            if (t.compare) tb::DepthCompare::Texel(t.comparison, tb::DepthCompare::Reference(c[2]), v.v[0], v.v);
             const MUINT32 d = OperandRegister(s.m_uiDest);
             for (MUINT32 i = 0; i < 4; ++i) SetLane(kKindGeneral, d + (i >> 1), i & 1, v.v[i]);
             return;

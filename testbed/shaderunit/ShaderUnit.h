@@ -81,6 +81,12 @@ public:
         // addressed as s and t are. A fetch whose record carries no third
         // coordinate is an error.
         uint32_t volumeSlices = 1;
+        // A depth texture the unit compares (the sampler's compare bit), by
+        // the comparison code of DepthCompare: the point-sampled texel's x
+        // is the depth, the fetch's r the reference, and the fetch gives
+        // (c, c, c, 1). A fetch whose record carries no r is an error.
+        bool compare = false;
+        uint32_t comparison = 0;
     };
     std::map<uint32_t, Texture> textures;
 

@@ -69,22 +69,6 @@ struct RoadFailures {
 const RoadFailures kRoadFailures[] = {
     {"the explosion tests: the emission answers 3, or the unrolled programs run past the word limit, in bounded time",
      {"glsl-fs-inline-explosion", "glsl-vs-inline-explosion", "glsl-fs-unroll-explosion", "glsl-vs-unroll-explosion"}},
-    // The texture unit gives the stored depth texel; the comparison and the
-    // depth texture mode are the program's own code on this board, and the
-    // code generator reads a shadow sampler's lookup as a plain fetch:
-    // nothing compares r with the depth or expands it by the mode. (With
-    // the key the GL side gives a depth texture, whose depth-format bit asks
-    // for the depth texel's expand sequence, the read is refused: that
-    // sequence does not exist yet.)
-    {"shadow lookups: the sub-programs fetch the depth texel and neither compare it with r nor expand it by the "
-     "depth texture mode",
-     {"glsl-fs-shadow1D",          "glsl-fs-shadow1D-01",  "glsl-fs-shadow1D-02",      "glsl-fs-shadow1D-03",
-      "glsl-fs-shadow1D-04",       "glsl-fs-shadow1D-05",  "glsl-fs-shadow1D-06",      "glsl-fs-shadow1D-07",
-      "glsl-fs-shadow1D-08",       "glsl-fs-shadow1D-09",  "glsl-fs-shadow1D-bias",    "glsl-fs-shadow1DProj",
-      "glsl-fs-shadow1DProj-bias", "glsl-fs-shadow2D",     "glsl-fs-shadow2D-01",      "glsl-fs-shadow2D-02",
-      "glsl-fs-shadow2D-03",       "glsl-fs-shadow2D-04",  "glsl-fs-shadow2D-05",      "glsl-fs-shadow2D-06",
-      "glsl-fs-shadow2D-07",       "glsl-fs-shadow2D-08",  "glsl-fs-shadow2D-09",      "glsl-fs-shadow2D-bias",
-      "glsl-fs-shadow2D-clamp-z",  "glsl-fs-shadow2DProj", "glsl-fs-shadow2DProj-bias"}},
 };
 
 const char* RoadFailureCause(const std::string& name) {
@@ -409,11 +393,14 @@ TEST_F(PiglitCommands, EachCommandDoesWhatTheReferenceRunnerDoes) {
     }
 }
 
-// A shadow lookup on the IR executor, as GL 2.0 compares a depth texture:
-// r clamped to [0, 1] against the texel's depth by the function, the result
-// given by the depth texture mode. The reference runner's depth texture is
-// 0 at its first column and 1 at its last; the four columns look up r = 0
-// and r = 0.5 at depth 0, r = 0.5 and r = 2 (clamped to 1) at depth 1.
+// A shadow lookup, as GL 2.0 compares a depth texture: r clamped to [0, 1]
+// against the texel's depth by the function, the result given by the depth
+// texture mode; on the IR executor, and on both code-generator roads, where
+// the texture unit compares by the sampler's comparison code and the
+// program expands by the mode in its unit key. The reference runner's depth
+// texture is 0 at its first column and 1 at its last; the four columns
+// look up r = 0 and r = 0.5 at depth 0, r = 0.5 and r = 2 (clamped to 1) at
+// depth 1.
 class ShadowLookups : public glsl_xlate_test::CompilerSetUp<::testing::Test> {};
 
 TEST_F(ShadowLookups, CompareByEveryFunctionAndGiveTheResultByTheDepthMode) {
@@ -452,8 +439,11 @@ TEST_F(ShadowLookups, CompareByEveryFunctionAndGiveTheResultByTheDepthMode) {
                 probes;
             tb::PiglitOptions options;
             options.textures = true;
+            options.roads = true;
             const tb::PiglitResult r = tb::RunPiglitShaderTest(text, options);
             EXPECT_EQ(r.outcome, tb::PiglitOutcome::Pass) << r.reason;
+            EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
+            EXPECT_TRUE(r.words.ran && r.words.passed) << r.words.reason;
         }
     }
 }
