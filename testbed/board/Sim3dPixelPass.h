@@ -30,8 +30,9 @@
 //   - the draw rectangles (0xF5, 0xF6 and 0xC4, 0xC5): fragments outside
 //     either are not written (the scissor box within the window).
 //   - culling: the cull byte in register 0xEF bits 24-31.
-//   - flat shading: register 0x22 bit 14 (or a descriptor's flat bit)
-//     gives every fragment the provoking vertex's inputs.
+//   - flat shading: register 0x22 bit 14 gives every fragment the
+//     provoking vertex's colours (kinds 1-4), a descriptor's flat bit the
+//     provoking vertex's value of that input.
 //   - the pixel program's inputs: input register j reaches the program in
 //     two forms. The set-up form: its value at operand code 64 + 8j
 //     (components x, y) and 66 + 8j (z, w), which a set-up word adds to
@@ -167,7 +168,9 @@ public:
     static constexpr std::uint32_t kDepthRegister = 33;
     // The largest target the pass draws into, in rows and columns.
     static constexpr std::int32_t kRows = 8192;
-    // Register 0x22 bit 14: flat shading, every input the provoking vertex's.
+    // Register 0x22 bit 14: flat shading, the colours (kinds 1-4) the
+    // provoking vertex's; texture coordinates and the other inputs are
+    // interpolated as ever.
     static constexpr std::uint32_t kFlatShading = 1u << 14;
     // Register 0xD7 bit 10 (bit 2 of the set-up record's flags byte): the
     // draw is not a GL device's, and its pixel centres lie at integer
@@ -826,8 +829,9 @@ public:
             // 1-4) flat, as points take them: a triangle drawn as points
             // gives each point its own vertex's inputs, and one drawn filled
             // or as lines interpolates those colours, as a pass without
-            // points would; flat shading makes every input the provoking
-            // vertex's in every mode.
+            // points would; flat shading makes the colours the provoking
+            // vertex's in every mode, and leaves the other inputs
+            // interpolated, as GL's shade model does.
             const bool triangle = p.kind == Sim3dAssembly::Kind::Triangle;
             Sim3dRaster::Mode faceMode = frontMode;
             if (triangle && frontMode != backMode) {
@@ -850,10 +854,10 @@ public:
             }
             const bool pointPass = frontMode == Sim3dRaster::Mode::Point || backMode == Sim3dRaster::Mode::Point;
             for (std::size_t k = 0; k < inputs.size(); ++k) {
-                bool flat = inputs[k].flat || flatShaded;
+                const bool colour = inputs[k].kind >= 1 && inputs[k].kind <= 4;
+                bool flat = inputs[k].flat || (flatShaded && colour);
                 if (triangle && !flatShaded && pointPass)
-                    flat = faceMode != Sim3dRaster::Mode::Point && inputs[k].flat &&
-                           !(inputs[k].kind >= 1 && inputs[k].kind <= 4);
+                    flat = faceMode != Sim3dRaster::Mode::Point && inputs[k].flat && !colour;
                 if (!flat) continue;
                 for (std::uint32_t i = 0; i < p.count; ++i) {
                     std::memcpy(v[i].in[k], vertex[p.provoking - first].in[k], 16);

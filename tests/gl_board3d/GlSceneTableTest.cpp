@@ -2394,6 +2394,62 @@ void TextureEnvFormat() {
     G::glColor4f(1, 1, 1, 1);
 }
 
+// A texture environment over a grey window, blended by the fragment's
+// alpha: a 64 x 4 texture given as float RGBA into one base format, under
+// four flat-shaded quad strips of eight quads, one strip a texel row. Each
+// quad takes its last vertex's colour, and its texture coordinates are
+// interpolated: each pixel column samples a texel column of its own. The
+// texture object was drawn once as GL_ALPHA before its image is given anew,
+// as a program reusing one texture for every format does. Texel, vertex
+// and environment colours come from a generator seeded by the pair; the
+// channels lie on the 1/255 grid, so each side starts from the same bytes.
+template <class G, GLint kMode, GLenum kFormat>
+void TextureEnvBlendedOverGrey() {
+    std::mt19937 gen(static_cast<unsigned>(kMode) * 31u + static_cast<unsigned>(kFormat));
+    std::uniform_int_distribution<int> byte(0, 255);
+    const auto channel = [&] { return float(byte(gen)) / 255.0f; };
+    G::glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<GLfloat> texels(64 * 4 * 4);
+    for (GLfloat& c : texels) c = channel();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, kMode);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 64, 4, 0, GL_RGBA, GL_FLOAT, texels.data());
+    G::glEnable(GL_TEXTURE_2D);
+    TexturedRect<G>(-1, -1, 1, 1, 0, 0, 1, 1);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormat), 64, 4, 0, GL_RGBA, GL_FLOAT, texels.data());
+    const GLfloat envColour[4] = {channel(), channel(), channel(), channel()}, black[4] = {0, 0, 0, 0};
+    Extra<G>::TexEnvfv(GL_TEXTURE_ENV_COLOR, envColour);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    G::glShadeModel(GL_FLAT);
+    for (int y = 0; y < 4; ++y) {
+        const float y0 = -1 + y * 0.5f, t = (y + 0.5f) / 4;
+        G::glBegin(GL_QUAD_STRIP);
+        for (int x = 0; x <= 8; ++x) {
+            const float x0 = -1 + x * 0.25f, s = x / 8.0f;
+            G::glTexCoord2f(s, t);
+            for (const float y1 : {y0, y0 + 0.5f}) {
+                G::glColor4f(channel(), channel(), channel(), channel());
+                G::glVertex2f(x0, y1);
+            }
+        }
+        G::glEnd();
+    }
+    G::glShadeModel(GL_SMOOTH);
+    G::glDisable(GL_BLEND);
+    EndTexture<G>(name);
+    Extra<G>::TexEnvfv(GL_TEXTURE_ENV_COLOR, black);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glColor4f(1, 1, 1, 1);
+}
+
 // Two strips, each its own glBegin/glEnd, one after the other: the
 // vertex buffer sends both ranges in one list entry.
 template <class G>
@@ -6183,6 +6239,35 @@ const SceneCase kScenes[] = {
     {"generic attribute arrays of GL_UNSIGNED_SHORT, normalised", R7V_ATTRIB_SCENE(GL_UNSIGNED_SHORT, GL_TRUE), 0, 0, 0, "c / 65535"},
     {"colour arrays of bytes and shorts", R7V_SCENE(ColourArraysOfBytesAndShorts), 0, 0, 0, "each type normalised, negative values reading 0"},
     // clang-format on
+    // clang-format off
+    // The texture environment of every mode and base format over a grey window, blended by the fragment's alpha.
+    {"texture env REPLACE on ALPHA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_REPLACE, GL_ALPHA>, &TextureEnvBlendedOverGrey<Board, GL_REPLACE, GL_ALPHA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env REPLACE on LUMINANCE over grey", &TextureEnvBlendedOverGrey<Mesa, GL_REPLACE, GL_LUMINANCE>, &TextureEnvBlendedOverGrey<Board, GL_REPLACE, GL_LUMINANCE>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env REPLACE on LUMINANCE_ALPHA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_REPLACE, GL_LUMINANCE_ALPHA>, &TextureEnvBlendedOverGrey<Board, GL_REPLACE, GL_LUMINANCE_ALPHA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env REPLACE on INTENSITY over grey", &TextureEnvBlendedOverGrey<Mesa, GL_REPLACE, GL_INTENSITY>, &TextureEnvBlendedOverGrey<Board, GL_REPLACE, GL_INTENSITY>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env REPLACE on RGB over grey", &TextureEnvBlendedOverGrey<Mesa, GL_REPLACE, GL_RGB>, &TextureEnvBlendedOverGrey<Board, GL_REPLACE, GL_RGB>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env REPLACE on RGBA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_REPLACE, GL_RGBA>, &TextureEnvBlendedOverGrey<Board, GL_REPLACE, GL_RGBA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env MODULATE on ALPHA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_MODULATE, GL_ALPHA>, &TextureEnvBlendedOverGrey<Board, GL_MODULATE, GL_ALPHA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env MODULATE on LUMINANCE over grey", &TextureEnvBlendedOverGrey<Mesa, GL_MODULATE, GL_LUMINANCE>, &TextureEnvBlendedOverGrey<Board, GL_MODULATE, GL_LUMINANCE>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env MODULATE on LUMINANCE_ALPHA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_MODULATE, GL_LUMINANCE_ALPHA>, &TextureEnvBlendedOverGrey<Board, GL_MODULATE, GL_LUMINANCE_ALPHA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env MODULATE on INTENSITY over grey", &TextureEnvBlendedOverGrey<Mesa, GL_MODULATE, GL_INTENSITY>, &TextureEnvBlendedOverGrey<Board, GL_MODULATE, GL_INTENSITY>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env MODULATE on RGB over grey", &TextureEnvBlendedOverGrey<Mesa, GL_MODULATE, GL_RGB>, &TextureEnvBlendedOverGrey<Board, GL_MODULATE, GL_RGB>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env MODULATE on RGBA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_MODULATE, GL_RGBA>, &TextureEnvBlendedOverGrey<Board, GL_MODULATE, GL_RGBA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env DECAL on RGB over grey", &TextureEnvBlendedOverGrey<Mesa, GL_DECAL, GL_RGB>, &TextureEnvBlendedOverGrey<Board, GL_DECAL, GL_RGB>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env DECAL on RGBA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_DECAL, GL_RGBA>, &TextureEnvBlendedOverGrey<Board, GL_DECAL, GL_RGBA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env BLEND on ALPHA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_BLEND, GL_ALPHA>, &TextureEnvBlendedOverGrey<Board, GL_BLEND, GL_ALPHA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env BLEND on LUMINANCE over grey", &TextureEnvBlendedOverGrey<Mesa, GL_BLEND, GL_LUMINANCE>, &TextureEnvBlendedOverGrey<Board, GL_BLEND, GL_LUMINANCE>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env BLEND on LUMINANCE_ALPHA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_BLEND, GL_LUMINANCE_ALPHA>, &TextureEnvBlendedOverGrey<Board, GL_BLEND, GL_LUMINANCE_ALPHA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env BLEND on INTENSITY over grey", &TextureEnvBlendedOverGrey<Mesa, GL_BLEND, GL_INTENSITY>, &TextureEnvBlendedOverGrey<Board, GL_BLEND, GL_INTENSITY>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env BLEND on RGB over grey", &TextureEnvBlendedOverGrey<Mesa, GL_BLEND, GL_RGB>, &TextureEnvBlendedOverGrey<Board, GL_BLEND, GL_RGB>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env BLEND on RGBA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_BLEND, GL_RGBA>, &TextureEnvBlendedOverGrey<Board, GL_BLEND, GL_RGBA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env ADD on ALPHA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_ALPHA>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_ALPHA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env ADD on LUMINANCE over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_LUMINANCE>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_LUMINANCE>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env ADD on LUMINANCE_ALPHA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_LUMINANCE_ALPHA>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_LUMINANCE_ALPHA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env ADD on INTENSITY over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_INTENSITY>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_INTENSITY>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env ADD on RGB over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_RGB>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_RGB>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"texture env ADD on RGBA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_RGBA>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_RGBA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    // clang-format on
 };
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
@@ -6342,7 +6427,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 308);
+    EXPECT_GE(drawn, 334);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -100,7 +100,8 @@ TEST_F(TextureStagesTest, DisabledAndIncompleteUnitsBuildNoStage) {
     const FixedFragmentState& s = Build();
     EXPECT_EQ(s.m_uiStageCount, 1u);
     ExpectOp(s.m_aStages[0].m_oColour, {3, {2, kPrim, kNone}, {}, {}, 0}, "colour");
-    EXPECT_EQ(s.m_aStages[0].m_uiAlphaEnable, 0u);
+    EXPECT_EQ(s.m_aStages[0].m_uiAlphaEnable, 1u);
+    ExpectOp(s.m_aStages[0].m_oAlpha, {0, {kPrim, kNone, kNone}, {}, {}, 0}, "alpha: the primary colour's");
     EXPECT_EQ(s.m_aBlocks[2].m_uiEnable, 1u) << "texture 2 is read";
     EXPECT_EQ(s.m_aBlocks[0].m_uiEnable, 0u);
     EXPECT_EQ(s.m_aBlocks[1].m_uiEnable, 0u);
@@ -130,11 +131,18 @@ TEST_F(TextureStagesTest, FixedModesByBaseFormat) {
     const Op kAddTP = {1, {0, kPrim, kNone}, {}, {}, 0};
     const Case kCases[] = {
         {"modulate alpha", 0x2100, 0x1906, 0x1906, kDefault, 1, kMulTP},
-        {"modulate RGB", 0x2100, 0x1907, 0x1907, kMulTP, 0, kReset},
+        {"modulate RGB: the fragment's alpha passes", 0x2100, 0x1907, 0x1907, kMulTP, 1, kDefault},
+        {"modulate luminance: the fragment's alpha passes", 0x2100, 0x1909, 0x1909, kMulTP, 1, kDefault},
+        {"modulate luminance alpha", 0x2100, 0x190A, 0x190A, kMulTP, 0, kReset},
+        {"decal RGB: the texel's colour", 0x2101, 0x1907, 0x1907, kSelectT, 1, kDefault},
+        {"blend RGB", 0x0BE2, 0x1907, 0x1907, kBlend, 1, kDefault},
+        {"add RGB", 0x0104, 0x1907, 0x1907, kAddTP, 1, kDefault},
+        {"add luminance", 0x0104, 0x1909, 0x1909, kAddTP, 1, kDefault},
         {"decal RGBA", 0x2101, 0x1908, 0x1908, {7, {0, kPrim, 0}, {}, {0, 0, 4}, 0}, 1, kDefault},
         {"blend alpha", 0x0BE2, 0x1906, 0x1906, kDefault, 1, kMulTP},
         {"blend intensity", 0x0BE2, 0x8049, 0x1909, kBlend, 0, kReset},
-        {"blend luminance", 0x0BE2, 0x1909, 0x1909, kBlend, 1, kMulTP},
+        {"blend luminance", 0x0BE2, 0x1909, 0x1909, kBlend, 1, kDefault},
+        {"blend RGBA", 0x0BE2, 0x1908, 0x1908, kBlend, 1, kMulTP},
         {"add alpha: the colour passes, alphas multiply", 0x0104, 0x1906, 0x1906, kDefault, 1, kMulTP},
         {"add intensity", 0x0104, 0x8049, 0x1909, kAddTP, 0, kReset},
         {"add RGBA", 0x0104, 0x1908, 0x1908, kAddTP, 1, kMulTP},

@@ -30,15 +30,25 @@ struct FixedRow {
 
 using S = StageForm;
 // Each mode's rows in the order they are tried.
+// The stage of an RGB or luminance texture never reads the texel's alpha:
+// the fragment's alpha passes, and GL_DECAL takes the texel's colour. Such
+// an image may be kept in a layout whose alpha holds what the client gave.
 constexpr FixedRow kFixedRows[] = {
     {kModulate, glenum::ALPHA, S::Default, S::MultiplyTP},
+    {kModulate, glenum::RGB, S::MultiplyTP, S::Default},
+    {kModulate, glenum::LUMINANCE, S::MultiplyTP, S::Default},
     {kModulate, 0, S::MultiplyTP, S::NoAlpha},
+    {kDecal, glenum::RGB, S::SelectT, S::Default},
     {kDecal, 0, S::Decal, S::Default},
     {kBlend, glenum::ALPHA, S::Default, S::MultiplyTP},
     {kBlend, glenum::INTENSITY, S::Blend, S::NoAlpha},
+    {kBlend, glenum::RGB, S::Blend, S::Default},
+    {kBlend, glenum::LUMINANCE, S::Blend, S::Default},
     {kBlend, 0, S::Blend, S::MultiplyTP},
     {kAdd, glenum::ALPHA, S::Default, S::MultiplyTP},
     {kAdd, glenum::INTENSITY, S::AddTP, S::NoAlpha},
+    {kAdd, glenum::RGB, S::AddTP, S::Default},
+    {kAdd, glenum::LUMINANCE, S::AddTP, S::Default},
     {kAdd, 0, S::AddTP, S::MultiplyTP},
     {kReplace, glenum::ALPHA, S::Default, S::SelectT},
     {kReplace, glenum::RGB, S::SelectT, S::Default},
@@ -48,7 +58,7 @@ constexpr FixedRow kFixedRows[] = {
     {kReplace, glenum::INTENSITY, S::SelectT, S::NoAlpha},
     {kReplace, 0, S::SelectT, S::Reset},
 };
-static_assert(sizeof(kFixedRows) / sizeof(kFixedRows[0]) == 16, "the fixed modes' rows");
+static_assert(sizeof(kFixedRows) / sizeof(kFixedRows[0]) == 23, "the fixed modes' rows");
 
 void SetArg(FixedFragmentArg& oArg, MUINT32 uiSource, MUINT32 uiSelect = 0) { oArg = {uiSource, 0, uiSelect}; }
 
