@@ -678,7 +678,7 @@ public:
                 const float* dx = f.ddx[sa.input];
                 const float* dy = f.ddy[sa.input];
                 float s = c[0], t = c[1], r = c[2];
-                float dsdx = dx[0], dtdx = dx[1], dsdy = dy[0], dtdy = dy[1];
+                float dsdx = dx[0], dtdx = dx[1], dsdy = dy[0], dtdy = dy[1], drdx = dx[2], drdy = dy[2];
                 if (sa.bound.projected) {
                     s /= c[3], t /= c[3], r /= c[3];
                     if (!std::isfinite(s) || !std::isfinite(t)) {
@@ -690,6 +690,7 @@ public:
                     const float q = c[3], q2 = q * q;
                     dsdx = (dx[0] * q - c[0] * dx[3]) / q2, dtdx = (dx[1] * q - c[1] * dx[3]) / q2;
                     dsdy = (dy[0] * q - c[0] * dy[3]) / q2, dtdy = (dy[1] * q - c[1] * dy[3]) / q2;
+                    drdx = (dx[2] * q - c[2] * dx[3]) / q2, drdy = (dy[2] * q - c[2] * dy[3]) / q2;
                 }
                 // A cube map samples the face of (s, t, r) as a direction; a
                 // volume the slices around r.
@@ -702,12 +703,11 @@ public:
                     compared.sampler.reference = DepthCompare::Reference(r);
                     tx = &compared;
                 }
+                const float d3[6] = {dsdx, dtdx, drdx, dsdy, dtdy, drdy};
                 const bool sampled =
-                    sa.bound.kind == 1
-                        ? Sim3dTexture::SampleCube(sa.bound.faces, sa.bound.texture.sampler, c[0], c[1], c[2], texel)
-                    : sa.bound.kind == 2
-                        ? Sim3dTexture::Sample3d(sa.bound.texture.levels[0], sa.bound.texture.sampler, s, t, r, texel)
-                        : Sim3dTexture::Sample(*tx, s, t, dsdx, dtdx, dsdy, dtdy, texel);
+                    sa.bound.kind == 1   ? Sim3dTexture::SampleCube(*tx, sa.bound.faces, c, dx, dy, texel)
+                    : sa.bound.kind == 2 ? Sim3dTexture::SampleVolume(*tx, s, t, r, d3, texel)
+                                         : Sim3dTexture::Sample(*tx, s, t, dsdx, dtdx, dsdy, dtdy, texel);
                 if (!sampled) {
                     *error = "texture unit " + std::to_string(sa.unit) + " has no texels";
                     return false;

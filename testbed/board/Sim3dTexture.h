@@ -92,7 +92,66 @@ public:
         const double W = base.width, H = base.height;
         const double rx = std::hypot(double(dsdx) * W, double(dtdx) * H),
                      ry = std::hypot(double(dsdy) * W, double(dtdy) * H);
-        const double rho = std::max(rx, ry);
+        return Filtered(tx, std::max(rx, ry), out, [&](std::uint32_t l, const Sampler& sm, float* o) {
+            return Sample(tx.levels[l], sm, s, t, o);
+        });
+    }
+
+    // The sample of a mipmapped volume (tx.levels[l] each level's slices) at
+    // (s, t, r), whose derivatives along window x and y are d[0] to d[2] and
+    // d[3] to d[5]: rho the larger of the lengths of the texel-space
+    // derivative vectors of the three coordinates.
+    static bool SampleVolume(const Texture& tx, float s, float t, float r, const float d[6], float out[4]) {
+        const Image& base = tx.levels[0];
+        if (base.texels == nullptr || base.width == 0 || base.height == 0 || base.depth == 0) return false;
+        const double W = base.width, H = base.height, D = base.depth;
+        const double rx = std::sqrt(Square(d[0] * W) + Square(d[1] * H) + Square(d[2] * D)),
+                     ry = std::sqrt(Square(d[3] * W) + Square(d[4] * H) + Square(d[5] * D));
+        return Filtered(tx, std::max(rx, ry), out, [&](std::uint32_t l, const Sampler& sm, float* o) {
+            return Sample3d(tx.levels[l], sm, s, t, r, o);
+        });
+    }
+
+    // The sample of a mipmapped cube map (faces[l] level l's six faces) in
+    // direction c, whose derivatives along window x and y are dx and dy: the
+    // face of the major axis, and on it the level of detail of the face's s
+    // and t, (sc / |ma| + 1) / 2 and (tc / |ma| + 1) / 2, differentiated by
+    // the quotient rule, over the face's size.
+    static bool SampleCube(const Texture& tx, const Image (*faces)[6], const float c[3], const float dx[3],
+                           const float dy[3], float out[4]) {
+        const float ax = std::fabs(c[0]), ay = std::fabs(c[1]), az = std::fabs(c[2]);
+        // The face and, for its s, t and major axis, the component and sign.
+        int face, is, it, im;
+        float ss, st;
+        if (ax >= ay && ax >= az) {
+            face = c[0] >= 0 ? 0 : 1, im = 0, is = 2, ss = c[0] >= 0 ? -1.0f : 1.0f, it = 1, st = -1;
+        } else if (ay >= az) {
+            face = c[1] >= 0 ? 2 : 3, im = 1, is = 0, ss = 1, it = 2, st = c[1] >= 0 ? 1.0f : -1.0f;
+        } else {
+            face = c[2] >= 0 ? 4 : 5, im = 2, is = 0, ss = c[2] >= 0 ? 1.0f : -1.0f, it = 1, st = -1;
+        }
+        const Image& base = faces[0][face];
+        if (base.texels == nullptr || base.width == 0 || base.height == 0) return false;
+        const double ma = std::fabs(double(c[im])), sgn = c[im] >= 0 ? 1.0 : -1.0;
+        // A direction of no length reads the centre of the face, magnified.
+        if (ma == 0) return Sample(base, tx.sampler, 0.5f, 0.5f, out);
+        if (!(ma > 0)) return false;
+        const double sc = ss * c[is], tc = st * c[it];
+        const auto along = [&](const float* d) {
+            const double dma = sgn * d[im], dsc = ss * d[is], dtc = st * d[it];
+            return std::hypot((dsc * ma - sc * dma) / (2 * ma * ma) * base.width,
+                              (dtc * ma - tc * dma) / (2 * ma * ma) * base.height);
+        };
+        const float s = float((sc / ma + 1) / 2), t = float((tc / ma + 1) / 2);
+        return Filtered(tx, std::max(along(dx), along(dy)), out, [&](std::uint32_t l, const Sampler& sm, float* o) {
+            return Sample(faces[l][face], sm, s, t, o);
+        });
+    }
+
+    // The filtered sample of a texture whose scale factor is rho: `at`
+    // samples level l with a sampler's filter.
+    template <class At>
+    static bool Filtered(const Texture& tx, double rho, float out[4], const At& at) {
         // GL's lambda: log2(rho) plus the bias, clamped to the minimum and
         // the maximum level of detail.
         const double lambda =
@@ -103,27 +162,27 @@ public:
                              ? 0.5
                              : 0.0;
         Sampler sm = tx.sampler;
-        if (lambda <= c) return Sample(base, sm, s, t, out);
+        if (lambda <= c) return at(0, sm, out);
         const std::uint32_t q = tx.levelCount > 0 ? tx.levelCount - 1 : 0;
         switch (tx.minFilter) {
         case MinFilter::Nearest:
         case MinFilter::Linear:
             sm.filter = tx.minFilter == MinFilter::Linear ? Filter::Linear : Filter::Nearest;
-            return Sample(base, sm, s, t, out);
+            return at(0, sm, out);
         case MinFilter::NearestMipmapNearest:
         case MinFilter::LinearMipmapNearest: {
             sm.filter = tx.minFilter == MinFilter::LinearMipmapNearest ? Filter::Linear : Filter::Nearest;
             const double d = lambda <= 0.5 ? 0 : std::ceil(lambda + 0.5) - 1;
-            return Sample(tx.levels[std::min<std::uint32_t>(q, static_cast<std::uint32_t>(d))], sm, s, t, out);
+            return at(std::min<std::uint32_t>(q, static_cast<std::uint32_t>(d)), sm, out);
         }
         case MinFilter::NearestMipmapLinear:
         case MinFilter::LinearMipmapLinear: {
             sm.filter = tx.minFilter == MinFilter::LinearMipmapLinear ? Filter::Linear : Filter::Nearest;
-            if (lambda >= q) return Sample(tx.levels[q], sm, s, t, out);
+            if (lambda >= q) return at(q, sm, out);
             const std::uint32_t d1 = static_cast<std::uint32_t>(std::floor(lambda)), d2 = d1 + 1;
             const float f = static_cast<float>(lambda - std::floor(lambda));
             float a[4], b[4];
-            if (!Sample(tx.levels[d1], sm, s, t, a) || !Sample(tx.levels[d2], sm, s, t, b)) return false;
+            if (!at(d1, sm, a) || !at(d2, sm, b)) return false;
             for (int k = 0; k < 4; ++k) out[k] = (1 - f) * a[k] + f * b[k];
             return true;
         }
@@ -217,6 +276,7 @@ public:
     }
 
 private:
+    static double Square(double v) { return v * v; }
     // log2(v) exact at powers of two and linear between them.
     static double PiecewiseLog2(double v) {
         int e = 0;
@@ -379,8 +439,8 @@ private:
 // 4u + 2, all four channels in each, before its words run. Whatever the
 // board does not sample refuses the pass with the register and its value
 // named: comparisons of colour formats, cube maps and volumes, anisotropy,
-// conversions, other kinds and formats, mipmapped cube maps and volumes,
-// block-compressed ones.
+// conversions, other kinds and formats, mipmapped linear cube maps and
+// volumes, block-compressed ones.
 class Sim3dTextureUnits {
 public:
     static constexpr std::uint32_t kUnits = 4;
@@ -425,8 +485,10 @@ public:
         Sim3dTexture::Texture texture;
         std::uint32_t source = 0;
         bool projected = false;  // s and t are divided by q
-        std::uint32_t kind = 0;  // 0 a plain image, 1 a cube map (faces), 2 a volume (texture.levels[0])
-        Sim3dTexture::Image faces[6];
+        // 0 a plain image, 1 a cube map (faces[l] level l's faces), 2 a volume
+        // (texture.levels[l] each level's slices)
+        std::uint32_t kind = 0;
+        Sim3dTexture::Image faces[Sim3dTexture::kMaxLevels][6];
         std::vector<float> depths;  // a compared depth image's depths, a texel's at its texel's index
     };
 
@@ -553,8 +615,11 @@ public:
         const std::uint32_t foldPitch = Sim2dEngine::TilePitch(s.bpp, memConfig & 3);
         if (kind == 2 && depth > 2048) return refuse("a volume past 2048 slices", 0x7A, w2);
         const std::uint32_t images = kind == 1 ? 6 : kind == 2 ? depth : 1;
-        if (kind != 0 && levels > 1)
-            return refuse("mipmapped sampling of a cube map or a volume is not modelled", 0x7A, w2);
+        // A mipmapped cube map or volume: its levels read one by one, each
+        // face or slice of a level as the layout rule below places it.
+        const bool mipKinds = kind != 0 && levels > 1;
+        if (mipKinds && s.mode == 0)
+            return refuse("mipmapped sampling of a linear cube map or volume is not modelled", 0x79, w1);
         if (kind == 1 && t.Projected())
             return refuse("a projected sample of a cube map is not modelled", 0x70 + u, t.control);
         if (kind != 0 && components != 0 && (components & 7) != 7)
@@ -594,16 +659,72 @@ public:
         bound.source = t.control & 7;
         bound.projected = t.Projected();
         bound.kind = kind;
-        const std::uint32_t stored = kind != 0 ? images : levels;  // images of texels kept
+        std::uint32_t sizes[Sim3dTexture::kMaxLevels][3] = {};
+        for (std::uint32_t l = 0, w = width, h = height, d = depth; l < levels;
+             ++l, w = std::max(w / 2, 1u), h = std::max(h / 2, 1u), d = std::max(d / 2, 1u))
+            sizes[l][0] = w, sizes[l][1] = h, sizes[l][2] = d;
+        // The faces and slices of a tiled mipmapped cube map or volume, level
+        // after level, as the allocation lays them out: a level over 16
+        // texels wide or tall (or of more than 15 slices) has its faces one
+        // after another, each in tiles of its own (a volume's level: one
+        // image of its slices); the small levels after them lie packed in
+        // blocks, one block a face, the block's first level at the first
+        // packed level's place, the n-th at kTail[n] of its rows, each
+        // slice of a small volume level in the block's slice of that
+        // number. A block is as large as its first level's image of at least
+        // 32 x 16 texels, in the depth of that level.
+        struct Piece {
+            std::uint32_t level;
+            Sim2dEngine::Surface rows;
+            std::uint32_t dx, dy;
+        };
+        std::vector<Piece> pieces;
+        if (mipKinds) {
+            if (bf != nullptr || f == nullptr)
+                return refuse("a mipmapped block-compressed cube map or volume", 0x79, w1);
+            std::uint64_t at = s.base, block = 0, blockBytes = 0;
+            std::uint32_t packedLevels = 0, tailWidth = 0, tailHeight = 0, tailDepth = 1;
+            for (std::uint32_t l = 0; l < levels; ++l) {
+                const std::uint32_t lw = sizes[l][0], lh = sizes[l][1], ld = kind == 2 ? sizes[l][2] : 1;
+                const bool small = lw <= 16 && lh <= 16 && ld <= 15;
+                if (small && ++packedLevels == 1) {
+                    block = at, tailWidth = lw, tailHeight = lh, tailDepth = ld;
+                    blockBytes = TiledLevelBytes(f->bytes, lw, lh, memConfig, ld, true).bytes;
+                }
+                if (packedLevels > 5) return refuse("more levels than a packed tile block holds", 0x7A, w2);
+                for (std::uint32_t face = 0; face < (kind == 1 ? 6u : 1u); ++face) {
+                    Piece p{l, s, 0, 0};
+                    if (!small) {
+                        const TiledLevel k = TiledLevelBytes(f->bytes, lw, lh, memConfig, ld);
+                        p.rows.base = std::uint32_t(at), p.rows.widthField = lw, p.rows.height = lh, p.rows.depth = ld;
+                        if (l != 0) p.rows.large = k.large;
+                        at += k.bytes;
+                    } else {
+                        const std::uint64_t base = block + face * blockBytes;
+                        p.rows.base = std::uint32_t(base), p.rows.widthField = tailWidth, p.rows.height = tailHeight;
+                        p.rows.depth = tailDepth;
+                        if (l != 0) p.rows.large = false;
+                        p.dx = kTail[packedLevels - 1][0], p.dy = kTail[packedLevels - 1][1];
+                        if ((base + blockBytes) >> 32)
+                            return refuse("a level past the end of board memory", 0x78, t.Reg(0x78));
+                    }
+                    if (at >> 32) return refuse("a level past the end of board memory", 0x78, t.Reg(0x78));
+                    for (std::uint32_t z = 0; z < ld; ++z) {
+                        p.rows.slice = z;
+                        pieces.push_back(p);
+                    }
+                }
+            }
+        }
+        // The images of texels kept: the pieces above; a single-level cube
+        // map's faces or volume's slices; or a plain image's levels.
+        const std::uint32_t stored = mipKinds ? std::uint32_t(pieces.size()) : kind != 0 ? images : levels;
+        const auto levelOf = [&](std::uint32_t i) { return mipKinds ? pieces[i].level : kind != 0 ? 0 : i; };
         std::vector<std::size_t> offsets(stored);
-        std::uint32_t sizes[Sim3dTexture::kMaxLevels][2] = {};
         std::size_t total = 0;
-        for (std::uint32_t l = 0, w = width, h = height; l < levels;
-             ++l, w = std::max(w / 2, 1u), h = std::max(h / 2, 1u))
-            sizes[l][0] = w, sizes[l][1] = h;
         for (std::uint32_t i = 0; i < stored; ++i) {
             offsets[i] = total;
-            total += std::size_t(sizes[kind != 0 ? 0 : i][0]) * sizes[kind != 0 ? 0 : i][1] * 4;
+            total += std::size_t(sizes[levelOf(i)][0]) * sizes[levelOf(i)][1] * 4;
         }
         bound.texels.resize(total);
         if (compared) bound.depths.resize(total / 4);
@@ -620,12 +741,14 @@ public:
         Sim2dEngine::Surface tail;  // the packed block's first level
         std::uint32_t tailIndex = 0;
         for (std::uint32_t i = 0; i < stored; ++i) {
-            const std::uint32_t l = kind != 0 ? 0 : i;
+            const std::uint32_t l = levelOf(i);
             const std::uint32_t lw = sizes[l][0], lh = sizes[l][1];
             Sim2dEngine::Surface rows = s;
             std::uint32_t dx = 0, dy = 0;
             if (levelBase >> 32) return refuse("a level past the end of board memory", 0x78, t.Reg(0x78));
-            if (kind == 2 && s.mode != 0) {
+            if (mipKinds) {
+                rows = pieces[i].rows, dx = pieces[i].dx, dy = pieces[i].dy;
+            } else if (kind == 2 && s.mode != 0) {
                 rows.slice = i;
             } else if (kind != 0) {
                 const std::uint64_t at = s.base + i * imageBytes;
@@ -723,8 +846,15 @@ public:
                 sm.border[k] = float(std::lround(std::min(byte, 255.0))) / 255.0f;
             }
         }
-        for (std::uint32_t i = 0; i < stored; ++i) {
-            Sim3dTexture::Image& im = kind == 1 ? bound.faces[i] : bound.texture.levels[kind == 2 ? 0 : i];
+        for (std::uint32_t i = 0; mipKinds && i < stored; ++i) {
+            const std::uint32_t l = pieces[i].level;
+            Sim3dTexture::Image& im = kind == 1 ? bound.faces[l][i % 6] : bound.texture.levels[l];
+            im.width = sizes[l][0], im.height = sizes[l][1], im.pitch = sizes[l][0] * 4;
+            im.order = Sim3dTexture::Order::Rgba;
+            if (kind == 2) im.depth = sizes[l][2], im.slicePitch = im.pitch * im.height;
+        }
+        for (std::uint32_t i = 0; !mipKinds && i < stored; ++i) {
+            Sim3dTexture::Image& im = kind == 1 ? bound.faces[0][i] : bound.texture.levels[kind == 2 ? 0 : i];
             const std::uint32_t l = kind != 0 ? 0 : i;
             im.width = sizes[l][0], im.height = sizes[l][1], im.pitch = sizes[l][0] * 4;
             im.order = Sim3dTexture::Order::Rgba;
@@ -743,8 +873,18 @@ public:
                                   : mip == 1 ? (min == 2 ? M::LinearMipmapNearest : M::NearestMipmapNearest)
                                              : (min == 2 ? M::LinearMipmapLinear : M::NearestMipmapLinear);
         *out = std::move(bound);
-        if (kind == 1)
-            for (std::uint32_t i = 0; i < 6; ++i) out->faces[i].texels = out->texels.data() + offsets[i];
+        if (mipKinds) {
+            // Each level's first face or slice (a level's slices lie one
+            // after another).
+            for (std::uint32_t i = stored; i-- > 0;) {
+                const std::uint32_t l = pieces[i].level;
+                if (kind == 1)
+                    out->faces[l][i % 6].texels = out->texels.data() + offsets[i];
+                else
+                    out->texture.levels[l].texels = out->texels.data() + offsets[i];
+            }
+        } else if (kind == 1)
+            for (std::uint32_t i = 0; i < 6; ++i) out->faces[0][i].texels = out->texels.data() + offsets[i];
         else if (kind == 2)
             out->texture.levels[0].texels = out->texels.data();
         else
@@ -768,8 +908,11 @@ public:
         std::uint64_t bytes;
         bool large;
     };
-    static TiledLevel TiledLevelBytes(std::uint32_t bytes, std::uint32_t lw, std::uint32_t lh,
-                                      std::uint32_t memConfig) {
+    // A level of ld slices is in large tiles too when it has more than 15,
+    // and its bytes are ld images'; a packed block (`block`) is at least 32
+    // x 16 texels.
+    static TiledLevel TiledLevelBytes(std::uint32_t bytes, std::uint32_t lw, std::uint32_t lh, std::uint32_t memConfig,
+                                      std::uint32_t ld = 1, bool block = false) {
         // Columns 0-2 thin tiles, 3-5 large ones, by configuration index.
         struct Alignments {
             std::uint32_t pitch[6], height[6], size[6];
@@ -784,13 +927,15 @@ public:
         const Alignments& a = bytes == 4 ? kClass32 : bytes == 2 ? kClass16 : kClass8;
         // The configuration index: 2 for configuration type 0, 1 for 1, 0 else.
         const std::uint32_t type = memConfig & 3, c = type == 0 ? 2 : type == 1 ? 1 : 0;
-        const bool large = lw > 64 || lw > 2 * a.pitch[3 + c] || lh > 2 * a.height[3 + c];
+        const bool large = lw > 64 || lw > 2 * a.pitch[3 + c] || lh > 2 * a.height[3 + c] || ld > 15;
         const std::uint32_t col = large ? 3 + c : c;
         const auto up = [](std::uint64_t v, std::uint64_t m) { return (v + m - 1) / m * m; };
-        const std::uint64_t aw = up(lw, a.pitch[3 + c]);
+        std::uint64_t aw = up(lw, a.pitch[3 + c]);
         std::uint64_t ha = a.height[col];
         if (!large && aw % (4 * a.pitch[c]) != 0) ha *= 2;
-        return {up(aw * up(lh, ha) * bytes, a.size[col]), large};
+        std::uint64_t ah = up(lh, ha);
+        if (block) aw = std::max<std::uint64_t>(aw, 32), ah = std::max<std::uint64_t>(ah, 16);
+        return {up(aw * ah * ld * bytes, a.size[col]), large};
     }
 
 private:

@@ -5648,6 +5648,119 @@ void ColourArraysOfBytesAndShorts() {
 #define R7V_ATTRIB_SCENE(type, normalised) \
     &GenericAttribArrays<MesaAttribs, type, normalised>, &GenericAttribArrays<BoardAttribs, type, normalised>
 
+// ---- Mipmapped cube maps and volumes.
+// A cube map of kSize x kSize faces and its whole chain: each level's red
+// and green its own, blue the face's and a pattern of the texel, so that a
+// level read from another level's or another face's place shows.
+template <class G, int kSize = 64>
+GLuint CubeMapChain(GLint minFilter, GLint magFilter) {
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    std::vector<GLubyte> level(std::size_t{kSize} * kSize * 4);
+    for (int f = 0; f < 6; ++f)
+        for (int l = 0, n = kSize; n >= 1; ++l, n /= 2) {
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    GLubyte* e = &level[std::size_t(j * n + i) * 4];
+                    e[0] = GLubyte(35 * l + 10), e[1] = GLubyte(250 - 35 * l),
+                    e[2] = GLubyte(30 * f + 8 * ((i + 2 * j) % 4));
+                    e[3] = GLubyte(255 - 12 * f);
+                }
+            G::glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), l, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                            level.data());
+        }
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, minFilter);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, magFilter);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    return name;
+}
+// Quads toward each face's major axis, the direction's other two
+// components spread over the face by `span`: each face once about 15
+// pixels wide and once about 6, so that the levels of detail reach from
+// the first level past the fourth.
+template <class G>
+void CubeChainQuads() {
+    const float spans[6] = {0.3f, 0.45f, 0.7f, 0.97f, 0.55f, 0.85f};
+    for (int f = 0; f < 6; ++f) {
+        const int axis = f / 2;
+        const float sign = f & 1 ? -1.0f : 1.0f;
+        for (int q = 0; q < 2; ++q) {
+            const float x0 = -0.95f + 0.64f * (f % 3) + (q ? 0.4f : 0), y0 = (f < 3 ? 0.05f : -0.9f) + (q ? 0.5f : 0);
+            const float side = q ? 0.19f : 0.47f, span = q ? 0.93f : spans[f];
+            const float corner[4][2] = {{-span, -span}, {span, -span}, {span, span}, {-span, span}};
+            const float place[4][2] = {{0, 0}, {side, 0}, {side, side}, {0, side}};
+            G::glBegin(GL_QUADS);
+            for (int v = 0; v < 4; ++v) {
+                float d[3];
+                d[axis] = sign, d[(axis + 1) % 3] = corner[v][0], d[(axis + 2) % 3] = corner[v][1];
+                G::glTexCoord3f(d[0], d[1], d[2]);
+                G::glVertex2f(x0 + place[v][0], y0 + place[v][1]);
+            }
+            G::glEnd();
+        }
+    }
+}
+template <class G, GLint kMin, GLint kMag = GL_LINEAR>
+void CubeMapMipmaps() {
+    Black<G>();
+    const GLuint name = CubeMapChain<G>(kMin, kMag);
+    G::glEnable(GL_TEXTURE_CUBE_MAP);
+    CubeChainQuads<G>();
+    G::glDisable(GL_TEXTURE_CUBE_MAP);
+    G::glDeleteTextures(1, &name);
+}
+// A volume of kWidth x kHeight x kDepth and its whole chain (each extent
+// halved down to 1): each level's red and green its own, blue the slice's
+// and alpha a pattern of the texel, so that a level or a slice read from
+// another's place shows.
+template <class G, int kWidth, int kHeight, int kDepth>
+GLuint VolumeChain(GLint minFilter, GLint magFilter) {
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_3D, name);
+    std::vector<GLubyte> level(std::size_t{kWidth} * kHeight * kDepth * 4);
+    for (int l = 0, w = kWidth, h = kHeight, d = kDepth;; ++l) {
+        for (int k = 0; k < d; ++k)
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i) {
+                    GLubyte* e = &level[std::size_t((k * h + j) * w + i) * 4];
+                    e[0] = GLubyte(35 * l + 10), e[1] = GLubyte(250 - 35 * l), e[2] = GLubyte(20 + 200 * k / d);
+                    e[3] = GLubyte(255 - 10 * ((i + 2 * j) % 4));
+                }
+        G::glTexImage3D(GL_TEXTURE_3D, l, GL_RGBA, w, h, d, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        if (w == 1 && h == 1 && d == 1) break;
+        w = std::max(w / 2, 1), h = std::max(h / 2, 1), d = std::max(d / 2, 1);
+    }
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, minFilter);
+    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, magFilter);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    return name;
+}
+// Four quads at fixed r minifying the volume's s and t to levels of detail
+// of about 0.22, 1.74, 2.24 (for 16 texels across) and past the last level.
+template <class G, int kWidth, int kHeight, int kDepth, GLint kMin, GLint kMag = GL_LINEAR>
+void VolumeMipmaps() {
+    Black<G>();
+    const GLuint name = VolumeChain<G, kWidth, kHeight, kDepth>(kMin, kMag);
+    G::glEnable(GL_TEXTURE_3D);
+    const float spans[4] = {2.1f, 6, 8.5f, 60}, r[4] = {0.3f, 0.55f, 0.8f, 0.1f};
+    for (int q = 0; q < 4; ++q) {
+        const float x0 = q % 2 ? 0 : -0.9f, y0 = q / 2 ? 0 : -0.9f, x1 = x0 + 0.9f, y1 = y0 + 0.9f;
+        const float s = spans[q] * 16.0f / kWidth, t = spans[q] * 16.0f / kHeight;
+        G::glBegin(GL_QUADS);
+        G::glTexCoord3f(0, 0, r[q]), G::glVertex2f(x0, y0);
+        G::glTexCoord3f(s, 0, r[q]), G::glVertex2f(x1, y0);
+        G::glTexCoord3f(s, t, r[q]), G::glVertex2f(x1, y1);
+        G::glTexCoord3f(0, t, r[q]), G::glVertex2f(x0, y1);
+        G::glEnd();
+    }
+    G::glDisable(GL_TEXTURE_3D);
+    G::glDeleteTextures(1, &name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -6226,6 +6339,19 @@ const SceneCase kScenes[] = {
     {"polygon of 1000 vertices as lines, late in a batch", &LargePolygonOutline<MesaRaster, GL_LINE, OutlineDraw::ImmediateLate, 1000>, &LargePolygonOutline<BoardRaster, GL_LINE, OutlineDraw::ImmediateLate, 1000>, 0, 0, 0, "a polygon that fits a batch is not split where it meets the batch's end"},
     {"polygon of 1000 vertices as points, late in a batch", &LargePolygonOutline<MesaRaster, GL_POINT, OutlineDraw::ImmediateLate, 1000>, &LargePolygonOutline<BoardRaster, GL_POINT, OutlineDraw::ImmediateLate, 1000>, 10, 0, 0, "each vertex once; pairs of neighbouring pixels one point apart, as for 9000 vertices"},
     {"polygon of 1000 vertices as lines, late in a batch, GLSL", &LargePolygonOutline<MesaRaster, GL_LINE, OutlineDraw::GlslLate, 1000>, &LargePolygonOutline<BoardRaster, GL_LINE, OutlineDraw::GlslLate, 1000>, 0, 0, 0, "the vertex shader's polygon is not split at the batch's end either"},
+// clang-format on
+// clang-format off
+    // Mipmapped cube maps and volumes.
+#define R7V_CUBE_MIP(min, mag) &CubeMapMipmaps<MesaKinds, min, mag>, &CubeMapMipmaps<BoardKinds, min, mag>
+#define R7V_VOLUME_MIP(w, h, d, min, mag) &VolumeMipmaps<MesaKinds, w, h, d, min, mag>, &VolumeMipmaps<BoardKinds, w, h, d, min, mag>
+    {"cube map mipmaps, trilinear", R7V_CUBE_MIP(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR), 0, 0, 0, "each face's levels where the allocation lays them out, the level of detail from the face's s and t"},
+    {"cube map mipmaps, nearest of nearest", R7V_CUBE_MIP(GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST), 0, 0, 0, "the nearest level of each face, its nearest texel"},
+    {"3D texture mipmaps 16 x 16 x 16, trilinear", R7V_VOLUME_MIP(16, 16, 16, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR), 0, 0, 0, "each level's slices where the allocation lays them out"},
+    {"3D texture mipmaps 16 x 16 x 16, nearest of nearest", R7V_VOLUME_MIP(16, 16, 16, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST), 0, 0, 0, "the nearest level, its nearest texel"},
+    {"3D texture mipmaps 32 x 16 x 4, trilinear", R7V_VOLUME_MIP(32, 16, 4, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR), 0, 0, 0, "a chain whose depth reaches 1 before its width"},
+    {"3D texture mipmaps 16 x 16 x 32, linear of nearest", R7V_VOLUME_MIP(16, 16, 32, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR), 0, 0, 0, "a volume of 32 slices, in large tiles"},
+#undef R7V_VOLUME_MIP
+#undef R7V_CUBE_MIP
     // clang-format on
     // clang-format off
     // Generic attribute arrays of bytes and shorts: sizes 1 to 4, tight and padded, client memory and a buffer object.
@@ -6427,7 +6553,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 334);
+    EXPECT_GE(drawn, 340);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

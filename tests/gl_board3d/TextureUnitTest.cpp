@@ -392,6 +392,88 @@ TEST_F(TextureUnit, ATiledChainLiesLevelAfterLevelBeforeItsPackedBlock) {
     }
 }
 
+// Mipmapped cube maps and volumes in tiles, level after level as the
+// allocation lays them out (32-bit texels, configuration type 0). A 32 x 32
+// cube map: level 0's faces 4096 bytes apart (thin tiles, the height
+// aligned to twice 4 as 32 is no multiple of 4 x 16); then one packed block
+// a face from +24576, each of at least 32 x 16 texels (2048 bytes), the
+// 16 x 16 level at its start and the 8 x 8 level at texel (16, 0). A
+// 16 x 16 x 16 volume: level 0 in large tiles (more than 15 slices), 32 x 16
+// texels a slice (32768 bytes); then the packed block of the 8 x 8 x 8
+// level at +32768, the 4 x 4 x 4 level at texel (16, 0) of the block's
+// first four slices.
+TEST_F(TextureUnit, MipmappedCubeMapsAndVolumesLieLevelAfterLevel) {
+    constexpr std::uint32_t kChain = 0x40000;
+    struct Piece {
+        std::uint32_t level, index, offset, width, depth, dx;
+        bool large;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t kind, word1, word2;
+        std::vector<Piece> pieces;  // each level's faces, or its image of slices
+    };
+    const auto cube = [] {
+        std::vector<Piece> p;
+        for (std::uint32_t f = 0; f < 6; ++f) p.push_back({0, f, 4096 * f, 32, 1, 0, false});
+        for (std::uint32_t f = 0; f < 6; ++f) p.push_back({1, f, 24576 + 2048 * f, 16, 1, 0, false});
+        for (std::uint32_t f = 0; f < 6; ++f) p.push_back({2, f, 24576 + 2048 * f, 16, 1, 16, false});
+        return p;
+    };
+    const Case cases[] = {
+        {"cube map", 1, 100u << 25 | 1u << 19 | 1u << 16 | 32, 0x50000020, cube()},
+        {"volume",
+         2,
+         100u << 25 | 1u << 21 | 2u << 19 | 1u << 16 | 16,
+         0x40100010,
+         {{0, 0, 0, 16, 16, 0, true}, {1, 0, 32768, 8, 8, 0, false}, {2, 0, 32768, 8, 8, 16, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory_.assign(0x50000, 0);
+        for (const Piece& p : c.pieces) {
+            const std::uint32_t kindBits = c.kind << 19, n = (c.kind == 1 ? 32u : 16u) >> p.level;
+            tb::Sim2dEngine::Surface rows = tb::Sim2dEngine::Surface::From(
+                kChain + p.offset, 100u << 25 | std::uint32_t(p.large) << 21 | kindBits | 1u << 16 | p.width,
+                p.width | p.depth << 16);
+            const std::uint32_t slices = c.kind == 2 ? 16 >> p.level : 1;
+            for (std::uint32_t z = 0; z < slices; ++z) {
+                rows.slice = z;
+                for (std::uint32_t y = 0; y < n; ++y)
+                    for (std::uint32_t x = 0; x < n; ++x) {
+                        const std::uint64_t a = tb::Sim2dEngine::PixelAddress(rows, x + p.dx, y, 0);
+                        std::uint8_t* t = At(std::uint32_t(a), 4);
+                        ASSERT_NE(t, nullptr);
+                        t[0] = std::uint8_t(40 * p.level + 30 * p.index), t[1] = std::uint8_t(16 * z + x),
+                        t[2] = std::uint8_t(y), t[3] = 255;
+                    }
+            }
+        }
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, kKind2d | 7u << 16, Filters(0, 1, 1) | 1u << 7, c.word1, c.word2, kChain);
+        t.Observe(0x7D, 64u << 19);  // levels 0 to 2
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        ASSERT_EQ(b.texture.levelCount, 3u);
+        for (const Piece& p : c.pieces) {
+            SCOPED_TRACE(testing::Message() << "level " << p.level << ", face " << p.index);
+            const tb::Sim3dTexture::Image& im = c.kind == 1 ? b.faces[p.level][p.index] : b.texture.levels[p.level];
+            const std::uint32_t n = (c.kind == 1 ? 32u : 16u) >> p.level;
+            ASSERT_EQ(im.width, n);
+            ASSERT_EQ(im.depth, c.kind == 2 ? n : 1u);
+            for (std::uint32_t z = 0; z < im.depth; ++z)
+                for (std::uint32_t y = 0; y < n; y += 3)
+                    for (std::uint32_t x = 0; x < n; x += 3) {
+                        const std::uint8_t* e = im.texels + z * im.slicePitch + y * im.pitch + 4 * x;
+                        ASSERT_EQ(e[0], 40 * p.level + 30 * p.index);
+                        ASSERT_EQ(e[1], 16 * z + x);
+                        ASSERT_EQ(e[2], y);
+                    }
+        }
+    }
+}
+
 // Control bits 16-19 are the coordinate components the program declared: a
 // two-dimensional sample binds under any mask naming s and t, and samples as
 // without one; a mask without t is refused.
@@ -452,7 +534,7 @@ TEST_F(TextureUnit, FacesSlicesAndBlocksAreReadWhereTheirLayoutPutsThem) {
             if (b.kind == 1) {
                 static const float kToward[6][3] = {{1, 0.5f, 0.5f},   {-1, 0.5f, -0.5f}, {-0.5f, 1, -0.5f},
                                                     {-0.5f, -1, 0.5f}, {-0.5f, 0.5f, 1},  {0.5f, 0.5f, -1}};
-                ASSERT_TRUE(tb::Sim3dTexture::SampleCube(b.faces, b.texture.sampler, kToward[k][0], kToward[k][1],
+                ASSERT_TRUE(tb::Sim3dTexture::SampleCube(b.faces[0], b.texture.sampler, kToward[k][0], kToward[k][1],
                                                          kToward[k][2], out));
             } else {
                 ASSERT_EQ(b.kind, 2u);
@@ -595,8 +677,8 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
         {"an image past board memory", kKind2d, Filters(0, 0, 0), 100u << 25 | 64, 0x10040, "outside board memory"},
         {"a one-dimensional image of two rows", kKind2d, Filters(0, 0, 0), 100u << 25 | 3u << 19 | 4, 0x10002,
          "more than one row"},
-        {"a mipmapped cube map", kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 1u << 19 | 2, 0x10010002,
-         "cube map or a volume"},
+        {"a mipmapped linear cube map", kKind2d, Filters(0, 0, 0) | 1u << 7, 100u << 25 | 1u << 19 | 2, 0x10010002,
+         "linear cube map or volume"},
         {"a projected cube map", 7u << 8, Filters(0, 0, 0), 100u << 25 | 1u << 19 | 2, 0x10002, "projected"},
         {"a volume read by s and t alone", kKind2d | 3u << 16, Filters(0, 0, 0), 100u << 25 | 2u << 19 | 2, 0x20002,
          "without the r"},
