@@ -11,6 +11,7 @@
 
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "Common/ICD/GL/swtnl/GLMatrix4.h"
+#include "Common/ICD/GL/swtnl/SwClip.h"
 
 class SoftwareVertexPath;
 
@@ -68,6 +69,7 @@ public:
     GLVec3 guardBand;
     GLVec4 userPlanes[6];
     MUINT32 userPlaneCount = 0;
+    SwPlaneSet userPlaneSet;  // userPlanes side by side, for OutsideMask
     MUINT8 cullEnabled = 0;
     MUINT8 cullClockwise = 0;
     MUINT8 cullCounterClockwise = 0;
