@@ -48,6 +48,50 @@ TEST(SwClipCodeTest, CodesFollowTheBitsOfTheClipPosition) {
     }
 }
 
+// Every bit on generated positions against the rule: the w bits from w's
+// exponent and sign, the low planes from the coordinates' sign bits, the high
+// ones where a coordinate exceeds w times its scale. Quarter-grid values put
+// coordinates on the planes; signed zeros, infinities, NaN and denormals come
+// in too.
+TEST(SwClipCodeTest, CodesOfGeneratedPositionsFollowTheRule) {
+    std::mt19937 oRandom(23);
+    std::uniform_int_distribution<int> oKind(0, 12), oQuarter(-12, 12);
+    auto value = [&]() -> GLfloat {
+        switch (oKind(oRandom)) {
+        case 0: return 0.0f;
+        case 1: return -0.0f;
+        case 2: return std::numeric_limits<GLfloat>::infinity();
+        case 3: return -std::numeric_limits<GLfloat>::infinity();
+        case 4: return std::copysign(std::numeric_limits<GLfloat>::quiet_NaN(), oQuarter(oRandom));
+        case 5: return 1e-40f * oQuarter(oRandom);
+        default: return static_cast<GLfloat>(oQuarter(oRandom)) / 4;
+        }
+    };
+    auto bits = [](GLfloat f) {
+        MUINT32 u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    GLVec3 scale{1, 1, 1};
+    MUINT32 auiBits[8] = {};
+    for (int i = 0; i < 20000; ++i) {
+        if (i % 50 == 0) scale = {std::fabs(value()), std::fabs(value()), std::fabs(value())};
+        const GLVec4 c{value(), value(), value(), value()};
+        const GLfloat afCoord[3] = {c.x, c.y, c.z}, afScale[3] = {scale.x, scale.y, scale.z};
+        SwClipCode wanted = 0;
+        if ((bits(c.w) & 0x7F800000u) == 0) wanted |= kSwClipWZero;
+        if (bits(c.w) >> 31) wanted |= kSwClipWNegative;
+        for (int k = 0; k < 3; ++k) {
+            if (bits(afCoord[k]) >> 31) wanted |= static_cast<SwClipCode>(kSwClipLeft << (2 * k));
+            if (afCoord[k] > c.w * afScale[k]) wanted |= static_cast<SwClipCode>(kSwClipRight << (2 * k));
+        }
+        ASSERT_EQ(SwComputeClipCode(c, scale), wanted) << c.x << " " << c.y << " " << c.z << " " << c.w << " scale "
+                                                       << scale.x << " " << scale.y << " " << scale.z;
+        for (int b = 0; b < 8; ++b) auiBits[b] += (wanted >> b) & 1;
+    }
+    for (int b = 0; b < 8; ++b) EXPECT_GT(auiBits[b], 1000u) << "bit " << b;
+}
+
 TEST(SwClipCodeTest, TheBiasMapsTheViewVolumeToZeroW) {
     GLMatrix4 oIdentity;
     oIdentity.SetIdentity();
@@ -136,8 +180,9 @@ TEST(SwPlaneSetTest, EachBitIsTheSignOfThatPlanesScalarDistance) {
         if (k == 6) return -0.0f;
         if (k == 7) return f * 1e30f;
         if (k == 8) return f * 1e-30f;
-        if (k == 9 && oKind(oRandom) == 0) return oKind(oRandom) & 1 ? std::numeric_limits<GLfloat>::infinity()
-                                                                    : -std::numeric_limits<GLfloat>::infinity();
+        if (k == 9 && oKind(oRandom) == 0)
+            return oKind(oRandom) & 1 ? std::numeric_limits<GLfloat>::infinity()
+                                      : -std::numeric_limits<GLfloat>::infinity();
         if (k == 10 && oKind(oRandom) == 0) return std::copysign(std::numeric_limits<GLfloat>::quiet_NaN(), f);
         return f;
     };
@@ -165,8 +210,8 @@ TEST(SwPlaneSetTest, EachBitIsTheSignOfThatPlanesScalarDistance) {
                 uiCompared |= static_cast<MUINT32>(!std::isnan(d)) << i;
             }
             ASSERT_EQ(oSet.OutsideMask(e) & uiCompared, uiWanted & uiCompared)
-                << "round " << iRound << ", " << n << " planes, point " << iPoint << " (" << e.x << ", " << e.y
-                << ", " << e.z << ", " << e.w << ")";
+                << "round " << iRound << ", " << n << " planes, point " << iPoint << " (" << e.x << ", " << e.y << ", "
+                << e.z << ", " << e.w << ")";
             for (MUINT32 i = 0; i < n; ++i)
                 if (uiCompared & (1u << i)) ++uiSeen[(uiWanted >> i) & 1];
             // Planes past the n loaded never have their bit set.

@@ -38,17 +38,18 @@ GLMatrix4 SwBiasedClipMatrix(const GLMatrix4& oProjection);
 // never drawn through the point at infinity. Inline: it runs for every
 // vertex of a batch and every vertex clipping makes.
 inline SwClipCode SwComputeClipCode(const GLVec4& c, const GLVec3& oClipScale) {
-    auto bits = [](GLfloat f) { return std::bit_cast<MUINT32>(f); };
+    const MUINT32 uiW = std::bit_cast<MUINT32>(c.w);
     SwClipCode code = 0;
-    if ((bits(c.w) & 0x7F800000u) == 0) code |= kSwClipWZero;
-    if (bits(c.w) & 0x80000000u) code |= kSwClipWNegative;
-    const GLfloat afCoord[3] = {c.x, c.y, c.z};
-    const GLfloat afScale[3] = {oClipScale.x, oClipScale.y, oClipScale.z};
-    for (int k = 0; k < 3; ++k) {
-        if (bits(afCoord[k]) & 0x80000000u) code |= static_cast<SwClipCode>(kSwClipLeft << (2 * k));
-        if (afCoord[k] > c.w * afScale[k]) code |= static_cast<SwClipCode>(kSwClipRight << (2 * k));
-    }
-    return code;
+    if ((uiW & 0x7F800000u) == 0) code |= kSwClipWZero;
+    if (uiW & 0x80000000u) code |= kSwClipWNegative;
+    // x, y and z at once: their sign bits, and each compared with w times
+    // its scale (the scalar products; NaN compares false).
+    const __m128 coord = _mm_setr_ps(c.x, c.y, c.z, 0.0f);
+    const __m128 limit = _mm_mul_ps(_mm_set1_ps(c.w), _mm_setr_ps(oClipScale.x, oClipScale.y, oClipScale.z, 0.0f));
+    const int iLow = _mm_movemask_ps(coord) & 7, iHigh = _mm_movemask_ps(_mm_cmpgt_ps(coord, limit)) & 7;
+    // Bit k of a mask to the low plane bit of coordinate k (kSwClipLeft << 2k).
+    static constexpr SwClipCode kSpread[8] = {0x00, 0x04, 0x10, 0x14, 0x40, 0x44, 0x50, 0x54};
+    return static_cast<SwClipCode>(code | kSpread[iLow] | kSpread[iHigh] << 1);
 }
 
 // Up to eight planes with their components side by side, four planes a
