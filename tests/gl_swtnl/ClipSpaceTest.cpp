@@ -1,9 +1,13 @@
 // Biased clip space: the clip codes (w bits, sign bits, the high planes with
 // the guard band, vertices behind the eye), the bias of the projection, the
-// window mapping with y growing downwards, and the polygon-offset value.
+// window mapping with y growing downwards, the polygon-offset value, and the
+// outside masks of a set of planes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "Common/ICD/GL/swtnl/SwClip.h"
 
@@ -42,6 +46,50 @@ TEST(SwClipCodeTest, CodesFollowTheBitsOfTheClipPosition) {
             EXPECT_GE(code & 0xFF, kSwClipLeft) << r.what << ": never left unclipped";
         }
     }
+}
+
+// Every bit on generated positions against the rule: the w bits from w's
+// exponent and sign, the low planes from the coordinates' sign bits, the high
+// ones where a coordinate exceeds w times its scale. Quarter-grid values put
+// coordinates on the planes; signed zeros, infinities, NaN and denormals come
+// in too.
+TEST(SwClipCodeTest, CodesOfGeneratedPositionsFollowTheRule) {
+    std::mt19937 oRandom(23);
+    std::uniform_int_distribution<int> oKind(0, 12), oQuarter(-12, 12);
+    auto value = [&]() -> GLfloat {
+        switch (oKind(oRandom)) {
+        case 0: return 0.0f;
+        case 1: return -0.0f;
+        case 2: return std::numeric_limits<GLfloat>::infinity();
+        case 3: return -std::numeric_limits<GLfloat>::infinity();
+        case 4: return std::copysign(std::numeric_limits<GLfloat>::quiet_NaN(), oQuarter(oRandom));
+        case 5: return 1e-40f * oQuarter(oRandom);
+        default: return static_cast<GLfloat>(oQuarter(oRandom)) / 4;
+        }
+    };
+    auto bits = [](GLfloat f) {
+        MUINT32 u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    GLVec3 scale{1, 1, 1};
+    MUINT32 auiBits[8] = {};
+    for (int i = 0; i < 20000; ++i) {
+        if (i % 50 == 0) scale = {std::fabs(value()), std::fabs(value()), std::fabs(value())};
+        const GLVec4 c{value(), value(), value(), value()};
+        const GLfloat afCoord[3] = {c.x, c.y, c.z}, afScale[3] = {scale.x, scale.y, scale.z};
+        SwClipCode wanted = 0;
+        if ((bits(c.w) & 0x7F800000u) == 0) wanted |= kSwClipWZero;
+        if (bits(c.w) >> 31) wanted |= kSwClipWNegative;
+        for (int k = 0; k < 3; ++k) {
+            if (bits(afCoord[k]) >> 31) wanted |= static_cast<SwClipCode>(kSwClipLeft << (2 * k));
+            if (afCoord[k] > c.w * afScale[k]) wanted |= static_cast<SwClipCode>(kSwClipRight << (2 * k));
+        }
+        ASSERT_EQ(SwComputeClipCode(c, scale), wanted) << c.x << " " << c.y << " " << c.z << " " << c.w << " scale "
+                                                       << scale.x << " " << scale.y << " " << scale.z;
+        for (int b = 0; b < 8; ++b) auiBits[b] += (wanted >> b) & 1;
+    }
+    for (int b = 0; b < 8; ++b) EXPECT_GT(auiBits[b], 1000u) << "bit " << b;
 }
 
 TEST(SwClipCodeTest, TheBiasMapsTheViewVolumeToZeroW) {
@@ -105,6 +153,74 @@ TEST(SwClipCodeTest, PolygonOffsetIsFactorTimesSlopePlusUnits) {
     const GLVec4 q{0, 0, std::numeric_limits<GLfloat>::quiet_NaN(), 1};
     EXPECT_EQ(SwPolygonOffsetDepth(p0, p1, q, 0, 0), 0.0f);
     EXPECT_EQ(SwPolygonOffsetDepth(p0, p1, q, 1e-40f, -0.0f), 0.0f);
+}
+
+// The set's masks against each plane's scalar distance: the clipper measures
+// crossings with the scalar dot, so a mask bit that disagreed with its sign
+// would cut a triangle by a plane it does not cross, or skip one it does.
+// Positions and planes on a quarter grid make distances of +0 and -0; terms
+// of magnitudes far apart make sums whose sign is their order's; infinities
+// carry their sign bits.
+TEST(SwPlaneSetTest, EachBitIsTheSignOfThatPlanesScalarDistance) {
+    std::mt19937 oRandom(23);
+    std::uniform_real_distribution<GLfloat> oValue(-4.0f, 4.0f);
+    std::uniform_int_distribution<int> oKind(0, 15);
+    // Every other round takes terms from a few magnitudes far apart: large
+    // products cancel and the small ones left decide the sign, which then
+    // depends on the order of the sums.
+    const GLfloat kApart[] = {1, -1, 2, -0.5f, 0x1p-25f, -0x1p-25f, 0x1p-26f, -0x1p-27f, 0};
+    std::uniform_int_distribution<int> oApart(0, 8);
+    bool bApart = false;
+    auto value = [&] {
+        if (bApart) return kApart[oApart(oRandom)];
+        const int k = oKind(oRandom);
+        const GLfloat f = oValue(oRandom);
+        if (k < 5) return std::round(f * 4) / 4;  // the quarter grid
+        if (k == 5) return 0.0f;
+        if (k == 6) return -0.0f;
+        if (k == 7) return f * 1e30f;
+        if (k == 8) return f * 1e-30f;
+        if (k == 9 && oKind(oRandom) == 0)
+            return oKind(oRandom) & 1 ? std::numeric_limits<GLfloat>::infinity()
+                                      : -std::numeric_limits<GLfloat>::infinity();
+        if (k == 10 && oKind(oRandom) == 0) return std::copysign(std::numeric_limits<GLfloat>::quiet_NaN(), f);
+        return f;
+    };
+    auto sign = [](GLfloat f) {
+        MUINT32 u;
+        std::memcpy(&u, &f, sizeof u);
+        return u >> 31;
+    };
+    MUINT32 uiSeen[2] = {0, 0};
+    for (int iRound = 0; iRound < 400; ++iRound) {
+        const MUINT32 n = 1 + iRound % SwPlaneSet::kMax;
+        bApart = (iRound / SwPlaneSet::kMax) % 2 == 1;
+        GLVec4 aoPlanes[SwPlaneSet::kMax];
+        for (MUINT32 i = 0; i < n; ++i) aoPlanes[i] = {value(), value(), value(), value()};
+        SwPlaneSet oSet;
+        oSet.Load(aoPlanes, n);
+        for (int iPoint = 0; iPoint < 50; ++iPoint) {
+            const GLVec4 e{value(), value(), value(), iPoint % 3 == 0 ? 1.0f : value()};
+            // A NaN distance has no defined sign (which NaN a sum of two
+            // passes on is the compiler's operand order): its bit is not compared.
+            MUINT32 uiWanted = 0, uiCompared = 0;
+            for (MUINT32 i = 0; i < n; ++i) {
+                const GLfloat d = aoPlanes[i].Dot(e);
+                uiWanted |= sign(d) << i;
+                uiCompared |= static_cast<MUINT32>(!std::isnan(d)) << i;
+            }
+            ASSERT_EQ(oSet.OutsideMask(e) & uiCompared, uiWanted & uiCompared)
+                << "round " << iRound << ", " << n << " planes, point " << iPoint << " (" << e.x << ", " << e.y << ", "
+                << e.z << ", " << e.w << ")";
+            for (MUINT32 i = 0; i < n; ++i)
+                if (uiCompared & (1u << i)) ++uiSeen[(uiWanted >> i) & 1];
+            // Planes past the n loaded never have their bit set.
+            ASSERT_EQ(oSet.OutsideMask(e) >> n, 0u);
+        }
+    }
+    // Both answers come up often: the comparison is not of empty masks.
+    EXPECT_GT(uiSeen[0], 10000u);
+    EXPECT_GT(uiSeen[1], 10000u);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // the capacity flush with its carried vertices, and glEnd's clean-up.
 // The batch is read before glEnd flushes it.
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
@@ -64,6 +67,42 @@ TEST(SwPrimitiveRules, RejectCodesUseTheGuardBandExceptForPoints) {
         EXPECT_EQ(s.ComputeRejectCode(r.c), r.code) << r.c.x << " " << r.c.y << " " << r.c.z << " " << r.c.w;
         EXPECT_EQ(SwPrimitiveStage::ComputePointRejectCode(r.c), r.point);
     }
+}
+
+// Every bit on generated positions against the rule itself: coordinate k
+// below -band * |w| sets bit 2 + 2k, above band * |w| bit 3 + 2k; the
+// limits and positions come on a quarter grid (coordinates on a limit), with
+// signed zeros, infinities and NaN.
+TEST(SwPrimitiveRules, RejectCodesOfGeneratedPositionsFollowTheRule) {
+    std::mt19937 oRandom(23);
+    std::uniform_int_distribution<int> oKind(0, 11), oQuarter(-12, 12);
+    auto value = [&]() -> GLfloat {
+        switch (oKind(oRandom)) {
+        case 0: return 0.0f;
+        case 1: return -0.0f;
+        case 2: return std::numeric_limits<GLfloat>::infinity();
+        case 3: return -std::numeric_limits<GLfloat>::infinity();
+        case 4: return std::numeric_limits<GLfloat>::quiet_NaN();
+        default: return static_cast<GLfloat>(oQuarter(oRandom)) / 4;
+        }
+    };
+    SwPointStage s;
+    MUINT32 auiBits[8] = {};
+    for (int i = 0; i < 20000; ++i) {
+        if (i % 50 == 0) s.guardBand = {std::fabs(value()), std::fabs(value()), std::fabs(value())};
+        const GLVec4 c{value(), value(), value(), value()};
+        const GLfloat afCoord[3] = {c.x, c.y, c.z}, afBand[3] = {s.guardBand.x, s.guardBand.y, s.guardBand.z};
+        SwRejectCode wanted = 0;
+        for (int k = 0; k < 3; ++k) {
+            const GLfloat fLimit = afBand[k] * std::fabs(c.w);
+            if (afCoord[k] < -fLimit) wanted |= static_cast<SwRejectCode>(0x04 << (2 * k));
+            if (afCoord[k] > fLimit) wanted |= static_cast<SwRejectCode>(0x08 << (2 * k));
+        }
+        ASSERT_EQ(s.ComputeRejectCode(c), wanted) << c.x << " " << c.y << " " << c.z << " " << c.w << " band "
+                                                  << s.guardBand.x << " " << s.guardBand.y << " " << s.guardBand.z;
+        for (int b = 0; b < 8; ++b) auiBits[b] += (wanted >> b) & 1;
+    }
+    for (int b = 2; b < 8; ++b) EXPECT_GT(auiBits[b], 1000u) << "bit " << b;
 }
 
 // ---- Assembly through the GL commands ----------------------------------------------------

@@ -4,6 +4,8 @@
 // depth value of a triangle.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <bit>
 
 #include "Common/ICD/GL/swtnl/GLMatrix4.h"
@@ -36,18 +38,56 @@ GLMatrix4 SwBiasedClipMatrix(const GLMatrix4& oProjection);
 // never drawn through the point at infinity. Inline: it runs for every
 // vertex of a batch and every vertex clipping makes.
 inline SwClipCode SwComputeClipCode(const GLVec4& c, const GLVec3& oClipScale) {
-    auto bits = [](GLfloat f) { return std::bit_cast<MUINT32>(f); };
+    const MUINT32 uiW = std::bit_cast<MUINT32>(c.w);
     SwClipCode code = 0;
-    if ((bits(c.w) & 0x7F800000u) == 0) code |= kSwClipWZero;
-    if (bits(c.w) & 0x80000000u) code |= kSwClipWNegative;
-    const GLfloat afCoord[3] = {c.x, c.y, c.z};
-    const GLfloat afScale[3] = {oClipScale.x, oClipScale.y, oClipScale.z};
-    for (int k = 0; k < 3; ++k) {
-        if (bits(afCoord[k]) & 0x80000000u) code |= static_cast<SwClipCode>(kSwClipLeft << (2 * k));
-        if (afCoord[k] > c.w * afScale[k]) code |= static_cast<SwClipCode>(kSwClipRight << (2 * k));
-    }
-    return code;
+    if ((uiW & 0x7F800000u) == 0) code |= kSwClipWZero;
+    if (uiW & 0x80000000u) code |= kSwClipWNegative;
+    // x, y and z at once: their sign bits, and each compared with w times
+    // its scale (the scalar products; NaN compares false).
+    const __m128 coord = _mm_setr_ps(c.x, c.y, c.z, 0.0f);
+    const __m128 limit = _mm_mul_ps(_mm_set1_ps(c.w), _mm_setr_ps(oClipScale.x, oClipScale.y, oClipScale.z, 0.0f));
+    const int iLow = _mm_movemask_ps(coord) & 7, iHigh = _mm_movemask_ps(_mm_cmpgt_ps(coord, limit)) & 7;
+    // Bit k of a mask to the low plane bit of coordinate k (kSwClipLeft << 2k).
+    static constexpr SwClipCode kSpread[8] = {0x00, 0x04, 0x10, 0x14, 0x40, 0x44, 0x50, 0x54};
+    return static_cast<SwClipCode>(code | kSpread[iLow] | kSpread[iHigh] << 1);
 }
+
+// Up to eight planes with their components side by side, four planes a
+// vector: the distances of a position to all of them in one pass. Each lane
+// takes the products and sums of GLVec4::Dot in its order, so every
+// distance, and with it every inside test, has the scalar dot's bits.
+struct SwPlaneSet {
+    static constexpr MUINT32 kMax = 8;
+    // component[k][i]: component k of plane i; kept unaligned: the records that hold
+    // a set may live in storage aligned to 8 bytes only.
+    GLfloat component[4][kMax] = {};
+    MUINT32 lanes = 0;  // bit i: plane i is loaded
+
+    void Load(const GLVec4* pPlanes, MUINT32 n) {
+        n = n < kMax ? n : kMax;
+        for (MUINT32 i = 0; i < kMax; ++i) {
+            const GLVec4 o = i < n ? pPlanes[i] : GLVec4{0, 0, 0, 0};
+            component[0][i] = o.x;
+            component[1][i] = o.y;
+            component[2][i] = o.z;
+            component[3][i] = o.w;
+        }
+        lanes = (1u << n) - 1;
+    }
+    // Bit i set: e lies outside plane i (the sign bit of its distance is set).
+    MUINT32 OutsideMask(const GLVec4& e) const {
+        const __m128 x = _mm_set1_ps(e.x), y = _mm_set1_ps(e.y), z = _mm_set1_ps(e.z), w = _mm_set1_ps(e.w);
+        auto distances = [&](int h) {
+            const __m128 a = _mm_loadu_ps(component[0] + 4 * h), b = _mm_loadu_ps(component[1] + 4 * h);
+            const __m128 c = _mm_loadu_ps(component[2] + 4 * h), d = _mm_loadu_ps(component[3] + 4 * h);
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, x), _mm_mul_ps(b, y)), _mm_mul_ps(c, z)),
+                              _mm_mul_ps(d, w));
+        };
+        MUINT32 m = static_cast<MUINT32>(_mm_movemask_ps(distances(0)));
+        if (lanes > 0xFu) m |= static_cast<MUINT32>(_mm_movemask_ps(distances(1))) << 4;
+        return m & lanes;
+    }
+};
 
 // Viewport scale and offset: sx = width, sy = height, sz = far - near,
 // ox = x, oy = y + height, oz = near; window y grows down from the top of

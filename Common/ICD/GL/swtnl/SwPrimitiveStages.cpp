@@ -126,6 +126,7 @@ void SwPrimitiveStage::Begin(SoftwareVertexPath& p) {
     userPlaneCount = 0;
     for (MUINT32 i = 0; i < kClipPlanes; ++i)
         if (t.clipPlaneEnabled[i]) userPlanes[userPlaneCount++] = GLVec4::Load(t.clipPlanes[i]);
+    userPlaneSet.Load(userPlanes, userPlaneCount);
     const PolygonRecord& r = x.Polygon();
     const bool bCw = r.frontFace == glenum::CW, bCcw = r.frontFace == glenum::CCW;
     if (!r.cullFaceEnabled) {
@@ -199,11 +200,7 @@ bool SwPrimitiveStage::OutsideSomePlane(const GLVec4* pEyes, MUINT32 n, MUINT32*
     return bDropped;
 }
 
-MUINT32 SwPrimitiveStage::OutsideMask(const GLVec4& e) const {
-    MUINT32 m = 0;
-    for (MUINT32 k = 0; k < userPlaneCount; ++k) m |= static_cast<MUINT32>(SignSet(userPlanes[k].Dot(e))) << k;
-    return m;
-}
+MUINT32 SwPrimitiveStage::OutsideMask(const GLVec4& e) const { return userPlaneSet.OutsideMask(e); }
 
 // ---- Points ----------------------------------------------------------------------------
 

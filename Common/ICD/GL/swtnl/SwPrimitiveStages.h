@@ -11,6 +11,7 @@
 
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "Common/ICD/GL/swtnl/GLMatrix4.h"
+#include "Common/ICD/GL/swtnl/SwClip.h"
 
 class SoftwareVertexPath;
 
@@ -29,18 +30,18 @@ public:
     virtual void End(SoftwareVertexPath&) {}
     virtual void Vertex(SoftwareVertexPath& p, GLfloat x, GLfloat y, GLfloat z, GLfloat w) = 0;
 
-    // Inline: every vertex of a strip, fan or line takes it.
+    // Inline: every vertex of a strip, fan or line takes it. The three
+    // limits band * |w| at once, each coordinate compared with -limit and
+    // limit (NaN compares false either way, as a scalar compare does).
     SwRejectCode ComputeRejectCode(const GLVec4& c) const {
-        const GLfloat w = std::fabs(c.w);
-        const GLfloat afCoord[3] = {c.x, c.y, c.z};
-        const GLfloat afBand[3] = {guardBand.x, guardBand.y, guardBand.z};
-        SwRejectCode code = 0;
-        for (int k = 0; k < 3; ++k) {
-            const GLfloat fLimit = afBand[k] * w;
-            if (afCoord[k] < -fLimit) code |= static_cast<SwRejectCode>(0x04 << (2 * k));
-            if (afCoord[k] > fLimit) code |= static_cast<SwRejectCode>(0x08 << (2 * k));
-        }
-        return code;
+        const __m128 w = _mm_set1_ps(std::fabs(c.w));
+        const __m128 limit = _mm_mul_ps(_mm_setr_ps(guardBand.x, guardBand.y, guardBand.z, 0.0f), w);
+        const __m128 coord = _mm_setr_ps(c.x, c.y, c.z, 0.0f);
+        const int iLow = _mm_movemask_ps(_mm_cmplt_ps(coord, _mm_xor_ps(limit, _mm_set1_ps(-0.0f)))) & 7;
+        const int iHigh = _mm_movemask_ps(_mm_cmpgt_ps(coord, limit)) & 7;
+        // Bit k of a mask to bit 2 + 2k of the code.
+        static constexpr SwRejectCode kSpread[8] = {0x00, 0x04, 0x10, 0x14, 0x40, 0x44, 0x50, 0x54};
+        return static_cast<SwRejectCode>(kSpread[iLow] | kSpread[iHigh] << 1);
     }
     static SwRejectCode ComputePointRejectCode(const GLVec4& c);
     // Orientation of three clip positions: A >= 0 when exactly one 1/w is
@@ -68,6 +69,7 @@ public:
     GLVec3 guardBand;
     GLVec4 userPlanes[6];
     MUINT32 userPlaneCount = 0;
+    SwPlaneSet userPlaneSet;  // userPlanes side by side, for OutsideMask
     MUINT8 cullEnabled = 0;
     MUINT8 cullClockwise = 0;
     MUINT8 cullCounterClockwise = 0;

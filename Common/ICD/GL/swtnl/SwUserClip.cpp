@@ -50,12 +50,7 @@ void SwUserClipper::CopyTriangle(MUINT32 uiTo, MUINT32 uiFrom) const {
     }
 }
 
-MUINT32 SwUserClipper::OutsideMask(MUINT32 v) const {
-    const GLVec4& e = At<GLVec4>(kSwWorkA, v);
-    MUINT32 m = 0;
-    for (MUINT32 i = 0; i < m_uiPlanes; ++i) m |= static_cast<MUINT32>(SignSet(m_pPlanes[i].Dot(e))) << i;
-    return m;
-}
+MUINT32 SwUserClipper::OutsideMask(MUINT32 v) const { return m_oPlaneSet.OutsideMask(At<GLVec4>(kSwWorkA, v)); }
 
 MUINT32 SwUserClipper::Crossing(MUINT32 uiPlane, MUINT32 a, MUINT32 b, GLfloat fDistanceA, GLfloat fDenominator) {
     const MUINT64 lo = a < b ? a : b, hi = a < b ? b : a;
@@ -195,6 +190,7 @@ void SwUserClipper::ClipTriangles(const GLVec4* pPlanes, MUINT32 uiPlanes, SwSta
     m_uiPlanes = uiPlanes < kMaxPlanes ? uiPlanes : kMaxPlanes;
     m_uiRecent = 0;
     if (m_uiPlanes == 0) return;
+    m_oPlaneSet.Load(m_pPlanes, m_uiPlanes);
     // Each vertex of a strip or fan is a corner of up to three triangles:
     // its inside tests are taken once here (the vertices the cuts make get
     // theirs when a triangle asks).

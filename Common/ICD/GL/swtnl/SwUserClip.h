@@ -88,6 +88,7 @@ private:
     MUINT32 m_uiDistanceRoom;
     const GLVec4* m_pPlanes = nullptr;
     MUINT32 m_uiPlanes = 0;
+    SwPlaneSet m_oPlaneSet;          // m_pPlanes side by side, for OutsideMask
     MUINT8* m_pucOutside = nullptr;  // the outside masks, in the storage of m_pfDistances
     MUINT32 m_uiKnown = 0;           // vertices whose outside mask is in m_pucOutside
     // The last crossings made: neighbours in a strip or fan share edges.
