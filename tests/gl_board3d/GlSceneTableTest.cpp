@@ -4840,6 +4840,43 @@ void VolumeSubImage() {
     DrawVolumeBands<G>(name);
 }
 
+// Draws the list's indices, 16 or 32 bits wide, from an element buffer or
+// client memory, over a buffer object holding the vertices' positions (x, y)
+// and then their colours (r, g, b).
+template <class G, GLenum Type, bool Bound>
+void DrawIndexedColouredArrays(GLenum mode, const std::vector<GLfloat>& xyrgb, int vertices,
+                               const std::vector<GLuint>& list) {
+    std::vector<GLubyte> indices(list.size() * (Type == GL_UNSIGNED_INT ? 4 : 2));
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (Type == GL_UNSIGNED_INT) {
+            std::memcpy(&indices[4 * i], &list[i], 4);
+        } else {
+            const GLushort h = GLushort(list[i]);
+            std::memcpy(&indices[2 * i], &h, 2);
+        }
+    }
+    GLuint names[2] = {};
+    G::glGenBuffers(2, names);
+    G::glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+    G::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(xyrgb.size() * sizeof(GLfloat)), xyrgb.data(), GL_STATIC_DRAW);
+    G::glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    G::glColorPointer(3, GL_FLOAT, 0, reinterpret_cast<const void*>(2 * sizeof(GLfloat) * vertices));
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    const void* at = indices.data();
+    if (Bound) {
+        G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
+        G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size()), indices.data(), GL_STATIC_DRAW);
+        at = nullptr;
+    }
+    G::glDrawElements(mode, GLsizei(list.size()), Type, at);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(2, names);
+}
+
 // Indexed draws whose few indices lie far apart in a buffer object of
 // 30000 vertices: one batch names vertices 0 to 29999, more than the vertex
 // store holds. The indices come from an element buffer or from client
@@ -4869,35 +4906,7 @@ void WideIndexedPrimitive() {
         list = {2, 0, 1, 29998, 29999, 2};
     else
         list = {0, 1, 29998, 29999, 29997, 29997, 2};
-    std::vector<GLubyte> indices(list.size() * (Type == GL_UNSIGNED_INT ? 4 : 2));
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (Type == GL_UNSIGNED_INT) {
-            std::memcpy(&indices[4 * i], &list[i], 4);
-        } else {
-            const GLushort h = GLushort(list[i]);
-            std::memcpy(&indices[2 * i], &h, 2);
-        }
-    }
-    GLuint names[2] = {};
-    G::glGenBuffers(2, names);
-    G::glBindBuffer(GL_ARRAY_BUFFER, names[0]);
-    G::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(xyrgb.size() * sizeof(GLfloat)), xyrgb.data(), GL_STATIC_DRAW);
-    G::glVertexPointer(2, GL_FLOAT, 0, nullptr);
-    G::glColorPointer(3, GL_FLOAT, 0, reinterpret_cast<const void*>(2 * sizeof(GLfloat) * kVertices));
-    G::glEnableClientState(GL_VERTEX_ARRAY);
-    G::glEnableClientState(GL_COLOR_ARRAY);
-    const void* at = indices.data();
-    if (Bound) {
-        G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
-        G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size()), indices.data(), GL_STATIC_DRAW);
-        at = nullptr;
-    }
-    G::glDrawElements(Mode, GLsizei(list.size()), Type, at);
-    G::glDisableClientState(GL_COLOR_ARRAY);
-    G::glDisableClientState(GL_VERTEX_ARRAY);
-    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
-    G::glDeleteBuffers(2, names);
+    DrawIndexedColouredArrays<G, Type, Bound>(Mode, xyrgb, kVertices, list);
     if (Glsl) GlslEnd<G>(program);
 }
 
@@ -4934,35 +4943,7 @@ void BandsOfFarApartQuads() {
             }
         }
     }
-    std::vector<GLubyte> indices(list.size() * (Type == GL_UNSIGNED_INT ? 4 : 2));
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (Type == GL_UNSIGNED_INT) {
-            std::memcpy(&indices[4 * i], &list[i], 4);
-        } else {
-            const GLushort h = GLushort(list[i]);
-            std::memcpy(&indices[2 * i], &h, 2);
-        }
-    }
-    GLuint names[2] = {};
-    G::glGenBuffers(2, names);
-    G::glBindBuffer(GL_ARRAY_BUFFER, names[0]);
-    G::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(xyrgb.size() * sizeof(GLfloat)), xyrgb.data(), GL_STATIC_DRAW);
-    G::glVertexPointer(2, GL_FLOAT, 0, nullptr);
-    G::glColorPointer(3, GL_FLOAT, 0, reinterpret_cast<const void*>(2 * sizeof(GLfloat) * kVertices));
-    G::glEnableClientState(GL_VERTEX_ARRAY);
-    G::glEnableClientState(GL_COLOR_ARRAY);
-    const void* at = indices.data();
-    if (Bound) {
-        G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
-        G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size()), indices.data(), GL_STATIC_DRAW);
-        at = nullptr;
-    }
-    G::glDrawElements(GL_TRIANGLES, GLsizei(list.size()), Type, at);
-    G::glDisableClientState(GL_COLOR_ARRAY);
-    G::glDisableClientState(GL_VERTEX_ARRAY);
-    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
-    G::glDeleteBuffers(2, names);
+    DrawIndexedColouredArrays<G, Type, Bound>(GL_TRIANGLES, xyrgb, kVertices, list);
 }
 
 // ---- Texture-coordinate sets: a unit textured after units left off, and
