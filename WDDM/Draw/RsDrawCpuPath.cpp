@@ -15,18 +15,6 @@ namespace {
 
 constexpr MUINT32 kOne = 0x3F800000u;
 
-MUINT32 ReadIndex(const MUINT8* p, MUINT32 uiSize) {
-    if (uiSize == 1) return p[0];
-    if (uiSize == 2) {
-        MUINT16 v;
-        memcpy(&v, p, 2);
-        return v;
-    }
-    MUINT32 v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
 // The primitive number of element e (types 1, 2, 3, 5, 6; 0 for the others).
 MUINT32 PrimitiveNumber(MUINT32 t, MUINT32 e) {
     switch (t) {
@@ -94,7 +82,7 @@ MBOOL RsDrawPacketBuilder::CopySubDrawIndices() {
         const MUINT8* src = d.pbIndexFirst + r[i].uiStart;
         for (MUINT32 k = 0; k < r[i].uiCount; ++k) {
             const MUINT8* at = src + MUINT64(k) * size;
-            const MUINT32 v = (at >= d.pbIndexFirst && at <= d.pbIndexLast) ? ReadIndex(at, size) : 0;
+            const MUINT32 v = (at >= d.pbIndexFirst && at <= d.pbIndexLast) ? ReadDrawIndex(at, size) : 0;
             if (size == 4)
                 p[k] = v;
             else
@@ -123,7 +111,7 @@ MBOOL RsDrawPacketBuilder::CopyVertices() {
         MUINT32 v = uiBatchStart + e;
         if (d.bRecordMode && d.uiIndexSize != 0) {
             const MUINT8* at = pbIndexCursor + MUINT64(e) * d.uiIndexSize;
-            v = (at >= d.pbIndexFirst && at <= d.pbIndexLast) ? ReadIndex(at, d.uiIndexSize) : 0;
+            v = (at >= d.pbIndexFirst && at <= d.pbIndexLast) ? ReadDrawIndex(at, d.uiIndexSize) : 0;
             if (IsLevel6() && v == restart) continue;
             if (v < d.auiBounds[0])
                 v = d.auiBounds[0];

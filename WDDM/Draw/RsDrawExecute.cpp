@@ -23,22 +23,6 @@ void EmptyWindow(DrawStream& s) {
     s.auWindow[1] = 0;
 }
 
-MUINT32 ReadIndex(const MUINT8* p, MUINT32 uiSize) {
-    switch (uiSize) {
-    case 1: return p[0];
-    case 2: {
-        MUINT16 v;
-        memcpy(&v, p, 2);
-        return v;
-    }
-    default: {
-        MUINT32 v;
-        memcpy(&v, p, 4);
-        return v;
-    }
-    }
-}
-
 }  // namespace
 
 MBOOL RsDrawEngine::LocateIndexData(bool* pbLocked) {
@@ -142,7 +126,7 @@ MBOOL RsDrawEngine::CheckFetchRanges(MUINT32 N) {
                     d.bOutOfRange = 1;
                     break;
                 }
-                const MUINT32 x = ReadIndex(p, size);
+                const MUINT32 x = ReadDrawIndex(p, size);
                 if (x == restart) {
                     d.bRestartSeen = 1;
                     continue;

@@ -19,18 +19,6 @@ MUINT32 Overlap(MUINT32 t, bool bFanConversion) {
     return (t == 3 || t == 4) ? 1 : 0;
 }
 
-MUINT32 ReadIndexAt(const MUINT8* p, MUINT32 uiSize) {
-    if (uiSize == 1) return p[0];
-    if (uiSize == 2) {
-        MUINT16 v;
-        memcpy(&v, p, 2);
-        return v;
-    }
-    MUINT32 v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
 // The smallest and largest of n indices of one size that lie one after
 // another (a loop the compiler can widen: the common case of a batch that
 // fits the store costs one pass over its indices).
@@ -262,7 +250,7 @@ MUINT32 RsDrawPacketBuilder::StoreFit(MUINT32 n, MUINT32* puiRepeats) const {
     if (pbIndexCursor == nullptr || uiCapacity == kUnlimited || uiCapacity == 0) return n;
     const MUINT8* first = d.pbIndexFirst;
     const MUINT8* last = d.pbIndexLast;
-    const auto read = [&](const MUINT8* at) { return at >= first && at <= last ? ReadIndexAt(at, size) : 0u; };
+    const auto read = [&](const MUINT8* at) { return at >= first && at <= last ? ReadDrawIndex(at, size) : 0u; };
     // The indices a continued primitive takes over from the batch before
     // (the rewriter repeats them ahead of the batch's own), as it will copy
     // them: a fresh start after a restart index repeats none.

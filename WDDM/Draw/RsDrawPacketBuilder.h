@@ -9,6 +9,8 @@
 // data words; in the writer's counted framing a count word goes first.
 #pragma once
 
+#include <string.h>
+
 #include "core/runtime/RecordArray.h"
 #include "WDDM/Interface/RsPassRecords.h"
 #include "WDDM/Draw/RsDrawRecord.h"
@@ -16,6 +18,19 @@
 #include "shader/setup/RsDrawSubmitter.h"
 #include "shader/sw/CpuVertexProcessor.h"
 #include "shader/sw/GsEmulator.h"
+
+// One index of a draw's index data: 1, 2 or 4 bytes, read unaligned.
+inline MUINT32 ReadDrawIndex(const MUINT8* p, MUINT32 uiSize) {
+    if (uiSize == 1) return p[0];
+    if (uiSize == 2) {
+        MUINT16 v;
+        memcpy(&v, p, 2);
+        return v;
+    }
+    MUINT32 v;
+    memcpy(&v, p, 4);
+    return v;
+}
 
 class RsContextHolder;
 class RsDrawEngine;
