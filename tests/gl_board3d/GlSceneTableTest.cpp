@@ -5742,6 +5742,43 @@ void VolumeMipmaps() {
     G::glDeleteTextures(1, &name);
 }
 
+// A texel of one base format read whole by a GLSL texture2D, its four
+// channels written as they come. The 16 x 4 image is given as float RGBA
+// on the 1/255 grid from a generator seeded by the formats. With kFirst
+// other than 0 the texture object was drawn once in the kFirst format
+// before its image is given anew in kFormat, as a program reusing one
+// texture for every format does: what the sampler keeps of the first
+// format must not show in the second.
+template <class G, GLenum kFirst, GLenum kFormat>
+void GlslTexelOfBaseFormat() {
+    std::mt19937 gen(static_cast<unsigned>(kFormat) * 7u + static_cast<unsigned>(kFirst));
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<GLfloat> texels(16 * 4 * 4);
+    for (GLfloat& c : texels) c = float(byte(gen)) / 255.0f;
+    G::glClearColor(0.25f, 0.5f, 0.75f, 0.5f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler2D image;\n"
+        "varying vec2 st;\n"
+        "void main() { gl_FragColor = texture2D(image, st); }\n");
+    if (kFirst != 0) {
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFirst), 16, 4, 0, GL_RGBA, GL_FLOAT, texels.data());
+        TexturedRect<G>(-1, -1, 1, 1, 0, 0, 1, 1);
+        G::glClear(GL_COLOR_BUFFER_BIT);
+    }
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormat), 16, 4, 0, GL_RGBA, GL_FLOAT, texels.data());
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -6374,6 +6411,16 @@ const SceneCase kScenes[] = {
     {"texture env ADD on INTENSITY over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_INTENSITY>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_INTENSITY>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
     {"texture env ADD on RGB over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_RGB>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_RGB>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
     {"texture env ADD on RGBA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_RGBA>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_RGBA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"GLSL texel of LUMINANCE", &GlslTexelOfBaseFormat<Mesa, 0, GL_LUMINANCE>, &GlslTexelOfBaseFormat<Board, 0, GL_LUMINANCE>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
+    {"GLSL texel of LUMINANCE_ALPHA", &GlslTexelOfBaseFormat<Mesa, 0, GL_LUMINANCE_ALPHA>, &GlslTexelOfBaseFormat<Board, 0, GL_LUMINANCE_ALPHA>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
+    {"GLSL texel of INTENSITY", &GlslTexelOfBaseFormat<Mesa, 0, GL_INTENSITY>, &GlslTexelOfBaseFormat<Board, 0, GL_INTENSITY>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
+    {"GLSL texel of RGB", &GlslTexelOfBaseFormat<Mesa, 0, GL_RGB>, &GlslTexelOfBaseFormat<Board, 0, GL_RGB>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
+    {"GLSL texel of RGBA", &GlslTexelOfBaseFormat<Mesa, 0, GL_RGBA>, &GlslTexelOfBaseFormat<Board, 0, GL_RGBA>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
+    {"GLSL texel of LUMINANCE re-given after ALPHA", &GlslTexelOfBaseFormat<Mesa, GL_ALPHA, GL_LUMINANCE>, &GlslTexelOfBaseFormat<Board, GL_ALPHA, GL_LUMINANCE>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
+    {"GLSL texel of LUMINANCE_ALPHA re-given after ALPHA", &GlslTexelOfBaseFormat<Mesa, GL_ALPHA, GL_LUMINANCE_ALPHA>, &GlslTexelOfBaseFormat<Board, GL_ALPHA, GL_LUMINANCE_ALPHA>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
+    {"GLSL texel of INTENSITY re-given after ALPHA", &GlslTexelOfBaseFormat<Mesa, GL_ALPHA, GL_INTENSITY>, &GlslTexelOfBaseFormat<Board, GL_ALPHA, GL_INTENSITY>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
+    {"GLSL texel of RGB re-given after ALPHA", &GlslTexelOfBaseFormat<Mesa, GL_ALPHA, GL_RGB>, &GlslTexelOfBaseFormat<Board, GL_ALPHA, GL_RGB>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
+    {"GLSL texel of RGBA re-given after ALPHA", &GlslTexelOfBaseFormat<Mesa, GL_ALPHA, GL_RGBA>, &GlslTexelOfBaseFormat<Board, GL_ALPHA, GL_RGBA>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -6534,7 +6581,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 340);
+    EXPECT_GE(drawn, 350);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
