@@ -16,6 +16,9 @@
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Program/VertexProgramCache.h"
 #include "Common/ICD/GL/Vertex/GenericVertexPath.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
@@ -33,6 +36,7 @@
 #include "testbed/render/StreamDecoder.h"
 #include "testbed/shaderunit/WordSimulator.h"
 #include "tests/OSMesaContext.h"
+#include "tests/RationedAllocator.h"
 #include "testbed/shaderunit/BoardUnit.h"
 
 namespace ctxtest {
@@ -194,6 +198,95 @@ TEST_F(BoardScene, APixelPassReadsThePlanesTheVertexPassWrote) {
     });
     if (HasFatalFailure()) return;
     ExpectPixelPassReadsPlanes(m_oDecoded, m_oListing, 1);
+}
+
+// A declaration the render core refuses (an element type past its table)
+// makes no vertex shader: the bind reports it and binds nothing, so no draw
+// goes out with a shader that does not exist; the id stays out of the
+// created set, so the next bind tries again, and other entries bind.
+TEST_F(BoardScene, AVertexShaderTheRenderCoreRefusesIsNotBound) {
+    HwStateShadow& s = *m_poContext->m_poCurrentRecord->hwShadow;
+    HwStateTarget& t = Device()->HwState();
+    ASSERT_NE(t.Current(), nullptr);
+    const auto entry = [](MUINT32 uiNumber, MUINT8 ucType) {
+        DeclarationEntry e;
+        e.number = uiNumber;
+        e.specialElement = 1;
+        e.elements[0] = {0, 0, 3, 0, 0, 0};
+        e.elements[1] = {0, 16, ucType, 0, 10, 0};
+        e.count = 2;
+        return e;
+    };
+    const DeclarationEntry good = entry(901, 3), bad = entry(903, 23);
+    ASSERT_TRUE(s.BindVertexShader(&good));
+    const MUINT32 uiSet = t.Calls(HwStateTarget::kVertexProgram), uiMode = t.Calls(HwStateTarget::kVertexMode);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(s.BindVertexShader(&bad)) << "bind " << i;
+        EXPECT_FALSE(Device()->CreatedShaders().Contains(903));
+    }
+    EXPECT_EQ(t.Calls(HwStateTarget::kVertexProgram), uiSet) << "the refused shader is never made current";
+    EXPECT_EQ(t.Calls(HwStateTarget::kVertexMode), uiMode);
+    EXPECT_EQ(s.pendingVertexProgram, 901u) << "the shader bound before stays bound";
+    EXPECT_TRUE(s.BindVertexShader(nullptr));
+    EXPECT_EQ(s.pendingVertexProgram, 0u);
+    EXPECT_TRUE(s.BindVertexShader(&good));
+    EXPECT_EQ(s.pendingVertexProgram, 901u);
+}
+
+// A GLSL array draw whose vertex shader the render core cannot make (every
+// allocation refused while the render context makes it) records
+// GL_OUT_OF_MEMORY and hands the board nothing: without its vertex pass the
+// hardware would read the application's vertices as processed ones. The
+// same draw next makes the shader and is drawn, with its vertex passes run.
+TEST_F(BoardScene, AGlslDrawWhoseVertexShaderIsRefusedIsDroppedAndTheNextIsDrawn) {
+    UseProgram("void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+               "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n");
+    if (HasFatalFailure()) return;
+    // The target's watcher hands the creation a refusing allocator and gives
+    // the real one back at the next call.
+    struct Refusal {
+        IAllocator* real = g_poAllocator;
+        testalloc::RationedAllocator refusing{g_poAllocator, 0};
+        bool armed = false;
+        MUINT32 refused = 0;
+    } oRefusal;
+    HwStateTarget& t = Device()->HwState();
+    t.SetTrace(
+        [](void* pv, HwStateTarget::Family eFamily, MUINT32) {
+            Refusal& r = *static_cast<Refusal*>(pv);
+            g_poAllocator = r.real;
+            if (eFamily == HwStateTarget::kVertexShaderCreate && r.armed) {
+                g_poAllocator = &r.refusing;
+                r.refused += 1;
+            }
+        },
+        &oRefusal);
+    static const GLfloat kXy[6] = {-0.5f, -0.5f, 0.5f, -0.5f, 0, 0.5f};
+    const auto triangle = [&](bool bRefuse) {
+        const MUINT32 uiTries = t.Calls(HwStateTarget::kVertexShaderCreate);
+        DrawBuffered([&] {
+            E::glVertexPointer(2, GL_FLOAT, 0, kXy);
+            E::glEnableClientState(GL_VERTEX_ARRAY);
+            oRefusal.armed = bRefuse;
+            E::glDrawArrays(kTriangles, 0, 3);
+            oRefusal.armed = false;
+            g_poAllocator = oRefusal.real;
+        });
+        return t.Calls(HwStateTarget::kVertexShaderCreate) - uiTries;
+    };
+    EXPECT_EQ(triangle(true), 1u) << "the draw made its layout's shader";
+    EXPECT_EQ(oRefusal.refused, 1u);
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0x505u) << "GL_OUT_OF_MEMORY";
+    EXPECT_EQ(m_uiDrawPackets, 0u) << m_oListing;
+    EXPECT_EQ(m_oBoard.Draws3d(), 0u) << m_oBoard.Undrawn3dReason();
+    EXPECT_EQ(triangle(false), 1u) << "made again";
+    t.SetTrace(nullptr, nullptr);
+    E::glDisableClientState(GL_VERTEX_ARRAY);
+    E::glUseProgram(0);
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    ASSERT_GE(m_uiDrawPackets, 1u) << m_oListing;
+    EXPECT_EQ(m_oBoard.Undrawn3d(), 0u) << m_oBoard.Undrawn3dReason();
+    EXPECT_GE(m_oBoard.VerticesRun3d(), 3u) << m_oListing;
 }
 
 // The same for a GLSL program: its fragment shader reads a varying, which

@@ -61,7 +61,10 @@ public:
     // the render context at its first bind, then made current, and its
     // edge-flag switch), or with none shader 0 and the stored layout's
     // switch; each value sent only when it changes or the filter is off.
-    void BindVertexShader(const DeclarationEntry* poEntry);
+    // False, with nothing bound and the entry left to be made at its next
+    // bind, when the render context refuses to make its shader: the caller
+    // draws nothing with it.
+    bool BindVertexShader(const DeclarationEntry* poEntry);
 
     GlDeviceAggregate* m_poDevice;
     MUINT32 renderStates[kRenderStates];

@@ -114,12 +114,12 @@ void HwStateTarget::SetVertexShader(MUINT32 uiHandle) {
     if (RsContext* c = Enter(kVertexProgram, uiHandle)) c->SetVertexShader(uiHandle);
 }
 
-void HwStateTarget::CreateVertexShader(MUINT32 uiHandle, MUINT32 uiCount, const void* pvElements) {
+bool HwStateTarget::CreateVertexShader(MUINT32 uiHandle, MUINT32 uiCount, const void* pvElements) {
     RsContext* c = Enter(kVertexShaderCreate, uiHandle);
-    if (c == nullptr || pvElements == nullptr || uiCount == 0) return;
+    if (c == nullptr || pvElements == nullptr || uiCount == 0) return true;
     const ShaderDescriptor oDesc{uiHandle, uiCount};
     MUINT32 uiMade = 0;
-    c->CreateVertexShader(&uiMade, &oDesc, pvElements);
+    return c->CreateVertexShader(&uiMade, &oDesc, pvElements) == MTRUE;
 }
 
 void HwStateTarget::SetVertexMode(MUINT32 uiBit) {

@@ -89,7 +89,9 @@ public:
     void SetTransform(MUINT32 uiType, const float* pfMatrix);
     // The hardware vertex shader of a vertex declaration (uiCount 8-byte
     // elements) under a handle; a current shader of the handle is marked changed.
-    void CreateVertexShader(MUINT32 uiHandle, MUINT32 uiCount, const void* pvElements);
+    // False when the render context refuses it (with none bound, or with no
+    // elements, nothing is made and nothing refused).
+    bool CreateVertexShader(MUINT32 uiHandle, MUINT32 uiCount, const void* pvElements);
     void SetVertexShader(MUINT32 uiHandle);
     // The one-bit vertex mode of the render context's vertex records: the
     // edge-flag switch, whether vertices carry an edge flag.

@@ -729,8 +729,7 @@ bool GenericVertexPath::PrepareArrayDraw() {
     // Vertices of another layout (the immediate-mode vertex, another array
     // layout) go out before the array layout's shader is set.
     if ((m_uiDirty & kGroupMasks[1]) != 0 || vb->stride != uiSize || vb->limit == 0) vb->SetStride(uiSize);
-    ApplyDirtyState(m_oArrayFormat, kGroupMasks[1]);
-    return true;
+    return ApplyDirtyState(m_oArrayFormat, kGroupMasks[1]);
 }
 
 void GenericVertexPath::DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCount) {
@@ -908,13 +907,18 @@ void GenericVertexPath::ArrayElementGeneral(GLint i) {
 
 // ---- Dirty state and the constant stream -------------------------------------------
 
-void GenericVertexPath::ApplyDirtyState(const GenericVertexFormat& oFormat, MUINT32 uiMask) {
-    if ((m_uiDirty & uiMask) == 0) return;
+bool GenericVertexPath::ApplyDirtyState(const GenericVertexFormat& oFormat, MUINT32 uiMask) {
+    if ((m_uiDirty & uiMask) == 0) return true;
     // The layout's vertex shader, made once per id, and its edge-flag switch.
     if ((m_uiDirty & uiMask & (kDirtyProgramShader | kDirtyArrayShader)) && m_poRecord != nullptr &&
-        m_poRecord->hwShadow != nullptr)
-        m_poRecord->hwShadow->BindVertexShader(oFormat.layout);
+        m_poRecord->hwShadow != nullptr && !m_poRecord->hwShadow->BindVertexShader(oFormat.layout)) {
+        // Without its vertex shader the hardware would read the raw vertices
+        // as processed ones: nothing is drawn, and the next draw tries again.
+        if (m_poExec != nullptr) m_poExec->m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+        return false;
+    }
     m_uiDirty = ~uiMask;
+    return true;
 }
 
 void GenericVertexPath::UploadConstantAttributes() {
@@ -957,13 +961,14 @@ void GenericVertexPath::Begin(GLenum eMode) {
     GLSLProgramObject* poProgram = Program();
     // Vertices of the array layout go out before the program layout's shader is set.
     const bool bLayoutChange = (m_uiDirty & kDirtyMask) != 0;
-    ApplyDirtyState(m_oProgramFormat, kDirtyMask);
+    const bool bShader = ApplyDirtyState(m_oProgramFormat, kDirtyMask);
     m_eMode = eMode;
     SetVertexMode();
     m_poRecord->commands = m_poRecord->insidePrimitiveCommands;
     m_ucOpen = 1;
-    // A culled polygon's vertices are written aside and dropped.
-    m_ucCulled = CullsEveryPolygon(*m_poExec, eMode);
+    // A culled polygon's vertices are written aside and dropped, and so are
+    // those of a layout whose vertex shader could not be made.
+    m_ucCulled = !bShader || CullsEveryPolygon(*m_poExec, eMode);
     if (m_ucCulled) return;
     const MUINT32 uiStride = poProgram != nullptr ? poProgram->m_uiVertexStride : 0;
     if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable() && uiStride != 0) {

@@ -141,7 +141,9 @@ public:
     // ChooseSourceMode, then SetSourceMode with force.
     void ReselectSourceMode() { SetSourceMode(ChooseSourceMode(), true); }
     // Sends the vertex shader of the dirty layout and the edge-flag switch.
-    void ApplyDirtyState(const GenericVertexFormat& oFormat, MUINT32 uiMask);
+    // False, with GL_OUT_OF_MEMORY recorded and the state left dirty, when
+    // the render context cannot make the layout's shader: the draw is dropped.
+    bool ApplyDirtyState(const GenericVertexFormat& oFormat, MUINT32 uiMask);
     // The current values of the inputs no array feeds, into the constant block.
     void UploadConstantAttributes();
 
@@ -210,8 +212,9 @@ public:
     VertexBufferDevice* StreamDevice() const;
     GLDmaBuffer* StreamIndices() const { return m_poIndexDma; }
     // The vertex buffer submitted, the constant block uploaded, the array
-    // layout's vertex shader and streams bound.
-    void StreamPrologue();
+    // layout's vertex shader and streams bound; false (nothing to draw)
+    // when the layout's shader cannot be made.
+    bool StreamPrologue();
     MUINT32 m_uiDraws = 0;  // array draw commands that reached the path
 
     // ---- Immediate mode ----

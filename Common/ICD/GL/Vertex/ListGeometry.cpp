@@ -213,9 +213,11 @@ bool VertexPath::DrawStoredGeometry(GeometryBatch& b) {
         if (m_ucOpen) vb.start = vb.count;
     }
     HwStateShadow* poShadow = m_poRecord != nullptr ? m_poRecord->hwShadow : nullptr;
-    if (poShadow != nullptr) poShadow->BindVertexShader(static_cast<const DeclarationEntry*>(b.m_pvVertexLayout));
-    bool bDrawn = true;
-    {
+    // A layout whose vertex shader the render context refuses is not drawn
+    // from the batch's buffer: the batch is replayed through the vertex path.
+    bool bDrawn =
+        poShadow == nullptr || poShadow->BindVertexShader(static_cast<const DeclarationEntry*>(b.m_pvVertexLayout));
+    if (bDrawn) {
         DeviceLockGuard oLock(nullptr, kDeviceLockListGeometry);
         MUINT32 uiOffset = 0, uiHandle = 0;
         if (pucBlock != nullptr && uiRaised != 0) {

@@ -268,7 +268,7 @@ void StreamDrawArrays(P& p, GLenum eMode, GLint iFirst, GLsizei iCount) {
     if (uiCode == kHwCodeNone || !p.StreamVertexEnabled() || CullsEveryPolygon(*p.m_poExec, eMode)) return;
     // The hardware reads no element past a buffer's storage: such a draw is dropped.
     if (MUINT64(iFirst) + MUINT64(n) > p.StreamedVertices()) return;
-    p.StreamPrologue();
+    if (!p.StreamPrologue()) return;
     PrimitiveSubmitter oSubmitter;
     oSubmitter.Init(p.StreamDevice());
     oSubmitter.Begin(uiCode, 0, 0);
@@ -287,7 +287,7 @@ void StreamMultiDrawArrays(P& p, GLenum eMode, const GLint* piFirst, const GLsiz
         p.StreamToCopy();
         return CallDrawEntry<&GLDrawEntries::MultiDrawArrays>(&p, eMode, piFirst, piCount, iPrimcount);
     }
-    p.StreamPrologue();
+    if (!p.StreamPrologue()) return;
     if (iPrimcount == 0) return;
     const MUINT64 ullStored = p.StreamedVertices();
     PrimitiveSubmitter oSubmitter;
@@ -355,7 +355,7 @@ void StreamDrawElements(P& p, GLenum eMode, GLsizei iCount, GLenum eType, const 
     if (!bBound && (poIndexDma == nullptr || ullBytes > 0xFFFFFFFFu ||
                     poIndexDma->ReserveAligned(static_cast<MUINT32>(ullBytes), uiSize) == 0))
         return;  // the indices cannot be placed: nothing is drawn
-    p.StreamPrologue();
+    if (!p.StreamPrologue()) return;
     MUINT32 uiHandle, uiOffset;
     if (bBound) {
         uiHandle = ArrayDeviceId(a, oElements);
@@ -405,7 +405,7 @@ void VertexPath::SwitchToStreamForElementBuffer() {
         SetSourceMode(kSourceModeStream, 1);
 }
 
-void VertexPath::StreamPrologue() {
+bool VertexPath::StreamPrologue() {
     // The vertex buffer's primitives are drawn first.
     VertexBuffer& vb = *m_poVertexBuffer;
     if (!vb.ListEmpty()) {
@@ -416,6 +416,7 @@ void VertexPath::StreamPrologue() {
     // goes up before every draw that reads it.
     if (m_oArrays.stream.constantWords != 0) UploadConstantAttributes();
     ApplyStreamState();
+    return true;
 }
 
 void VertexPath::DrawArraysStream(GLenum eMode, GLint iFirst, GLsizei iCount) {
@@ -463,7 +464,7 @@ bool GenericVertexPath::StreamDrawable() {
 }
 VertexBufferDevice* GenericVertexPath::StreamDevice() const { return m_poVertexBuffer->device; }
 
-void GenericVertexPath::StreamPrologue() {
+bool GenericVertexPath::StreamPrologue() {
     VertexBuffer& vb = *m_poVertexBuffer;
     if (!vb.ListEmpty()) {
         vb.Submit();
@@ -476,10 +477,11 @@ void GenericVertexPath::StreamPrologue() {
         d->UploadBufferData(m_uiSharedBlock, r->constantSize, m_aucConstantBlock);
     }
     // The array layout's vertex shader, then its streams.
-    ApplyDirtyState(m_oArrayFormat, kGroupMasks[1]);
+    if (!ApplyDirtyState(m_oArrayFormat, kGroupMasks[1])) return false;
     for (MUINT32 i = 0; i < m_oArrayFormat.streamCount; ++i) d->SetStream(m_oArrayFormat.streams[i]);
     for (MUINT32 i = m_oArrayFormat.streamCount; i < m_uiBoundStreams; ++i) d->SetStream({i, 0, 0, 0});
     m_uiBoundStreams = m_oArrayFormat.streamCount;
+    return true;
 }
 
 void GenericVertexPath::DrawArraysStream(GLenum eMode, GLint iFirst, GLsizei iCount) {

@@ -470,8 +470,8 @@ public:
     // The layout key and the streams to the device.
     void ApplyStreamState();
     // Before every stream draw: the vertex buffer submitted, the constant
-    // block uploaded, the stream state applied.
-    void StreamPrologue();
+    // block uploaded, the stream state applied. Always true.
+    bool StreamPrologue();
     // What the stream draws read of the path.
     bool StreamFetchable() const { return m_oArrays.allFetchable != 0; }
     bool StreamVertexEnabled() const { return m_oArrays.vertexEnabled != 0; }

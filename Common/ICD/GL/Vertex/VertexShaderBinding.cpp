@@ -32,8 +32,15 @@ bool CreatedShaderSet::TryInsert(MUINT32 uiId) {
     return m_oIds.SetIfFree(nullptr, uiId) != 0;
 }
 
-void HwStateShadow::BindVertexShader(const DeclarationEntry* poEntry) {
-    if (m_poDevice == nullptr) return;
+void CreatedShaderSet::Erase(MUINT32 uiId) {
+    if (uiId == 0)
+        m_bZero = false;
+    else if (m_oIds.IsUsed(uiId))
+        m_oIds.Release(uiId);
+}
+
+bool HwStateShadow::BindVertexShader(const DeclarationEntry* poEntry) {
+    if (m_poDevice == nullptr) return true;
     HwStateTarget& t = m_poDevice->HwState();
     const bool bFilter = WGLContextManager::Instance().m_ucStateFilter != 0;
     const MUINT32 uiId = poEntry != nullptr ? poEntry->number : 0;
@@ -46,11 +53,19 @@ void HwStateShadow::BindVertexShader(const DeclarationEntry* poEntry) {
         if (poEntry->count != 0) {
             const bool bMonitors = WGLICDLink::Instance().MonitorCount() > 1;
             if (bMonitors) m_poDevice->Flush();
+            bool bMade;
             {
                 DeviceLockGuard oLock(m_poDevice, kLockCreateShader);
-                t.CreateVertexShader(RenderContextHandle(uiId), poEntry->count, poEntry->elements);
+                bMade = t.CreateVertexShader(RenderContextHandle(uiId), poEntry->count, poEntry->elements);
             }
             if (bMonitors) m_poDevice->Flush();
+            // A refused shader does not exist: making it current would let
+            // the draw go out with no vertex pass. The id leaves the set so
+            // that a later bind makes it again, and nothing is bound.
+            if (!bMade) {
+                oCreated.Erase(uiId);
+                return false;
+            }
         }
     }
     if (uiId != pendingVertexProgram || !bFilter) {
@@ -63,4 +78,5 @@ void HwStateShadow::BindVertexShader(const DeclarationEntry* poEntry) {
         t.SetVertexMode(ucSwitch);
         vertexModeBit = ucSwitch;
     }
+    return true;
 }

@@ -21,6 +21,8 @@ public:
     // Enters the id; false, and nothing entered, when the set cannot grow
     // for lack of memory (a later bind tries again).
     bool TryInsert(MUINT32 uiId);
+    // Takes the id out again (a shader whose creation was refused).
+    void Erase(MUINT32 uiId);
     MUINT32 Size() const { return m_oIds.Size() + (m_bZero ? 1 : 0); }
 
 private:
