@@ -6399,8 +6399,6 @@ const SceneCase kScenes[] = {
     {"texture env ADD on INTENSITY over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_INTENSITY>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_INTENSITY>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
     {"texture env ADD on RGB over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_RGB>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_RGB>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
     {"texture env ADD on RGBA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_RGBA>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_RGBA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
-    // clang-format on
-    // clang-format off
     // The banded triangles under a GLSL program, every index size and source.
 #define R7V_GLSL_BANDS_ROW(name, type, bound) {name, &BandsOfFarApartQuads<Mesa, type, bound, true>, &BandsOfFarApartQuads<Board, type, bound, true>, 0, 0, 0, "each batch of a GLSL draw reads the indices the driver wrote for it"}
     R7V_GLSL_BANDS_ROW("GLSL banded 16-bit indexed triangles, element buffer", GL_UNSIGNED_SHORT, true),
