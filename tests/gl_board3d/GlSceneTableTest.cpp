@@ -4917,9 +4917,14 @@ void WideIndexedPrimitive() {
 // their count, yet any run of them longer than one band's run reaches both
 // bands, further apart than the vertex store holds. The colours run
 // linearly over each band, so the thin quads fill it as one quad would.
-template <class G, GLenum Type, bool Bound>
+// Drawn by the fixed function or by a GLSL program that passes the colour
+// on.
+template <class G, GLenum Type, bool Bound, bool Glsl = false>
 void BandsOfFarApartQuads() {
     Black<G>();
+    const GLuint program = Glsl ? GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
+                                             "void main() { gl_FragColor = gl_Color; }\n")
+                                : 0;
     constexpr int kQuads = 2100, kRun = 100, kSecond = 20000, kVertices = kSecond + 2 * (kQuads + 1);
     std::vector<GLfloat> xyrgb(5 * size_t(kVertices), 0.0f);
     for (int band = 0; band < 2; ++band) {
@@ -4944,6 +4949,7 @@ void BandsOfFarApartQuads() {
         }
     }
     DrawIndexedColouredArrays<G, Type, Bound>(GL_TRIANGLES, xyrgb, kVertices, list);
+    if (Glsl) GlslEnd<G>(program);
 }
 
 // ---- Texture-coordinate sets: a unit textured after units left off, and
@@ -6421,6 +6427,13 @@ const SceneCase kScenes[] = {
     {"GLSL texel of INTENSITY re-given after ALPHA", &GlslTexelOfBaseFormat<Mesa, GL_ALPHA, GL_INTENSITY>, &GlslTexelOfBaseFormat<Board, GL_ALPHA, GL_INTENSITY>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
     {"GLSL texel of RGB re-given after ALPHA", &GlslTexelOfBaseFormat<Mesa, GL_ALPHA, GL_RGB>, &GlslTexelOfBaseFormat<Board, GL_ALPHA, GL_RGB>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
     {"GLSL texel of RGBA re-given after ALPHA", &GlslTexelOfBaseFormat<Mesa, GL_ALPHA, GL_RGBA>, &GlslTexelOfBaseFormat<Board, GL_ALPHA, GL_RGBA>, 0, 0, 0, "each channel of the texel as GL's base format gives it: luminance (L, L, L, 1), intensity (I, I, I, I), RGB (R, G, B, 1)"},
+    // The banded triangles under a GLSL program, every index size and source.
+#define R7V_GLSL_BANDS_ROW(name, type, bound) {name, &BandsOfFarApartQuads<Mesa, type, bound, true>, &BandsOfFarApartQuads<Board, type, bound, true>, 0, 0, 0, "each batch of a GLSL draw reads the indices the driver wrote for it"}
+    R7V_GLSL_BANDS_ROW("GLSL banded 16-bit indexed triangles, element buffer", GL_UNSIGNED_SHORT, true),
+    R7V_GLSL_BANDS_ROW("GLSL banded 32-bit indexed triangles, element buffer", GL_UNSIGNED_INT, true),
+    R7V_GLSL_BANDS_ROW("GLSL banded 16-bit indexed triangles, client indices", GL_UNSIGNED_SHORT, false),
+    R7V_GLSL_BANDS_ROW("GLSL banded 32-bit indexed triangles, client indices", GL_UNSIGNED_INT, false),
+#undef R7V_GLSL_BANDS_ROW
     // clang-format on
 };
 // The row of the table of that name.
@@ -6581,7 +6594,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 350);
+    EXPECT_GE(drawn, 354);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

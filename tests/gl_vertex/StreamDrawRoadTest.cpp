@@ -507,10 +507,12 @@ TEST_P(StreamRoad, StreamDrawsCheckTheirArgumentsAndStayInsideTheStorage) {
     GLEntry::glDrawArrays(TRIANGLES, 0x7FFFFFFF, 3);
     EXPECT_TRUE(Take().prims.empty());
     EXPECT_EQ(GLEntry::glGetError(), 0u);
-    // An index buffer that cannot take the indices drops the draw silently.
+    // Indices the index buffer cannot take are drawn by the copy routines,
+    // not dropped: every point, each at vertex 1.
     std::vector<GLuint> many(300000, 1);
     GLEntry::glDrawElements(POINTS, GLsizei(many.size()), kUInt, many.data());
-    EXPECT_TRUE(Take().prims.empty());
+    const auto drawn = Take().prims;
+    EXPECT_EQ(drawn.size(), many.size());
     EXPECT_EQ(GLEntry::glGetError(), 0u);
     GLEntry::glDeleteBuffers(1, &vbo);
     EXPECT_FALSE(board->DeviceError());

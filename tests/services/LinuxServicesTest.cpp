@@ -242,6 +242,30 @@ TEST_F(LinuxCommands, EscapeSizesShapeTheNextAcquire) {
     EXPECT_EQ(1u, b.requester.released);
 }
 
+// The render core releases its buffer and acquires a larger one: the new
+// buffer is addressed as itself, not at the released one's address, which
+// the commands' data blocks would otherwise name. An acquire without a
+// release first gives the held buffer back.
+TEST_F(LinuxCommands, AnAcquireAddressesTheBufferItTakes) {
+    Board b(0x40000000);
+    CommandBufferUser cb;
+    MUINT32 address = 0;
+    ASSERT_NE(nullptr, cb.Acquire(b.services));
+    ASSERT_TRUE(b.services->GetCommandBufferAddress(address));
+    EXPECT_EQ(b.requester.AddressOfCurrentBuffer(), address);
+    b.services->ReleaseCommandBuffers(nullptr);
+    EXPECT_FALSE(b.services->GetCommandBufferAddress(address)) << "a released buffer has no address";
+    ASSERT_NE(nullptr, cb.Acquire(b.services));
+    ASSERT_TRUE(b.services->GetCommandBufferAddress(address));
+    EXPECT_EQ(b.requester.AddressOfCurrentBuffer(), address) << "after a release";
+    ASSERT_NE(nullptr, cb.Acquire(b.services));
+    ASSERT_TRUE(b.services->GetCommandBufferAddress(address));
+    EXPECT_EQ(b.requester.AddressOfCurrentBuffer(), address) << "after an acquire without a release";
+    EXPECT_EQ(2u, b.requester.released);
+    b.services->ReleaseCommandBuffers(nullptr);
+    EXPECT_EQ(3u, b.requester.released);
+}
+
 TEST_F(LinuxCommands, RenderHandsTheSegmentsOnAsChunks) {
     Board b(0x40000000);
     CommandBufferUser cb;

@@ -134,18 +134,22 @@ public:
         poHandle->m_uiPageList = 0x5000 + id;
         return 1;
     }
+    // As the requester does: the record's address is the one the caller
+    // preset, when not 0, else the buffer's own; a release leaves the
+    // record as it was. Each acquire takes the other buffer (the one
+    // released last may still be busy).
+    static constexpr MUINT32 kBufferAddress[2] = {0x1234, 0x21234};
     void GetBmBufferAddr(MUINT32, BmBuffer* poBuffer, void** ppvCpu, MUINT32 uiSize) override {
         commandBufferSize = uiSize;
+        const MUINT32 preset = poBuffer->m_uiAddress;
         std::memset(poBuffer, 0, sizeof *poBuffer);
-        poBuffer->m_uiAddress = 0x1234;
+        current_ ^= 1;
+        poBuffer->m_uiAddress = preset != 0 ? preset : kBufferAddress[current_];
         poBuffer->m_uiSize = bufferSize;
         *ppvCpu = buffers_[current_].data();
     }
-    void ReleaseBmBuffer(BmBuffer* poBuffer, void** ppvCpu) override {
-        ++released;
-        poBuffer->m_uiAddress = 0;
-        *ppvCpu = nullptr;
-    }
+    MUINT32 AddressOfCurrentBuffer() const { return kBufferAddress[current_]; }
+    void ReleaseBmBuffer(BmBuffer*, void**) override { ++released; }
     void* MapMemory(MUINT32 uiOffset, MUINT32) override {
         ++maps;
         return failMap ? nullptr : Memory() + uiOffset;

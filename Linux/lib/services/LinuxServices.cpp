@@ -107,11 +107,10 @@ MHANDLE LinuxServices::AcquireCommandBuffers(MUINT32, MUINT32, MUINT32, MUINT32,
                                              MUINT32& uiCommandBufferSize, AllocationList*& poAllocationList,
                                              MUINT32& uiAllocationCapacity, PatchAllocationList*& poPatchList,
                                              MUINT32& uiPatchCapacity) {
-    // Lists of an earlier acquire that was not released would otherwise be lost.
-    g_poAllocator->Free(m_pAllocationList);
-    g_poAllocator->Free(m_pPatchList);
-    m_pAllocationList = nullptr;
-    m_pPatchList = nullptr;
+    // The buffer and lists of an earlier acquire that was not released
+    // would otherwise be lost; the record then names no buffer, so the new
+    // one is addressed afresh.
+    ReleaseCommandBuffers(reinterpret_cast<MHANDLE>(1));
 
     m_poClient->GetBmBufferAddr(&m_oBmBuffer, m_uiCommandBufferSize);
     pvCommandBuffer = m_oBmBuffer.m_pvCpu;
@@ -142,6 +141,14 @@ MHANDLE LinuxServices::AcquireCommandBuffers(MUINT32, MUINT32, MUINT32, MUINT32,
 
 MBOOL LinuxServices::ReleaseCommandBuffers(MHANDLE) {
     if (m_poClient != nullptr && m_oBmBuffer.m_oBuffer.m_uiAddress != 0) m_poClient->ReleaseBmBuffer(&m_oBmBuffer);
+    // The record forgets the buffer: the requester would otherwise take the
+    // released buffer's address as the one the next acquire presets, and the
+    // commands' data blocks would be addressed in a buffer that no longer
+    // holds them.
+    m_oBmBuffer.m_oBuffer.m_uiAddress = 0;
+    m_oBmBuffer.m_oBuffer.m_poBuffer = 0;
+    m_oBmBuffer.m_oBuffer.m_uiSize = 0;
+    m_oBmBuffer.m_pvCpu = nullptr;
     g_poAllocator->Free(m_pAllocationList);
     g_poAllocator->Free(m_pPatchList);
     m_pAllocationList = nullptr;

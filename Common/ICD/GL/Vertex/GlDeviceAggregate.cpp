@@ -80,6 +80,7 @@ void DetachGenericPath(GenericVertexPath& roPath, VertexBuffer* poCore) {
     if (roPath.AttachedVertexBuffer() != poCore) return;
     roPath.Flush();
     roPath.AttachVertexBuffer(nullptr);
+    roPath.AttachIndexBuffer(nullptr);
 }
 }  // namespace
 
@@ -116,8 +117,13 @@ void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
     p.AttachIndexBuffer(&poSet->m_oIndices);
     // A program's vertices go to the core record from the same buffer: the
     // generic path builds them there while a program supplies the vertex
-    // stage (one path draws at a time). A buffer of its own stays.
-    if (m_oGenericPath.AttachedVertexBuffer() == nullptr) m_oGenericPath.AttachVertexBuffer(&c.buffer);
+    // stage (one path draws at a time). A buffer of its own stays. Its
+    // stream draws of client indices place them in the set's index buffer,
+    // as the hardware path's do.
+    if (m_oGenericPath.AttachedVertexBuffer() == nullptr) {
+        m_oGenericPath.AttachVertexBuffer(&c.buffer);
+        m_oGenericPath.AttachIndexBuffer(&poSet->m_oIndices);
+    }
     // The software path's processed vertices go to the core record from the same buffer.
     c.software.SetVertexSource(&poSet->m_oVertices);
     m_oSoftwarePath.SetOutputDevice(&c.software);

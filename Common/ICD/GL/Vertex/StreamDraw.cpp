@@ -353,8 +353,12 @@ void StreamDrawElements(P& p, GLenum eMode, GLsizei iCount, GLenum eType, const 
     }
     GLDmaBuffer* poIndexDma = p.StreamIndices();
     if (!bBound && (poIndexDma == nullptr || ullBytes > 0xFFFFFFFFu ||
-                    poIndexDma->ReserveAligned(static_cast<MUINT32>(ullBytes), uiSize) == 0))
-        return;  // the indices cannot be placed: nothing is drawn
+                    poIndexDma->ReserveAligned(static_cast<MUINT32>(ullBytes), uiSize) == 0)) {
+        // The indices cannot be placed: the copy routines draw the vertices
+        // they name instead.
+        p.StreamToCopy();
+        return CallDrawEntry<&GLDrawEntries::DrawElements>(&p, eMode, iCount, eType, pvIndices);
+    }
     if (!p.StreamPrologue()) return;
     MUINT32 uiHandle, uiOffset;
     if (bBound) {
