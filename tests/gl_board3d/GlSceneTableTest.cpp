@@ -1558,6 +1558,10 @@ void DisplayList() {
     G::glCallList(list);
     G::glDeleteLists(list, 1);
 }
+// GL's defaults for lights 0 to 2, the material and the light model, set
+// at the end of every lighting scene (defined below).
+template <class G>
+void DefaultLights();
 // Fixed-function lighting: one directional light, its ambient and diffuse
 // terms (GL 2.0 2.14.1), on triangles whose normals vary per vertex.
 template <class G>
@@ -1579,8 +1583,7 @@ void Lighting() {
     G::glNormal3f(0, 0, 1), G::glVertex2f(-0.8f, 0.2f), G::glVertex2f(-0.2f, 0.9f);
     G::glNormal3f(0.2f, 0.2f, 0.95f), G::glVertex2f(0.8f, 0.3f);
     G::glEnd();
-    G::glDisable(GL_LIGHTING);
-    G::glDisable(GL_LIGHT0);
+    DefaultLights<G>();
 }
 
 // Lighting with more than one light and the separate specular colour: two
@@ -1614,9 +1617,7 @@ void LightingTwoLights() {
     G::glEnable(GL_LIGHT1);
     G::glEnable(GL_LIGHTING);
     LitTriangles<G>();
-    G::glDisable(GL_LIGHTING);
-    G::glDisable(GL_LIGHT1);
-    G::glDisable(GL_LIGHT0);
+    DefaultLights<G>();
 }
 template <class G>
 void LightingSeparateSpecular() {
@@ -1634,9 +1635,7 @@ void LightingSeparateSpecular() {
     G::glEnable(GL_LIGHT0);
     G::glEnable(GL_LIGHTING);
     LitTriangles<G>();
-    G::glDisable(GL_LIGHTING);
-    G::glDisable(GL_LIGHT0);
-    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+    DefaultLights<G>();
 }
 
 // ---- A texture environment over a translucent colour.
@@ -1716,13 +1715,8 @@ void LightingSpecular(GLfloat shininess) {
     G::glEnable(GL_LIGHT0);
     G::glEnable(GL_LIGHTING);
     LitTriangles<G>();
-    G::glDisable(GL_LIGHTING);
-    G::glDisable(GL_LIGHT0);
-    // GL's defaults again for the scenes after: black material specular,
-    // shininess 0.
-    const GLfloat black[4] = {0, 0, 0, 1}, zero = 0;
-    G::glMaterialfv(GL_FRONT, GL_SPECULAR, black);
-    G::glMaterialfv(GL_FRONT, GL_SHININESS, &zero);
+    // GL's defaults again for the scenes after.
+    DefaultLights<G>();
 }
 template <class G>
 void LightingSpecularShininess0() {
@@ -2595,6 +2589,7 @@ void GlslBuiltInUniforms() {
     G::glEnd();
     GlslEnd<G>(p);
     G::glLoadIdentity();
+    DefaultLights<G>();
 }
 
 // Counted loops of the pixel program: a sum of a varying over a loop of
@@ -4230,6 +4225,9 @@ void MaterialsInsideAPrimitive() {
         G::glDisable(GL_LIGHTING);
         G::glDisable(GL_LIGHT0);
     }
+    // Light 0's terms and the last material (an emission) back to GL's
+    // defaults for the scenes after this one.
+    DefaultLights<G>();
 }
 
 // ---- One-dimensional textures and texel formats the board reads.
@@ -6554,6 +6552,77 @@ protected:
         EXPECT_EQ(rows, want) << prefix;
         EXPECT_EQ(drawn, rows) << prefix;
     }
+    // The first lighting state of the board's context that differs from
+    // GL's initial one (lights, materials, light model), or "": the scenes
+    // share one context here, while OSMesa draws each in a new one.
+    std::string LightingLeftSet() {
+        GLApiExec& gl = m_poContext->m_oExec;
+        const auto differs = [](const GLfloat* got, std::initializer_list<GLfloat> want) {
+            int i = 0;
+            for (GLfloat w : want)
+                if (got[i++] != w) return true;
+            return false;
+        };
+        const auto show = [](const char* what, int index, const GLfloat* v, int n) {
+            std::string out = std::string(what) + " " + std::to_string(index) + " is";
+            for (int i = 0; i < n; ++i) out += " " + std::to_string(v[i]);
+            return out;
+        };
+        if (gl.glIsEnabled(GL_LIGHTING)) return "GL_LIGHTING enabled";
+        if (gl.glIsEnabled(GL_COLOR_MATERIAL)) return "GL_COLOR_MATERIAL enabled";
+        GLfloat v[4];
+        for (int l = 0; l < 8; ++l) {
+            const GLenum e = GLenum(GL_LIGHT0 + l);
+            const GLfloat on = l == 0 ? 1.0f : 0.0f;
+            if (gl.glIsEnabled(e)) return "light " + std::to_string(l) + " enabled";
+            const struct {
+                GLenum pname;
+                int n;
+                std::initializer_list<GLfloat> want;
+                const char* name;
+            } terms[] = {{GL_AMBIENT, 4, {0, 0, 0, 1}, "ambient of light"},
+                         {GL_DIFFUSE, 4, {on, on, on, 1}, "diffuse of light"},
+                         {GL_SPECULAR, 4, {on, on, on, 1}, "specular of light"},
+                         {GL_POSITION, 4, {0, 0, 1, 0}, "position of light"},
+                         {GL_SPOT_DIRECTION, 3, {0, 0, -1}, "spot direction of light"},
+                         {GL_SPOT_EXPONENT, 1, {0}, "spot exponent of light"},
+                         {GL_SPOT_CUTOFF, 1, {180}, "spot cutoff of light"},
+                         {GL_CONSTANT_ATTENUATION, 1, {1}, "constant attenuation of light"},
+                         {GL_LINEAR_ATTENUATION, 1, {0}, "linear attenuation of light"},
+                         {GL_QUADRATIC_ATTENUATION, 1, {0}, "quadratic attenuation of light"}};
+            for (const auto& t : terms) {
+                gl.glGetLightfv(e, t.pname, v);
+                if (differs(v, t.want)) return show(t.name, l, v, t.n);
+            }
+        }
+        for (GLenum face : {GL_FRONT, GL_BACK}) {
+            const int f = face == GL_FRONT ? 0 : 1;
+            const struct {
+                GLenum pname;
+                int n;
+                std::initializer_list<GLfloat> want;
+                const char* name;
+            } terms[] = {{GL_AMBIENT, 4, {0.2f, 0.2f, 0.2f, 1}, "material ambient of face"},
+                         {GL_DIFFUSE, 4, {0.8f, 0.8f, 0.8f, 1}, "material diffuse of face"},
+                         {GL_SPECULAR, 4, {0, 0, 0, 1}, "material specular of face"},
+                         {GL_EMISSION, 4, {0, 0, 0, 1}, "material emission of face"},
+                         {GL_SHININESS, 1, {0}, "material shininess of face"}};
+            for (const auto& t : terms) {
+                gl.glGetMaterialfv(face, t.pname, v);
+                if (differs(v, t.want)) return show(t.name, f, v, t.n);
+            }
+        }
+        gl.glGetFloatv(GL_LIGHT_MODEL_AMBIENT, v);
+        if (differs(v, {0.2f, 0.2f, 0.2f, 1})) return show("light model ambient", 0, v, 4);
+        GLint i[3] = {0, 0, 0};
+        gl.glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &i[0]);
+        gl.glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &i[1]);
+        gl.glGetIntegerv(GL_LIGHT_MODEL_COLOR_CONTROL, &i[2]);
+        if (i[0] != GL_FALSE || i[1] != GL_FALSE || i[2] != GL_SINGLE_COLOR)
+            return "light model local viewer " + std::to_string(i[0]) + ", two-sided " + std::to_string(i[1]) +
+                   ", colour control " + std::to_string(i[2]);
+        return "";
+    }
     // Draws fnBoard on the board and expects it drawn without a GL error,
     // every channel of the window within 1 of want's.
     template <class Draw>
@@ -6591,6 +6660,9 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     for (const SceneCase& s : kScenes) {
         DrawScene(s, &drawn);
         if (HasFatalFailure()) return;
+        // A scene that leaves lighting state set changes the scenes after
+        // it on the board only: each restores GL's defaults.
+        EXPECT_EQ(LightingLeftSet(), "") << "after " << s.name;
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
