@@ -6374,6 +6374,8 @@ const SceneCase kScenes[] = {
     {"texture env ADD on INTENSITY over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_INTENSITY>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_INTENSITY>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
     {"texture env ADD on RGB over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_RGB>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_RGB>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
     {"texture env ADD on RGBA over grey", &TextureEnvBlendedOverGrey<Mesa, GL_ADD, GL_RGBA>, &TextureEnvBlendedOverGrey<Board, GL_ADD, GL_RGBA>, 0, 0, 0, "texels from float RGBA, an RGB one opaque; GL's environment over the quad's last colour, coordinates interpolated"},
+    {"glCopyTexImage1D as GL_RGBA16F", &CopyTexImage1d<MesaOneD, GL_RGBA16F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA16F_ARB>, 0, 0, 0, "the copied row kept as half floats, its alpha with it"},
+    {"glCopyTexImage1D as GL_RGBA32F", &CopyTexImage1d<MesaOneD, GL_RGBA32F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA32F_ARB>, 0, 0, 0, "the copied row kept as floats, its alpha with it"},
     // clang-format on
 };
 // The row of the table of that name.
