@@ -6432,6 +6432,8 @@ const SceneCase kScenes[] = {
     R7V_GLSL_BANDS_ROW("GLSL banded 16-bit indexed triangles, client indices", GL_UNSIGNED_SHORT, false),
     R7V_GLSL_BANDS_ROW("GLSL banded 32-bit indexed triangles, client indices", GL_UNSIGNED_INT, false),
 #undef R7V_GLSL_BANDS_ROW
+    {"glCopyTexImage1D as GL_RGBA16F", &CopyTexImage1d<MesaOneD, GL_RGBA16F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA16F_ARB>, 0, 0, 0, "the copied row kept as half floats, its alpha with it"},
+    {"glCopyTexImage1D as GL_RGBA32F", &CopyTexImage1d<MesaOneD, GL_RGBA32F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA32F_ARB>, 0, 0, 0, "the copied row kept as floats, its alpha with it"},
     // clang-format on
 };
 // The row of the table of that name.
