@@ -155,6 +155,18 @@ protected:
         C().SetPrimitiveType(5);
         C().SetIndexSize(2);
     }
+    // An indexed draw of `count` indices running backwards through as many
+    // vertices, which are client data (fetched by the CPU through the
+    // indices) whose x is the vertex's number.
+    void MakeBackwardClientIndices(MUINT32 count, std::vector<std::uint16_t>* idx) {
+        idx->resize(count);
+        for (MUINT32 i = 0; i < count; ++i) (*idx)[i] = static_cast<std::uint16_t>(count - 1 - i);
+        MakeIndexed(*idx, count);
+        clientVertices.assign(4 * size_t(count), 0.0f);
+        for (MUINT32 i = 0; i < count; ++i) clientVertices[4 * i] = float(i);
+        ASSERT_TRUE(C().SetStreamClientData(0, clientVertices.data(), 16, MUINT32(clientVertices.size() * 4)));
+    }
+    std::vector<float> clientVertices;
     // The data block (0x24) and index packets among `all`.
     static std::vector<Words> Indexed(const std::vector<Words>& all) {
         std::vector<Words> out;
@@ -359,12 +371,8 @@ namespace {
 // batch's indices repeat an earlier batch's.
 TEST_F(IndexedDraw, ACpuFetchedIndexedDrawCopiesEachBatchsOwnIndices) {
     constexpr MUINT32 kCount = 9000, kVertices = kCount;
-    std::vector<std::uint16_t> idx(kCount);
-    for (MUINT32 i = 0; i < kCount; ++i) idx[i] = static_cast<std::uint16_t>(kVertices - 1 - i);
-    MakeIndexed(idx, kVertices);
-    std::vector<float> vertices(4 * kVertices);
-    for (MUINT32 i = 0; i < kVertices; ++i) vertices[4 * i] = float(i);
-    ASSERT_TRUE(C().SetStreamClientData(0, vertices.data(), 16, MUINT32(vertices.size() * 4)));
+    std::vector<std::uint16_t> idx;
+    ASSERT_NO_FATAL_FAILURE(MakeBackwardClientIndices(kCount, &idx));
     C().SetPrimitiveType(RsDrawEngine::kModeToType[0]);  // points
     DrawSubRecord rec[1] = {{0, kCount, 0, 0, kVertices, 0, RsDrawEngine::kModeToType[0]}};
     const MUINT32* from = Mark();
@@ -382,12 +390,8 @@ TEST_F(IndexedDraw, ACpuFetchedIndexedDrawCopiesEachBatchsOwnIndices) {
 // the vertices of the indices that follow.
 TEST_F(IndexedDraw, ACpuFetchedIndexedStripRepeatsTheLastTwoVerticesOfTheBatchBefore) {
     constexpr MUINT32 kCount = 9000, kVertices = kCount;
-    std::vector<std::uint16_t> idx(kCount);
-    for (MUINT32 i = 0; i < kCount; ++i) idx[i] = static_cast<std::uint16_t>(kVertices - 1 - i);
-    MakeIndexed(idx, kVertices);
-    std::vector<float> vertices(4 * kVertices);
-    for (MUINT32 i = 0; i < kVertices; ++i) vertices[4 * i] = float(i);
-    ASSERT_TRUE(C().SetStreamClientData(0, vertices.data(), 16, MUINT32(vertices.size() * 4)));
+    std::vector<std::uint16_t> idx;
+    ASSERT_NO_FATAL_FAILURE(MakeBackwardClientIndices(kCount, &idx));
     const MUINT32 strip = RsDrawEngine::kModeToType[kModeStrip];
     C().SetPrimitiveType(strip);
     DrawSubRecord rec[1] = {{0, kCount, 0, 0, kVertices, 0, strip}};
