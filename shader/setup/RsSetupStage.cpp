@@ -7,6 +7,7 @@
 
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
+#include "WDDM/RsCommandStream.h"
 #include "WDDM/RsDeviceConfig.h"
 #include "WDDM/Interface/RsDrawDevice.h"
 #include "core/runtime/GlobalAllocator.h"
@@ -253,7 +254,11 @@ void RsSetupStage::RefreshSources(bool bInputs) {
     o.uiP1 = s.m_oPixelRecord.auiFlagWords[0];
     o.uiP6 = s.m_oPixelRecord.auiFlagWords[5];
     o.uiV = s.m_oVertexRecord.uiFlags;
-    o.uiO = p.pOutput != nullptr ? p.pOutput->uiFlags : 0;
+    // The output state's change word is the main group's: its viewport,
+    // window offset, depth range and target bits are what the viewport and
+    // target steps watch (the output binding's own word is cleared by every
+    // draw and raised only when the pipeline is made).
+    o.uiO = p.pMain != nullptr ? static_cast<MUINT32>(p.pMain->ullFlags) : 0;
     o.uiA = p.pAux != nullptr ? p.pAux->auiWord[0] : 0;
     o.ucAuxByte5 = p.pAux != nullptr ? GetByte(p.pAux->auiWord[1], 1) : 0;
 }
@@ -868,6 +873,7 @@ MBOOL RsSetupStage::AcquireConstBlock(MUINT32** ppuiOut) {
         RsDrawDevice* d = m_poContextHolder->Device();
         if (d == nullptr || (b = d->CreateBuffer(kConstBlockBytes, kConstBlockPool)) == nullptr) return MFALSE;
     }
+    if (!bNew) MarkQueuedReads(b);
     RsDrawLock l{0, 0, 0, nullptr, 0};
     const bool bLocked = b->Lock(&l) != 0;
     if (bLocked && l.pvData == nullptr) b->Unlock();
@@ -891,6 +897,26 @@ MBOOL RsSetupStage::AcquireConstBlock(MUINT32** ppuiOut) {
     if (bNew) memset(l.pvData, 0, kConstBlockBytes);
     *ppuiOut = static_cast<MUINT32*>(l.pvData);
     return MTRUE;
+}
+
+// The block is written in place, and the board reads it when it runs a
+// draw, not when the draw is queued: a write between two draws of one
+// command buffer would reach the first draw too (a viewport changed between
+// them draws both in the second's). The writer lists the block in a buffer
+// when a draw's state names it; that buffer's end tag, stamped on the block
+// as a read, makes the block's lock submit the buffer and wait until the
+// board is past it. Draws stamp their resources themselves only when the
+// device keeps no extra state; the stamp here holds on either kind.
+void RsSetupStage::MarkQueuedReads(RsDrawResource* poBlock) {
+    DmaTagRecord* rec = poBlock->GetTagRecord();
+    RsDrawDevice* d = m_poContextHolder->Device();
+    StreamWriterSubclass* w = d != nullptr ? d->GetMainEngine() : nullptr;
+    if (rec == nullptr || w == nullptr) return;
+    const MUINT32 e = w->GetEngineIndex();
+    const MUINT64 listed = rec->GetListedTag(e);
+    if (listed == 0) return;
+    const MUINT64 end = listed + StreamWriterSubclass::kTagStep;
+    if (rec->GetTag(kDmaTagRead, e) < end) rec->SetTag(end, kDmaTagRead, e);
 }
 
 MBOOL RsSetupStage::CommitConstBlock() {

@@ -211,6 +211,7 @@ private:
     // Shared operations.
     MBOOL AcquireConstBlock(MUINT32** ppuiOut);
     MBOOL CommitConstBlock();
+    void MarkQueuedReads(RsDrawResource* poBlock);
     MBOOL IsDepthBiasActive() const;
     MUINT32 FillModeCode(MUINT32 uiMode) const;
 

@@ -234,6 +234,54 @@ TEST_F(SetupStageTest, FirstUpdateRunsEverythingThenOnlyWhatChanged) {
     EXPECT_EQ(Vertex().oPart.uiRegF4, 0x00010004u);
 }
 
+// The viewport and target steps watch the change word of the state that
+// holds the viewport: the main group's window, window offset, depth range
+// and target bits, refreshed for every draw. The output binding's word is
+// cleared by each draw, so a viewport moved between two draws of one
+// pipeline would keep the first draw's mapping.
+TEST_F(SetupStageTest, TheOutputChangeWordIsTheMainGroupsFlags) {
+    ASSERT_NE(pipeline->pMain, nullptr);
+    ASSERT_NE(pipeline->pOutput, nullptr);
+    const MUINT64 moved[] = {MainFlags::Flag(MainFlags::kWindow), MainFlags::Flag(MainFlags::kWindowOffset),
+                             MainFlags::Flag(MainFlags::kDepthRange), MainFlags::Flag(MainFlags::kRenderTarget)};
+    for (const MUINT64 bit : moved) {
+        pipeline->pMain->ullFlags = bit;
+        pipeline->pOutput->uiFlags = 0;
+        stage.RefreshSources();
+        EXPECT_EQ(stage.Sources().uiO, static_cast<MUINT32>(bit));
+    }
+    pipeline->pMain->ullFlags = 0;
+    pipeline->pOutput->uiFlags = 0xFFFFFFFFu;
+    stage.RefreshSources();
+    EXPECT_EQ(stage.Sources().uiO, 0u);
+}
+
+// The board reads the constant block when it runs a draw: a block that the
+// command buffer in progress lists (a queued draw names it) takes that
+// buffer's end tag as a read before it is rewritten, so that its lock
+// submits the buffer and waits for the board to pass it, and the queued
+// draw keeps its own viewport. A block no buffer lists keeps no tag.
+TEST_F(SetupStageTest, ABlockAQueuedDrawNamesTakesItsBuffersTagBeforeItIsRewritten) {
+    Cap(RsSetupStage::kCapConstBlock) = 1;
+    Modes(5, 3);
+    ASSERT_TRUE(BuildAndUpdate());
+    RsDrawResource* block = stage.Table().m_poConstBlock;
+    ASSERT_NE(block, nullptr);
+    DmaTagRecord& record = *block->GetTagRecord();
+    StreamWriterSubclass& writer = *h->writer;
+    const MUINT32 e = writer.GetEngineIndex();
+    EXPECT_EQ(record.GetTag(kDmaTagBoth, e), 0u);
+    // A queued draw's state names the block; the viewport moves for the next.
+    ASSERT_TRUE(writer.ReferenceResource(&record, 1));
+    const MUINT64 end = writer.GetCurrentTag() + StreamWriterSubclass::kTagStep;
+    viewport.afV1[0] = 100.0f;
+    stage.Sources().uiO = static_cast<MUINT32>(MainFlags::Flag(MainFlags::kWindow));
+    ASSERT_TRUE(stage.Update());
+    EXPECT_EQ(record.GetTag(kDmaTagRead, e), end);
+    EXPECT_EQ(record.GetTag(kDmaTagWrite, e), 0u);
+    EXPECT_EQ(Float(Block()[0]), 100.0f);
+}
+
 struct PointCase {
     float size, lo, hi;
     MUINT32 integer, fraction;
