@@ -941,6 +941,69 @@ void ViewportDepthRange() {
     G::glViewport(0, 0, kSide, kSide);
     G::glDisable(GL_DEPTH_TEST);
 }
+// One triangle drawn four times with nothing but the viewport changed
+// between the draws, so that all four draws share one pipeline: each lands
+// in its own viewport (of its own width and height, given out of order),
+// none in another draw's. Immediate mode or glDrawArrays; fixed-function
+// or under a GLSL program (whose pipeline refreshes its set-up constants
+// for every draw).
+constexpr const GLchar* kPassThroughVs = "void main() { gl_FrontColor = gl_Color; gl_Position = ftransform(); }\n";
+constexpr const GLchar* kPassThroughFs = "void main() { gl_FragColor = gl_Color; }\n";
+template <class G, bool kArrays, bool kGlsl = false>
+void ViewportForEachDraw() {
+    static const GLfloat tri[6] = {-0.8f, -0.8f, 0.8f, -0.6f, -0.2f, 0.9f};
+    Black<G>();
+    const GLuint p = kGlsl ? GlslUse<G>(kPassThroughVs, kPassThroughFs) : 0;
+    G::glColor3f(1, 1, 1);
+    if (kArrays) {
+        G::glVertexPointer(2, GL_FLOAT, 0, tri);
+        G::glEnableClientState(GL_VERTEX_ARRAY);
+    }
+    for (int i : {2, 0, 3, 1}) {
+        G::glViewport(16 * i, 4 * i, 16 + (i & 1), 20 + 8 * i);
+        if (kArrays) {
+            G::glDrawArrays(GL_TRIANGLES, 0, 3);
+        } else {
+            G::glBegin(GL_TRIANGLES);
+            for (int k = 0; k < 3; ++k) G::glVertex2f(tri[2 * k], tri[2 * k + 1]);
+            G::glEnd();
+        }
+    }
+    if (kArrays) G::glDisableClientState(GL_VERTEX_ARRAY);
+    if (kGlsl) GlslEnd<G>(p);
+    G::glViewport(0, 0, kSide, kSide);
+}
+// Overlapping viewports, each draw with its own depth range, under the
+// depth test: which quad covers another depends on each draw's range
+// (a far quad in a near range wins over a near quad in a far range).
+template <class G, bool kGlsl = false>
+void ViewportsAndDepthRangesBetweenDraws() {
+    Black<G>();
+    const GLuint p = kGlsl ? GlslUse<G>(kPassThroughVs, kPassThroughFs) : 0;
+    G::glEnable(GL_DEPTH_TEST);
+    const struct {
+        GLint x, y;
+        GLsizei w, h;
+        GLclampd n, f;
+        GLfloat z, r, g, b;
+    } draws[] = {{4, 4, 40, 40, 0.5, 1.0, -0.5f, 1, 0, 0},
+                 {20, 16, 40, 44, 0.0, 0.5, 0.5f, 0, 1, 0},
+                 {10, 24, 24, 36, 0.0, 0.2, 0.9f, 0, 0, 1},
+                 {0, 0, 64, 20, 0.6, 0.9, -0.9f, 1, 1, 0}};
+    for (const auto& d : draws) {
+        G::glViewport(d.x, d.y, d.w, d.h);
+        G::glDepthRange(d.n, d.f);
+        G::glColor3f(d.r, d.g, d.b);
+        G::glBegin(GL_QUADS);
+        G::glVertex3f(-0.9f, -0.9f, d.z), G::glVertex3f(0.9f, -0.9f, d.z);
+        G::glVertex3f(0.9f, 0.9f, d.z), G::glVertex3f(-0.9f, 0.9f, d.z);
+        G::glEnd();
+    }
+    if (kGlsl) GlslEnd<G>(p);
+    G::glDepthRange(0.0, 1.0);
+    G::glViewport(0, 0, kSide, kSide);
+    G::glDisable(GL_DEPTH_TEST);
+}
 // Texturing scenes.
 // A 4 x 4 RGBA image whose channels all differ between texels, alpha too.
 const GLubyte* Texels4x4() {
@@ -6434,6 +6497,13 @@ const SceneCase kScenes[] = {
 #undef R7V_GLSL_BANDS_ROW
     {"glCopyTexImage1D as GL_RGBA16F", &CopyTexImage1d<MesaOneD, GL_RGBA16F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA16F_ARB>, 0, 0, 0, "the copied row kept as half floats, its alpha with it"},
     {"glCopyTexImage1D as GL_RGBA32F", &CopyTexImage1d<MesaOneD, GL_RGBA32F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA32F_ARB>, 0, 0, 0, "the copied row kept as floats, its alpha with it"},
+    // Viewports and depth ranges changed between the draws of one pipeline.
+    {"a viewport for each draw", &ViewportForEachDraw<MesaRaster, false>, &ViewportForEachDraw<BoardRaster, false>, 0, 0, 0, "each draw in its own viewport, none in another's"},
+    {"a viewport for each array draw", &ViewportForEachDraw<MesaRaster, true>, &ViewportForEachDraw<BoardRaster, true>, 0, 0, 0, "each draw in its own viewport, none in another's"},
+    {"viewports and depth ranges between draws", &ViewportsAndDepthRangesBetweenDraws<MesaRaster>, &ViewportsAndDepthRangesBetweenDraws<BoardRaster>, 0, 0, 0, "each draw mapped by its own viewport and depth range"},
+    {"a viewport for each GLSL draw", &ViewportForEachDraw<MesaRaster, false, true>, &ViewportForEachDraw<BoardRaster, false, true>, 0, 0, 0, "each draw in its own viewport, none in another's"},
+    {"a viewport for each GLSL array draw", &ViewportForEachDraw<MesaRaster, true, true>, &ViewportForEachDraw<BoardRaster, true, true>, 0, 0, 0, "each draw in its own viewport, none in another's"},
+    {"GLSL viewports and depth ranges between draws", &ViewportsAndDepthRangesBetweenDraws<MesaRaster, true>, &ViewportsAndDepthRangesBetweenDraws<BoardRaster, true>, 0, 0, 0, "each draw mapped by its own viewport and depth range"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -6668,7 +6738,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 354);
+    EXPECT_GE(drawn, 360);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
