@@ -427,8 +427,8 @@ TMemoryPool* GetThreadNodePool() {
 MBOOL ReturnThreadNodeChunk(void* pvChunk) {
     if (s_ThreadPoolSlot == OS_INVALID_TLS_INDEX) return MFALSE;
     TThreadPoolRecord* pRecord = ThreadRecord();
-    return pRecord != nullptr && pRecord->nodePool != nullptr && pRecord->nodePool->returnChunk(pvChunk) ? MTRUE
-                                                                                                          : MFALSE;
+    if (pRecord == nullptr || pRecord->nodePool == nullptr) return MFALSE;
+    return pRecord->nodePool->returnChunk(pvChunk) ? MTRUE : MFALSE;
 }
 
 void* PoolNew(size_t n) {

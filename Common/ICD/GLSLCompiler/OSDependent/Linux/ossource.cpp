@@ -93,8 +93,7 @@ bool MoveByUnits(void* pvFrom, void* pvTo, size_t cb, size_t alignment) {
     MUINT8* const pucFrom = static_cast<MUINT8*>(pvFrom);
     MUINT8* const pucTo = static_cast<MUINT8*>(pvTo);
     for (size_t cbDone = 0; cbDone < cb; cbDone += alignment) {
-        if (mremap(pucFrom + cbDone, alignment, alignment, MREMAP_MAYMOVE | MREMAP_FIXED, pucTo + cbDone) !=
-            MAP_FAILED)
+        if (mremap(pucFrom + cbDone, alignment, alignment, MREMAP_MAYMOVE | MREMAP_FIXED, pucTo + cbDone) != MAP_FAILED)
             continue;
         while (cbDone != 0) {
             cbDone -= alignment;
