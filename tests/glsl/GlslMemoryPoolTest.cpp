@@ -8,23 +8,16 @@
 #include "Common/ICD/GLSLCompiler/OSDependent/Linux/osinclude.h"
 #include "GlslTestSupport.h"
 
+extern "C" int __asan_address_is_poisoned(void const volatile* addr) __attribute__((weak));
+
 namespace {
 
 uintptr_t Addr(const void* pv) { return reinterpret_cast<uintptr_t>(pv); }
 
 // The sanitizer builds take every pool page from the heap, so pools there
-// have no chunks.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPagesFromHeap = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPagesFromHeap = true;
-#else
-constexpr bool kPagesFromHeap = false;
-#endif
-#else
-constexpr bool kPagesFromHeap = false;
-#endif
+// have no chunks (the sanitized driver brings the sanitizer's runtime; this
+// file itself may be compiled without the sanitizer).
+bool PagesFromHeap() { return __asan_address_is_poisoned != nullptr; }
 
 TEST(GlslMemoryPool, ConstructionRoundsPageAndAlignment) {
     // The page header is a pointer and a 32-bit count: 16 bytes on x86_64, so
@@ -196,7 +189,7 @@ TEST(GlslMemoryPool, ReleasedPoolHandsOverItsWholeChunks) {
     EXPECT_EQ(pPool->getActiveList(), nullptr);
     std::vector<void*> taken;
     while (void* pv = pPool->takeChunk()) taken.push_back(pv);
-    if (kPagesFromHeap) {
+    if (PagesFromHeap()) {
         EXPECT_TRUE(taken.empty()) << "heap pages make no chunks";
     } else {
         EXPECT_GE(taken.size(), 3u);
