@@ -5,11 +5,19 @@
 #include <vector>
 #include "Common/ICD/GLSLCompiler/Include/Common.h"
 #include "Common/ICD/GLSLCompiler/Include/PoolAlloc.h"
+#include "Common/ICD/GLSLCompiler/OSDependent/Linux/osinclude.h"
 #include "GlslTestSupport.h"
+
+extern "C" int __asan_address_is_poisoned(void const volatile* addr) __attribute__((weak));
 
 namespace {
 
 uintptr_t Addr(const void* pv) { return reinterpret_cast<uintptr_t>(pv); }
+
+// The sanitizer builds take every pool page from the heap, so pools there
+// have no chunks (the sanitized driver brings the sanitizer's runtime; this
+// file itself may be compiled without the sanitizer).
+bool PagesFromHeap() { return __asan_address_is_poisoned != nullptr; }
 
 TEST(GlslMemoryPool, ConstructionRoundsPageAndAlignment) {
     // The page header is a pointer and a 32-bit count: 16 bytes on x86_64, so
@@ -127,6 +135,91 @@ TEST(GlslMemoryPool, HeldLimitRefusesAndPopsGiveBack) {
     EXPECT_EQ(pool.getHeldBytes(), 3u * 8192);
     pool.popAll();
     TMemoryPool::setHeldLimit(ullLimit);
+}
+
+// Two pools that share the limit refuse what would take both together past
+// it, and a refusal in one shows in the other; once the sharing ends (or one
+// pool is gone), each counts on its own again.
+TEST(GlslMemoryPool, SharedHeldLimitCountsBothPools) {
+    const MUINT64 ullLimit = TMemoryPool::getHeldLimit();
+    TMemoryPool::setHeldLimit(4 * 8192);
+    TMemoryPool outer(1, 8192, 16);
+    outer.push();
+    for (int i = 0; i < 3; ++i) ASSERT_NE(outer.allocate(8000), nullptr) << i;
+    {
+        TMemoryPool nodes(0, 8192, 16);
+        nodes.shareLimitWith(&outer);
+        ASSERT_NE(nodes.allocate(8000), nullptr) << "the fourth page of the two";
+        EXPECT_EQ(nodes.allocate(8000), nullptr) << "a fifth page of the two is past the limit";
+        EXPECT_TRUE(nodes.refusedRequest());
+        EXPECT_TRUE(outer.refusedRequest()) << "the compile sees the node pool's refusal";
+        outer.clearRefusal();
+        EXPECT_EQ(outer.allocate(8000), nullptr) << "the outer pool counts the node pool's page";
+        EXPECT_TRUE(outer.refusedRequest());
+        outer.clearRefusal();
+        nodes.shareLimitWith(nullptr);
+        EXPECT_NE(outer.allocate(8000), nullptr) << "unshared, the outer pool counts alone";
+        nodes.shareLimitWith(&outer);
+    }
+    // The node pool's destructor ended the sharing: the outer pool holds 4 pages alone.
+    EXPECT_EQ(outer.getHeldBytes(), 4u * 8192);
+    outer.clearRefusal();
+    outer.popAll();
+    EXPECT_FALSE(outer.refusedRequest());
+    TMemoryPool::setHeldLimit(ullLimit);
+}
+
+// A pool that does not keep its pages gives every page back at once and then
+// hands over its whole chunks: each one chunk-aligned, present and still
+// holding what was written. It takes back as many as it handed out, and
+// carves its pages from them again.
+TEST(GlslMemoryPool, ReleasedPoolHandsOverItsWholeChunks) {
+    TMemoryPool* pPool = new TMemoryPool(0, 8192, 16);
+    const MUINT32 uiRoom = pPool->getPageBytes() - pPool->getPageHeaderBytes();
+    // Past the small first chunks: at least three whole chunks of pages, and a block.
+    for (int i = 0; i < 1200; ++i) {
+        void* pv = pPool->allocate(uiRoom);
+        ASSERT_NE(pv, nullptr) << i;
+        memset(pv, 0xA5, uiRoom);
+    }
+    ASSERT_NE(pPool->allocate(300000), nullptr);
+    EXPECT_GT(pPool->getHeldBytes(), 0u);
+    pPool->releaseAll();
+    EXPECT_EQ(pPool->getHeldBytes(), 0u);
+    EXPECT_EQ(pPool->getActiveList(), nullptr);
+    std::vector<void*> taken;
+    while (void* pv = pPool->takeChunk()) taken.push_back(pv);
+    if (PagesFromHeap()) {
+        EXPECT_TRUE(taken.empty()) << "heap pages make no chunks";
+    } else {
+        EXPECT_GE(taken.size(), 3u);
+    }
+    for (void* pv : taken) {
+        EXPECT_EQ(Addr(pv) % kPoolChunkBytes, 0u);
+        EXPECT_EQ(static_cast<MUINT8*>(pv)[8191], 0xA5) << "the pages are handed over as they are";
+    }
+    EXPECT_EQ(pPool->takeChunk(), nullptr);
+    // Used again, the pool maps chunks of its own.
+    ASSERT_NE(pPool->allocate(100), nullptr);
+    // It takes back what it handed out, and no more.
+    void* pvForeign = OS_MapPoolMemory(kPoolChunkBytes, kPoolChunkBytes);
+    ASSERT_NE(pvForeign, nullptr);
+    if (!taken.empty()) {
+        EXPECT_TRUE(pPool->returnChunk(taken.back()));
+        taken.pop_back();
+        EXPECT_FALSE(pPool->returnChunk(nullptr));
+    }
+    for (size_t i = 0; i < taken.size(); ++i) EXPECT_TRUE(pPool->returnChunk(taken[i])) << i;
+    EXPECT_FALSE(pPool->returnChunk(pvForeign)) << "every chunk it handed out is back";
+    // The returned chunks serve the pool's pages again.
+    pPool->releaseAll();
+    const size_t cTaken = taken.size();
+    taken.clear();
+    while (void* pv = pPool->takeChunk()) taken.push_back(pv);
+    EXPECT_GE(taken.size(), cTaken);
+    for (void* pv : taken) EXPECT_TRUE(pPool->returnChunk(pv));
+    delete pPool;
+    OS_UnmapPoolMemory(pvForeign, kPoolChunkBytes);
 }
 
 // A request that does not fit the rest of the current page gets a page of its

@@ -1,5 +1,9 @@
 // The compiler interface's handles, getters and link path, and the compile
 // entry's answers that need no shader text.
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 #include "GlslApiSupport.h"
 
@@ -138,6 +142,39 @@ TEST_F(GlslCompilerInterfaceTest, LinkRefusesShadersWithoutValidCode) {
     EXPECT_EQ(ShLink(compiler, list, 1), 0);
     EXPECT_EQ(ShLink(nullptr, list, 1), 0);
     EXPECT_STREQ(ShGetInfoLogText(linker), "ERROR: Not all shaders have valid object code.\n");
+}
+
+// A long program's object code (megabytes, written into pages that held the
+// compile's dead records or the object code discarded before it) is the
+// same on every compile: on a fresh handle, again on the same handle, and
+// after another handle's code went on a thread that never compiled.
+TEST_F(GlslCompilerInterfaceTest, ALongProgramCompilesToTheSameCodeWhereverItsPagesCameFrom) {
+    std::string text = "varying float v;\nvoid main() { float a = v;\n";
+    for (int i = 0; i < 30000; ++i) text += "a = a + 1.0;\n";
+    text += "gl_FragColor = vec4(a); }\n";
+    auto code = [](ShHandle h) {
+        MUINT32 cb = 0;
+        const MUINT32* pWords = ShGetObjectCodeEntry(h, &cb);
+        return pWords == nullptr ? std::vector<MUINT32>() : std::vector<MUINT32>(pWords, pWords + cb / 4);
+    };
+    ShHandle first = Compiler(LanguageFragment);
+    ASSERT_EQ(CompileOn(first, {text.c_str()}, 1).answer, 1);
+    const std::vector<MUINT32> expected = code(first);
+    ASSERT_GT(expected.size(), (4u << 20) / 4) << "more than two huge pages of object code";
+
+    ASSERT_EQ(CompileOn(first, {text.c_str()}, 1).answer, 1);
+    EXPECT_TRUE(code(first) == expected) << "again on the same handle";
+
+    ShHandle second = ShCreateCompiler(LanguageFragment, BackEndEmitObjectCode);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(CompileOn(second, {text.c_str()}, 1).answer, 1);
+    EXPECT_TRUE(code(second) == expected) << "on a second handle while the first holds its code";
+    std::thread([second] { ShDeleteHandle(second); }).join();
+
+    ASSERT_EQ(CompileOn(first, {text.c_str()}, 1).answer, 1);
+    EXPECT_TRUE(code(first) == expected) << "after the other handle's code went on another thread";
+    const std::string shortText = "void main() { gl_FragColor = vec4(1.0); }\n";
+    EXPECT_EQ(CompileOn(first, {shortText.c_str()}, 1).answer, 1) << "a short program after the long ones";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // growth of such a region when the address space after it is taken.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdint.h>
 #include <sys/mman.h>
 
@@ -90,6 +91,52 @@ TEST_F(IrWordVectorTest, RefusedGrowthLeavesTheWords) {
     EXPECT_EQ(v.room(), uiRoom);
     EXPECT_EQ(v.size(), IrWordVector::kMappedWords + 5);
     EXPECT_TRUE(HoldsPattern(v, 0, v.size()));
+}
+
+// Huge pages handed over (a pool's dead chunks) fill the mapped room past the
+// words as they are, without the kernel clearing them; their old addresses
+// are no longer mapped. The array, now several mappings, still grows and
+// keeps every word.
+TEST_F(IrWordVectorTest, AdoptedPagesFillTheRoomAndTheArrayStillGrows) {
+    constexpr MUINT32 kUnit = IrWordVector::kMappedWords;
+    IrWordVector v;
+    EXPECT_FALSE(v.adoptPage(&v)) << "no mapped room to put a page in";
+    MUINT32 n = 0;
+    for (; n < kUnit + 5; ++n) ASSERT_TRUE(v.append(Pattern(n)));
+    ASSERT_TRUE(v.reserve(4 * kUnit));
+    ASSERT_EQ(v.room(), 4 * kUnit);
+    EXPECT_EQ(v.adoptableRoom(), 2u) << "the second huge page holds words";
+
+    void* apv[3];
+    for (void*& pv : apv) {
+        pv = OS_MapPoolMemory(kHuge, kHuge);
+        ASSERT_NE(pv, nullptr);
+        MUINT32* puiWords = static_cast<MUINT32*>(pv);
+        for (MUINT32 i = 0; i < kUnit; ++i) puiWords[i] = 0xDEAD0000u + (&pv - apv);
+    }
+    EXPECT_TRUE(v.adoptPage(apv[0]));
+    EXPECT_TRUE(v.adoptPage(apv[1]));
+    EXPECT_EQ(v.adoptableRoom(), 0u);
+    EXPECT_FALSE(v.adoptPage(apv[2])) << "no whole huge page of room is left";
+    EXPECT_EQ(static_cast<MUINT32*>(apv[2])[7], 0xDEAD0002u) << "a refused page stays the caller's";
+    EXPECT_EQ(v.data()[2 * kUnit + 7], 0xDEAD0000u) << "an adopted page keeps what it held";
+    EXPECT_EQ(v.data()[3 * kUnit + 7], 0xDEAD0001u);
+    for (int i = 0; i < 2; ++i) {
+        errno = 0;
+        EXPECT_EQ(msync(apv[i], 4096, MS_ASYNC), -1) << i;
+        EXPECT_EQ(errno, ENOMEM) << "the adopted page left its old address";
+    }
+    EXPECT_TRUE(HoldsPattern(v, 0, n));
+
+    // Written through the adopted pages, then past the room: the growth
+    // moves a region of several mappings.
+    for (; n < 4 * kUnit + 100; ++n) ASSERT_TRUE(v.append(Pattern(n))) << n;
+    EXPECT_EQ(v.room(), 8 * kUnit);
+    EXPECT_TRUE(HugeAligned(v.data()));
+    EXPECT_TRUE(HoldsPattern(v, 0, n));
+    EXPECT_EQ(v.adoptableRoom(), 3u);
+    v.release();
+    OS_UnmapPoolMemory(apv[2], kHuge);
 }
 
 // Grown when the next huge page is another mapping: the region moves, keeps

@@ -82,6 +82,22 @@ public:
     // the machine's memory.
     static void setHeldLimit(MUINT64 ullBytes);
     static MUINT64 getHeldLimit();
+    // Two pools of one compile count against the limit together: each one's
+    // requests see the bytes both hold, and a refusal in either shows in
+    // both. Null ends the sharing (on both sides); so does the destructor.
+    void shareLimitWith(TMemoryPool* pOther);
+
+    // For a pool that does not keep its active pages: gives back every page
+    // and block at once (the marks too), keeping its whole chunks for its
+    // next pages. takeChunk() then hands over one of them of kPoolChunkBytes
+    // at a time, its pages present and not cleared: the caller owns it from
+    // then on. Null when none is left (and in the builds whose pages come
+    // from the heap). returnChunk() takes such a chunk back (false, the
+    // caller keeps it, once the pool has as many as it handed over), so the
+    // pool never holds more than it held itself.
+    void releaseAll();
+    void* takeChunk();
+    bool returnChunk(void* pvChunk);
 
 private:
     // Every case of allocate(), a new page or block included.
@@ -120,7 +136,14 @@ private:
     MUINT32 allocBytes;
     MUINT64 heldBytes = 0;
     MBOOL refused = MFALSE;
+    TMemoryPool* limitPartner = nullptr;
+    std::vector<void*> freeChunks;  // whole chunks no page is carved from
+    size_t handedOut = 0;           // chunks takeChunk() gave and returnChunk() did not take back
 };
+
+// The size and alignment of the pool's largest chunks, the ones takeChunk()
+// hands over.
+inline constexpr size_t kPoolChunkBytes = size_t(2) << 20;
 
 // The held limit of every pool unless set otherwise: 3 GiB, several times
 // what a few megabytes of straight-line source need.
@@ -129,6 +152,7 @@ inline constexpr MUINT64 kPoolHeldLimit = 3ull << 30;
 // The calling thread's pool record, held in the thread's ThreadPoolSlot.
 struct TThreadPoolRecord {
     TMemoryPool* pool;
+    TMemoryPool* nodePool;  // made at its first use, with the pool's life
 };
 
 MBOOL AllocatePoolIndex();       // creates ThreadPoolSlot; true when valid
@@ -137,6 +161,14 @@ MBOOL CreateThreadMemoryPool();  // record and pool with one mark, unless presen
 void DestroyThreadMemoryPool();  // pops and frees the pool and the record
 TMemoryPool* GetThreadMemoryPool();
 void SetThreadMemoryPool(TMemoryPool* pPool);
+// The calling thread's pool for the back end's group nodes (a pool that does
+// not keep its active pages, emptied after each unit), made at the first
+// call; null when the thread has no pool record or no memory is left.
+TMemoryPool* GetThreadNodePool();
+// Gives a whole chunk back to the calling thread's node pool, which handed
+// it out (takeChunk); false, and the caller keeps it, when the thread has no
+// such pool or that pool has its chunks back already.
+MBOOL ReturnThreadNodeChunk(void* pvChunk);
 
 // Allocation from the calling thread's current pool; null when out of memory.
 void* PoolNew(size_t n);

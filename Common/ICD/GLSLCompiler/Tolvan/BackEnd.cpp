@@ -156,7 +156,63 @@ void BackEndCompiler::dumpGroupNodes(const char* pszTitle) {
     for (IrGroupNode* p = groupNodeHead; p != nullptr; p = p->next) p->dump(ownInfoSink);
 }
 
+namespace {
+
+// The group nodes of one unit live in the thread's node pool, installed for
+// the walk that builds them and the passes. No record of the unit points
+// into them once the passes have run, so their memory is free then: its
+// whole chunks, present and not cleared, become the object code's room
+// (adoptPage), which then takes no fresh pages from the kernel, and come back
+// to the node pool when the object code goes. The node pool counts against
+// the compile's memory limit together with the thread's pool.
+class UnitNodePool {
+public:
+    UnitNodePool() : pPool(GetThreadNodePool()) {
+        if (pPool == nullptr) return;  // the nodes come from the thread's pool
+        TMemoryPool* pOuter = GetThreadMemoryPool();
+        if (pOuter != nullptr) pPool->shareLimitWith(pOuter);
+        pSaved = t_pIrNodePool;
+        t_pIrNodePool = pPool;
+    }
+    ~UnitNodePool() { end(); }
+    UnitNodePool(const UnitNodePool&) = delete;
+    UnitNodePool& operator=(const UnitNodePool&) = delete;
+
+    // Every node is dead: their chunks fill the room of code past its words
+    // as far as they go; the rest stays for the next unit's nodes.
+    void handOver(IrWordVector& code) {
+        if (!end()) return;
+        for (MUINT32 n = code.adoptableRoom(); n != 0; --n) {
+            void* pv = pPool->takeChunk();
+            if (pv == nullptr) break;
+            if (!code.adoptPage(pv)) {
+                pPool->returnChunk(pv);
+                break;
+            }
+        }
+    }
+
+private:
+    // Ends the unit's use of the pool and frees its nodes; false without a pool.
+    bool end() {
+        if (pPool == nullptr) return false;
+        if (t_pIrNodePool == pPool) {
+            t_pIrNodePool = pSaved;
+            // A refusal in the node pool already shows in the thread's pool.
+            pPool->shareLimitWith(nullptr);
+            pPool->releaseAll();
+        }
+        return true;
+    }
+
+    TMemoryPool* const pPool;
+    TMemoryPool* pSaved = nullptr;
+};
+
+}  // namespace
+
 bool BackEndCompiler::compileUnit(IrGroup* pUnit, IrFunctionGroup* pFunction, IrWordVector& code) {
+    UnitNodePool nodePool;
     IrWalkContext nodes(&ownInfoSink);
     prepareWalk(nodes, IrWalkBuildGroupNodes);
     if (!pUnit->visit(nodes)) return false;
@@ -176,6 +232,7 @@ bool BackEndCompiler::compileUnit(IrGroup* pUnit, IrFunctionGroup* pFunction, Ir
     if (!(options & BackEndEmitObjectCode)) return true;
     const MUINT64 ullWanted = code.size() + (ullRecords + 16) * IrTokenRecord::kWords;
     if (ullWanted > code.room()) code.reserve(ullWanted > 2ull * code.room() ? ullWanted : 2ull * code.room());
+    nodePool.handOver(code);
     return pUnit->writeTokens(code);
 }
 

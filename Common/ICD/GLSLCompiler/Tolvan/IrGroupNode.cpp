@@ -27,7 +27,7 @@ static_assert(sizeof(IrDefinitionGroupNode) == 112 + sizeof(IrGroupNodeOutput));
 
 // ---- the default node
 
-IrDefaultGroupNode* IrDefaultGroupNode::create(MUINT32 uiKind) { return IrPoolNew<IrDefaultGroupNode>(uiKind); }
+IrDefaultGroupNode* IrDefaultGroupNode::create(MUINT32 uiKind) { return IrNodePoolNew<IrDefaultGroupNode>(uiKind); }
 
 IrGroupNode* IrNewInstructionNode(MUINT32 uiInputs, MUINT32 uiOutputs) {
     if (uiOutputs > 1) return IrInstructionNode<6, 2>::create();

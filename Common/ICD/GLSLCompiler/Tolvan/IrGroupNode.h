@@ -386,7 +386,7 @@ public:
 private:
     explicit IrDefaultGroupNode(MUINT32 uiKind) : IrGroupNode(uiKind) {}
     template <class T, class... Args>
-    friend T* IrPoolNew(Args&&... args);
+    friend T* IrNodePoolNew(Args&&... args);
 
     IrPoolVector<IrGroupNodeInput> inputRecords;
     IrPoolVector<IrGroupNodeOutput> outputRecords;
@@ -424,7 +424,7 @@ struct IrInputRoom<0> {
 template <MUINT32 kKind, MUINT32 kInputs, MUINT32 kOutputs, bool kDeMerges = false>
 class IrFixedGroupNode : public IrGroupNode {
 public:
-    static IrFixedGroupNode* create() { return IrPoolNew<IrFixedGroupNode>(); }
+    static IrFixedGroupNode* create() { return IrNodePoolNew<IrFixedGroupNode>(); }
 
     bool addInput(const IrOperand& operand) override {
         if constexpr (kInputs == 0) {
@@ -450,7 +450,7 @@ private:
         setDeMerges(deMerges.first());
     }
     template <class T, class... Args>
-    friend T* IrPoolNew(Args&&... args);
+    friend T* IrNodePoolNew(Args&&... args);
 
     [[no_unique_address]] IrInputRoom<kInputs> inputRecords;
     IrGroupNodeOutput outputRecords[kOutputs];
@@ -474,7 +474,7 @@ public:
     static constexpr MUINT32 kMostInputs = 6;
     static_assert(kInputs >= 1 && kInputs <= kMostInputs && kOutputs >= 1 && kOutputs <= 2);
 
-    static IrInstructionNode* create() { return IrPoolNew<IrInstructionNode>(); }
+    static IrInstructionNode* create() { return IrNodePoolNew<IrInstructionNode>(); }
 
     bool addInput(const IrOperand& operand) override {
         const MUINT32 n = inputCount();
@@ -508,7 +508,7 @@ private:
         setOutputs(outputRecords, kOutputs, 0);
     }
     template <class T, class... Args>
-    friend T* IrPoolNew(Args&&... args);
+    friend T* IrNodePoolNew(Args&&... args);
 
     IrGroupNodeInput inputRecords[kInputs];
     IrGroupNodeOutput outputRecords[kOutputs];

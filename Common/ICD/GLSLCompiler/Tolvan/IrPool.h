@@ -24,6 +24,19 @@ inline T* IrPoolNew(Args&&... args) {
     return pv != nullptr ? ::new (pv) T(std::forward<Args>(args)...) : nullptr;
 }
 
+// The pool the group nodes of the unit being compiled come from: a pool of
+// their own, given back once the passes have run (null: the thread's pool).
+inline thread_local TMemoryPool* t_pIrNodePool = nullptr;
+
+// Allocates and constructs a group node in the node pool (or, without one,
+// in the thread's pool); null when the pool has no memory.
+template <class T, class... Args>
+inline T* IrNodePoolNew(Args&&... args) {
+    TMemoryPool* const pPool = t_pIrNodePool;
+    void* pv = pPool != nullptr ? pPool->allocate(static_cast<MUINT32>(sizeof(T))) : PoolNew(sizeof(T));
+    return pv != nullptr ? ::new (pv) T(std::forward<Args>(args)...) : nullptr;
+}
+
 // A growable array of trivially copyable records in a pool. The capacity goes
 // 1, 2, 4, ...; a grown array is copied and the old storage stays in the pool.
 template <class T>

@@ -10,6 +10,7 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
+#include "Common/ICD/GLSLCompiler/Include/PoolAlloc.h"
 #include "Common/ICD/GLSLCompiler/OSDependent/Linux/osinclude.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrOperand.h"
 
@@ -67,26 +68,62 @@ public:
         count += n;
         return true;
     }
+    // Puts a huge page the caller owns (kMappedWords words aligned to their
+    // size, such as a pool's takeChunk()) in place of the first whole huge
+    // page of the mapped room past the words and past the pages adopted
+    // before: the words appended there later take no fault and no clearing
+    // by the kernel. True when the array owns the page now; false (the
+    // caller keeps it) when no such room is left or the move fails. The room
+    // past the words holds what the page held; nothing reads it, and the
+    // words appended overwrite it.
+    bool adoptPage(void* pvPage) {
+        if (!bMapped || pvPage == nullptr) return false;
+        const MUINT32 uiPast = (count + kMappedWords - 1) & ~(kMappedWords - 1);
+        const MUINT32 uiAt = uiPast > adoptedEnd ? uiPast : adoptedEnd;
+        if (capacity - uiAt < kMappedWords) return false;
+        if (!OS_MoveMappedPages(pvPage, words + uiAt, static_cast<size_t>(kMappedWords) * sizeof(MUINT32)))
+            return false;
+        adoptedEnd = uiAt + kMappedWords;
+        return true;
+    }
+    // Whole huge pages of the mapped room that adoptPage() can still fill.
+    MUINT32 adoptableRoom() const {
+        if (!bMapped) return 0;
+        const MUINT32 uiPast = (count + kMappedWords - 1) & ~(kMappedWords - 1);
+        const MUINT32 uiAt = uiPast > adoptedEnd ? uiPast : adoptedEnd;
+        return (capacity - uiAt) / kMappedWords;
+    }
     // Exchanges the words and the storage of the two arrays.
     void swap(IrWordVector& other) {
         MUINT32* const puiWords = words;
         const MUINT32 uiCount = count;
         const MUINT32 uiCapacity = capacity;
+        const MUINT32 uiAdopted = adoptedEnd;
         const bool bWasMapped = bMapped;
         words = other.words, count = other.count, capacity = other.capacity, bMapped = other.bMapped;
+        adoptedEnd = other.adoptedEnd;
         other.words = puiWords, other.count = uiCount, other.capacity = uiCapacity, other.bMapped = bWasMapped;
+        other.adoptedEnd = uiAdopted;
     }
     void clear() { count = 0; }
     // Empties the array and gives its storage back.
+    // Mapped storage goes back a huge page at a time to the calling thread's
+    // node pool as far as that pool handed out pages (adoptPage): so a
+    // thread's next compile writes its nodes and then its object code into
+    // pages it holds already, as the thread's pool reuses its own pages.
     void release() {
         if (bMapped) {
-            OS_UnmapPoolMemory(words, static_cast<size_t>(capacity) * sizeof(MUINT32));
+            MUINT32 uiKept = 0;
+            while (uiKept < capacity && ReturnThreadNodeChunk(words + uiKept)) uiKept += kMappedWords;
+            if (uiKept < capacity)
+                OS_UnmapPoolMemory(words + uiKept, static_cast<size_t>(capacity - uiKept) * sizeof(MUINT32));
         } else if (words != nullptr && g_poAllocator != nullptr) {
             g_poAllocator->Free(words);
         }
         words = nullptr;
         count = 0;
         capacity = 0;
+        adoptedEnd = 0;
         bMapped = false;
     }
 
@@ -129,6 +166,7 @@ private:
     MUINT32* words = nullptr;
     MUINT32 count = 0;
     MUINT32 capacity = 0;
+    MUINT32 adoptedEnd = 0;  // the end of the room adoptPage() filled, in words
     bool bMapped = false;
 };
 

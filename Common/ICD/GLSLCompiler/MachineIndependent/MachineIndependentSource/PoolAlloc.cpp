@@ -1,6 +1,7 @@
 #include "Common/ICD/GLSLCompiler/Include/PoolAlloc.h"
 
 #include <stdio.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <atomic>
 #include <mutex>
@@ -46,7 +47,7 @@ TPoolPageHeader* HeapPage(size_t cb) { return static_cast<TPoolPageHeader*>(mall
 // little. The largest chunks are aligned to their size and can be backed by
 // huge pages. Pages larger than kLargestStride come from the heap.
 constexpr size_t kFirstChunkBytes = 64u << 10;
-constexpr size_t kLargestChunkBytes = 2u << 20;
+constexpr size_t kLargestChunkBytes = kPoolChunkBytes;
 constexpr size_t kLargestStride = 64u << 10;
 constexpr size_t kSystemPageBytes = 4096;
 // Blocks from this size on (the arrays of a large compile) are mapped as
@@ -128,6 +129,7 @@ TMemoryPool::TMemoryPool(MBOOL bKeepsActivePages, MUINT32 growthIncrement, MUINT
 }
 
 TMemoryPool::~TMemoryPool() {
+    shareLimitWith(nullptr);
     // Pages still in use stay mapped when the pool leaves them alone.
     const bool bKeepChunks = keepsActivePages && activeList != nullptr;
     if (!keepsActivePages) {
@@ -147,6 +149,9 @@ TMemoryPool::~TMemoryPool() {
             if (c.bytes != kLargestChunkBytes || !KeepChunk(c.base)) OS_UnmapPoolMemory(c.base, c.bytes);
         }
     }
+    for (void* pv : freeChunks) {
+        if (!KeepChunk(pv)) OS_UnmapPoolMemory(pv, kLargestChunkBytes);
+    }
 }
 
 TPoolPageHeader* TMemoryPool::newPage() {
@@ -157,7 +162,13 @@ TPoolPageHeader* TMemoryPool::newPage() {
                 ? kFirstChunkBytes
                 : (chunks.back().bytes >= kLargestChunkBytes / 2 ? kLargestChunkBytes : chunks.back().bytes * 2);
         const size_t cbAlign = cbChunk == kLargestChunkBytes ? kLargestChunkBytes : kSystemPageBytes;
-        void* pv = cbChunk == kLargestChunkBytes ? TakeKeptChunk() : nullptr;
+        void* pv = nullptr;
+        if (cbChunk == kLargestChunkBytes && !freeChunks.empty()) {
+            pv = freeChunks.back();
+            freeChunks.pop_back();
+        } else if (cbChunk == kLargestChunkBytes) {
+            pv = TakeKeptChunk();
+        }
         if (pv == nullptr) pv = OS_MapPoolMemory(cbChunk, cbAlign);
         if (pv == nullptr) return nullptr;
         chunks.push_back(TPoolChunk{pv, cbChunk});
@@ -209,8 +220,10 @@ void* TMemoryPool::allocateAnyCase(MUINT32 n) {
 
     const MUINT64 ullWithHeader = static_cast<MUINT64>(n) + pageHeaderBytes;
     const MUINT64 ullPages = ullWithHeader > pageBytes ? (ullWithHeader + pageBytes - 1) / pageBytes : 1;
-    if (heldBytes + ullPages * pageBytes > s_ullHeldLimit.load(std::memory_order_relaxed)) {
+    const MUINT64 ullShared = limitPartner != nullptr ? limitPartner->heldBytes : 0;
+    if (heldBytes + ullShared + ullPages * pageBytes > s_ullHeldLimit.load(std::memory_order_relaxed)) {
         refused = MTRUE;
+        if (limitPartner != nullptr) limitPartner->refused = MTRUE;
         return nullptr;
     }
     if (ullWithHeader > pageBytes) {
@@ -282,6 +295,58 @@ void TMemoryPool::popAll() {
     while (!marks.empty()) pop();
 }
 
+void TMemoryPool::shareLimitWith(TMemoryPool* pOther) {
+    if (pOther == this) return;
+    if (limitPartner != nullptr) limitPartner->limitPartner = nullptr;
+    limitPartner = pOther;
+    if (pOther == nullptr) return;
+    if (pOther->limitPartner != nullptr) pOther->limitPartner->limitPartner = nullptr;
+    pOther->limitPartner = this;
+}
+
+void TMemoryPool::releaseAll() {
+    if (keepsActivePages) return;
+    while (activeList != nullptr) {
+        TPoolPageHeader* pNext = activeList->nextPage;
+        releasePage(activeList);
+        activeList = pNext;
+    }
+    while (spareList != nullptr) {
+        TPoolPageHeader* pNext = spareList->nextPage;
+        releasePage(spareList);
+        spareList = pNext;
+    }
+    marks.clear();
+    currentPage = nullptr;
+    pageOffset = pageBytes;
+    heldBytes = 0;
+    // The smaller chunks go; the whole ones serve the next pages.
+    for (const TPoolChunk& c : chunks) {
+        if (c.bytes == kLargestChunkBytes)
+            freeChunks.push_back(c.base);
+        else
+            OS_UnmapPoolMemory(c.base, c.bytes);
+    }
+    chunks.clear();
+    chunkCursor = nullptr;
+    chunkLeft = 0;
+}
+
+void* TMemoryPool::takeChunk() {
+    if (freeChunks.empty()) return nullptr;
+    void* pv = freeChunks.back();
+    freeChunks.pop_back();
+    ++handedOut;
+    return pv;
+}
+
+bool TMemoryPool::returnChunk(void* pvChunk) {
+    if (pvChunk == nullptr || handedOut == 0) return false;
+    freeChunks.push_back(pvChunk);
+    --handedOut;
+    return true;
+}
+
 void TMemoryPool::setHeldLimit(MUINT64 ullBytes) { s_ullHeldLimit.store(ullBytes, std::memory_order_relaxed); }
 
 MUINT64 TMemoryPool::getHeldLimit() { return s_ullHeldLimit.load(std::memory_order_relaxed); }
@@ -308,7 +373,7 @@ MBOOL CreateThreadMemoryPool() {
         return MFALSE;
     }
     TMemoryPool* pPool = ::new (pvPool) TMemoryPool(MTRUE, 8192, 16);
-    TThreadPoolRecord* pRecord = ::new (pvRecord) TThreadPoolRecord{pPool};
+    TThreadPoolRecord* pRecord = ::new (pvRecord) TThreadPoolRecord{pPool, nullptr};
     if (!SetThreadRecord(pRecord)) {
         pPool->~TMemoryPool();
         free(pvPool);
@@ -327,6 +392,10 @@ void DestroyThreadMemoryPool() {
         pRecord->pool->~TMemoryPool();
         free(pRecord->pool);
     }
+    if (pRecord->nodePool != nullptr) {
+        pRecord->nodePool->~TMemoryPool();
+        free(pRecord->nodePool);
+    }
     free(pRecord);
     SetThreadRecord(nullptr);
 }
@@ -341,6 +410,25 @@ void SetThreadMemoryPool(TMemoryPool* pPool) {
     TThreadPoolRecord* pRecord = ThreadRecord();
     if (!GLSL_ASSERT(pRecord != nullptr)) return;
     pRecord->pool = pPool;
+}
+
+TMemoryPool* GetThreadNodePool() {
+    if (s_ThreadPoolSlot == OS_INVALID_TLS_INDEX) return nullptr;
+    TThreadPoolRecord* pRecord = ThreadRecord();
+    if (pRecord == nullptr) return nullptr;
+    if (pRecord->nodePool == nullptr) {
+        void* pv = malloc(sizeof(TMemoryPool));
+        if (pv == nullptr) return nullptr;
+        pRecord->nodePool = ::new (pv) TMemoryPool(MFALSE, 8192, 16);
+    }
+    return pRecord->nodePool;
+}
+
+MBOOL ReturnThreadNodeChunk(void* pvChunk) {
+    if (s_ThreadPoolSlot == OS_INVALID_TLS_INDEX) return MFALSE;
+    TThreadPoolRecord* pRecord = ThreadRecord();
+    if (pRecord == nullptr || pRecord->nodePool == nullptr) return MFALSE;
+    return pRecord->nodePool->returnChunk(pvChunk) ? MTRUE : MFALSE;
 }
 
 void* PoolNew(size_t n) {

@@ -36,6 +36,12 @@ void* OS_MapGrowableMemory(size_t cb, size_t alignment);
 // without a copy. The new start, or null when the address space is exhausted
 // or cbNew is not larger (the old region is unchanged then).
 void* OS_GrowMappedMemory(void* pv, size_t cbOld, size_t cbNew, size_t alignment);
+// Moves the pages of [pvFrom, +cb) (present ones keep their contents) onto
+// [pvTo, +cb), which they replace; [pvFrom, +cb) is no longer mapped then.
+// Both are page-aligned, and a huge page moves whole when both are aligned to
+// one. False (nothing changed) when the move cannot be made. A region of
+// OS_MapGrowableMemory that took in pages this way still grows.
+bool OS_MoveMappedPages(void* pvFrom, void* pvTo, size_t cb);
 // Returns a region that one of the calls above gave, with its size.
 void OS_UnmapPoolMemory(void* pv, size_t cb);
 // Lets the kernel take back the pages of such a region when it needs memory;

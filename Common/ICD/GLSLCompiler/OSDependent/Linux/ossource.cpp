@@ -84,6 +84,26 @@ void AdviseHugePages(void* pv, size_t cb, size_t alignment) {
     if (alignment % kHugePageBytes == 0) madvise(pv, cb, MADV_HUGEPAGE);
 }
 
+// Moves the pages of [pvFrom, +cb) onto [pvTo, +cb) one alignment unit at a
+// time: a region that took in pages of other mappings (OS_MoveMappedPages)
+// is several mappings, which one move cannot take as a whole. All or nothing:
+// when a unit cannot move, those moved already go back.
+bool MoveByUnits(void* pvFrom, void* pvTo, size_t cb, size_t alignment) {
+    if (alignment == 0 || cb % alignment != 0) return false;
+    MUINT8* const pucFrom = static_cast<MUINT8*>(pvFrom);
+    MUINT8* const pucTo = static_cast<MUINT8*>(pvTo);
+    for (size_t cbDone = 0; cbDone < cb; cbDone += alignment) {
+        if (mremap(pucFrom + cbDone, alignment, alignment, MREMAP_MAYMOVE | MREMAP_FIXED, pucTo + cbDone) != MAP_FAILED)
+            continue;
+        while (cbDone != 0) {
+            cbDone -= alignment;
+            mremap(pucTo + cbDone, alignment, alignment, MREMAP_MAYMOVE | MREMAP_FIXED, pucFrom + cbDone);
+        }
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void* OS_MapPoolMemory(size_t cb, size_t alignment) {
@@ -116,12 +136,25 @@ void* OS_GrowMappedMemory(void* pv, size_t cbOld, size_t cbNew, size_t alignment
         if (pvTarget == nullptr) return nullptr;
         pvNew = mremap(pv, cbOld, cbNew, MREMAP_MAYMOVE | MREMAP_FIXED, pvTarget);
         if (pvNew == MAP_FAILED) {
+            // The region is several mappings. A failed move may have
+            // unmapped the target already, so the units go to a new one.
             munmap(pvTarget, cbNew);
-            return nullptr;
+            pvTarget = MapAligned(cbNew, alignment);
+            if (pvTarget == nullptr) return nullptr;
+            if (!MoveByUnits(pv, pvTarget, cbOld, alignment)) {
+                munmap(pvTarget, cbNew);
+                return nullptr;
+            }
+            pvNew = pvTarget;
         }
     }
     AdviseHugePages(pvNew, cbNew, alignment);
     return pvNew;
+}
+
+bool OS_MoveMappedPages(void* pvFrom, void* pvTo, size_t cb) {
+    if (pvFrom == nullptr || pvTo == nullptr || cb == 0) return false;
+    return mremap(pvFrom, cb, cb, MREMAP_MAYMOVE | MREMAP_FIXED, pvTo) != MAP_FAILED;
 }
 
 void OS_UnmapPoolMemory(void* pv, size_t cb) {
