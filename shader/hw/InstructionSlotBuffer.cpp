@@ -222,6 +222,25 @@ constexpr HwWordForm kE14 =
 constexpr const HwWordForm* kSeqE[] = {&kE1, &kE2, &kE3,  &kE4,  &kE5,  &kE6, &kE7,
                                        &kE8, &kE9, &kE10, &kE11, &kE12, &kE6, &kE14};
 
+// Sequence F (r, s): the colour sequence E left in s as 256 k + l (k the
+// channel's byte, l the bits below it) given again as 257 k / 65536 in r:
+// the byte repeated below itself, so that a bitwise combination with a
+// destination channel 1 + k' / 255 (whose leading sixteen fraction bits are
+// 257 k') keeps no bits below the byte the target stores.
+constexpr HwWordForm kF1 =
+    E(1).K(F::Dest, 12).U(F::SrcB, 1).K(F::SrcE, 25).K(F::Pair36, 1).K(F::Pair38, 1).K(F::Pair40, 1);
+constexpr HwWordForm kF3 =
+    E(1).K(F::Dest, 10).K(F::SrcB, 12).K(F::SrcE, 27).K(F::Pair36, 1).K(F::Pair38, 1).K(F::Pair40, 1);
+constexpr HwWordForm kF4 = E(2).U(F::Dest, 0)
+                               .K(F::SrcA, 10)
+                               .K(F::SrcB, 12)
+                               .K(F::SrcE, 25)
+                               .K(F::Pair36, 1)
+                               .K(F::Pair38, 1)
+                               .K(F::Pair40, 1)
+                               .K(F::Pair42, 3);
+constexpr const HwWordForm* kSeqF[] = {&kF1, &kE9, &kF3, &kF4};
+
 template <size_t N>
 constexpr HwSequence Sequence(const HwWordForm* const (&words)[N]) {
     return {words, static_cast<MUINT8>(N), words[0]->argCount};
@@ -323,4 +342,9 @@ void InstructionSlotBuffer::EmitSequenceD(MUINT32 r) {
 void InstructionSlotBuffer::EmitSequenceE(MUINT32 r, MUINT32 s, MUINT32 uiFlag) {
     const MUINT32 args[] = {r, s, uiFlag};
     Emit(Sequence(kSeqE), args);
+}
+
+void InstructionSlotBuffer::EmitSequenceF(MUINT32 r, MUINT32 s) {
+    const MUINT32 args[] = {r, s, 0};
+    Emit(Sequence(kSeqF), args);
 }

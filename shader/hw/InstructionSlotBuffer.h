@@ -40,6 +40,9 @@ public:
     void EmitSequenceD(MUINT32 r);
     // r and s are operand codes here, written unchanged.
     void EmitSequenceE(MUINT32 r, MUINT32 s, MUINT32 uiFlag);
+    // After EmitSequenceE (r, s, f): r again, the byte the sequence left in
+    // s repeated below itself (operand codes as there).
+    void EmitSequenceF(MUINT32 r, MUINT32 s);
 
     bool Failed() const { return m_bFailed; }
     MUINT32 SlotCount() const { return static_cast<MUINT32>(m_pEnd - m_pBegin); }

@@ -118,6 +118,31 @@ void GenProgramTemplate30::WriteConstants(ProgramConstantBlock* b) const {
         b->SetFloat(58 + i, static_cast<float>((m_uiPlaneMask >> (8 * kBytes[i])) & 0xFF) / 255.0f);
 }
 
+namespace {
+
+// The words that give the colour registers 8 and 9 the destination's
+// channels (registers 12 and 13) where channel mask k leaves them out.
+template <class Next>
+void MaskChannels(Next* next, MUINT32 k) {
+    // Per pair of channels: {Dest, SrcA} and the word for bits (low, high) of the pair.
+    struct PairWords {
+        MUINT32 dest, src;
+        MUINT32 shift;
+    };
+    for (const PairWords& pw : {PairWords{9, 13, 2}, PairWords{8, 12, 0}}) {
+        const MUINT32 lo = (k >> pw.shift) & 1, hi = (k >> (pw.shift + 1)) & 1;
+        if (lo && hi) continue;
+        if (!lo && !hi)
+            HwInstructionWord::EncodeOp20B((*next)(), pw.dest, pw.src, 0, 2, 2, 2);
+        else if (hi)
+            HwInstructionWord::EncodeOp20B((*next)(), pw.dest, pw.src, 1, 0, 0, 0);
+        else
+            HwInstructionWord::EncodeOp20B((*next)(), pw.dest, pw.src, 2, 3, 3, 3);
+    }
+}
+
+}  // namespace
+
 void GenProgramTemplate30::Generate(const FragmentState& s, MUINT32 uiChannels, MUINT32 i, MUINT32* pbReads) {
     if (i >= 8) return;
     const MUINT32 m = s.auiWriteMask[i] & uiChannels;
@@ -132,25 +157,19 @@ void GenProgramTemplate30::Generate(const FragmentState& s, MUINT32 uiChannels, 
             *pbReads = 0;
             return;
         }
-        // Per pair of channels: {Dest, SrcA} and the word for bits (low, high) of the pair.
-        struct PairWords {
-            MUINT32 dest, src;
-            MUINT32 shift;
-        };
-        for (const PairWords& pw : {PairWords{9, 13, 2}, PairWords{8, 12, 0}}) {
-            const MUINT32 lo = (k >> pw.shift) & 1, hi = (k >> (pw.shift + 1)) & 1;
-            if (lo && hi) continue;
-            if (!lo && !hi)
-                HwInstructionWord::EncodeOp20B(next(), pw.dest, pw.src, 0, 2, 2, 2);
-            else if (hi)
-                HwInstructionWord::EncodeOp20B(next(), pw.dest, pw.src, 1, 0, 0, 0);
-            else
-                HwInstructionWord::EncodeOp20B(next(), pw.dest, pw.src, 2, 3, 3, 3);
-        }
+        MaskChannels(&next, k);
         return;
     }
     m_oSlots.EmitSequenceE(0, 16, 1);
     m_oSlots.EmitSequenceE(2, 18, 0);
+    // The raster operation combines the bits of the source bytes with the
+    // destination's: each byte repeated below itself, as the destination's
+    // 1 + k / 255 holds it, so that the result keeps no stray bits below
+    // the byte (they would move its rounding to the target's format).
+    if (s.bRasterOp) {
+        m_oSlots.EmitSequenceF(0, 16);
+        m_oSlots.EmitSequenceF(2, 18);
+    }
     m_uiFlags |= 1;
     HwInstructionWord::EncodeOp20A(next(), 2, 1, 0, 0, 0, 2);
     HwInstructionWord::EncodeOp4B(next(), 0, 0, 2, 0, 2, 2);
@@ -176,6 +195,10 @@ void GenProgramTemplate30::Generate(const FragmentState& s, MUINT32 uiChannels, 
     HwInstructionWord::EncodeOp4A(next(), 1, 1, 2, 0, 2, 2, 2);
     HwInstructionWord::EncodeOp20B(next(), 8, 0, 0, 2, 2, 2);
     HwInstructionWord::EncodeOp20B(next(), 9, 1, 0, 2, 2, 2);
+    // The colour write mask holds for the raster operation's result too:
+    // the channels it leaves out take the destination's again, as on the
+    // mask path (a plane mask has masked them already).
+    if (!s.bPlaneMask) MaskChannels(&next, CopyWriteMask(m));
 }
 
 void GenProgramTemplate30::Emit(HwProgram* p) const {

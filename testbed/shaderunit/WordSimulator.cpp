@@ -166,6 +166,10 @@ struct Executor {
             *out = env.face.v[lane];
             return true;
         }
+        if ((code == 125 || code == 126) && env.hasConversionOffsets) {
+            *out = env.conversionOffset[code - 125].v[lane];
+            return true;
+        }
         if (code >= 64 && code < 121 && inSet[code]) {
             *out = in[code].v[lane];
             return true;
@@ -643,11 +647,16 @@ bool Executor::RunAlu(uint64_t word) {
             continue;
         }
         case 22: {
-            // Bitwise logic of two values 65536 + p (bits 22-28) and
-            // 65536 + q (the first operand): bit k of the result's 16 bits
-            // is bit (2 x bit k of p + bit k of q) of the slot's truth
-            // table, whose bit 0 is the slot's selector bit (7 or 6) and
-            // bits 1 to 3 its bits of pairs 36, 42 and 44.
+            // Bitwise logic of two values 65536 + p (the first operand) and
+            // 65536 + q (bits 22-28): bit k of the result's 16 bits is bit
+            // (2 x bit k of p + bit k of q) of the slot's truth table, whose
+            // bit 0 is the slot's selector bit (7 or 6) and bits 1 to 3 its
+            // bits of pairs 36, 42 and 44. The first operand takes the
+            // doubled place: the output stage's raster operations, whose
+            // codes are truth tables over (source, destination), name the
+            // source colour first and the destination in bits 22-28, and
+            // GL's copy must give the source. (The code generator's tables,
+            // and, or and exclusive or, do not tell the operands apart.)
             if (!first(sl, sl.a, &x) || !second(sl.b, &y)) return false;
             if (sl.c == 0 && w.srcE >= 64 && w.srcE != kNoOperand) {
                 // The counter test after a jump: the counter's mantissa
@@ -669,32 +678,41 @@ bool Executor::RunAlu(uint64_t word) {
                 counterWrite = true;
                 continue;
             }
-            // The unit combines the mantissas of two positive values of one
-            // exponent bit by bit and keeps the exponent. The integers
+            // The unit combines the mantissas of two values bit by bit and
+            // keeps the first operand's sign and exponent. The integers
             // 65536 + p and 65536 + q give 65536 + r over their 16 bits; the
             // values in [1, 2) whose fraction bits are flags (the clip
             // test's codes, the plane masks 1 + 2^-8 ... 1 + 2^-1 that the
-            // plane loop tests) combine all 23.
+            // plane loop tests, the colours 1 + c the raster operations
+            // combine) combine all 23. A value of another exponent masks the
+            // first operand's fraction bits (the raster operations' cut of a
+            // colour to its leading fraction bits, a value in [0, 1] and the
+            // mask 0x3FFFF000).
             const auto parts = [](uint32_t v, uint32_t* e, uint32_t* mantissa) {
                 *e = (v >> 23) & 0xFF;
                 *mantissa = v & 0x7FFFFF;
-                return (v >> 31) == 0 && *e != 0 && *e != 0xFF;
+                return *e != 0xFF;
             };
+            // A colour of 1.0 raised by 1 to 2.0 reads as a fraction of all
+            // ones beside a value in [1, 2): saturated.
+            if (x == 0x40000000u && (y >> 23) == 127) x = 0x3FFFFFFFu;
+            if (y == 0x40000000u && (x >> 23) == 127) y = 0x3FFFFFFFu;
             uint32_t ep = 0, eq = 0, p = 0, q = 0;
-            if (!parts(y, &ep, &p) || !parts(x, &eq, &q) || ep != eq)
+            if (!parts(x, &ep, &p) || !parts(y, &eq, &q) || (y >> 31) != 0 || eq == 0 ||
+                (ep != eq && ((x >> 31) != 0 || eq != 127)))
                 return Fail("logic operands %g, %g are no two positive values of one exponent",
-                            static_cast<double>(F(y)), static_cast<double>(F(x)));
+                            static_cast<double>(F(x)), static_cast<double>(F(y)));
             constexpr uint32_t kIntegerExponent = 127 + 16;  // 65536 to 131071
-            const bool integers = ep == kIntegerExponent;
+            const bool integers = ep == kIntegerExponent && eq == ep;
             if (integers && ((p | q) & 0x7F) != 0)
-                return Fail("logic operands %g, %g outside 65536 + a 16-bit value", static_cast<double>(F(y)),
-                            static_cast<double>(F(x)));
+                return Fail("logic operands %g, %g outside 65536 + a 16-bit value", static_cast<double>(F(x)),
+                            static_cast<double>(F(y)));
             const unsigned low = integers ? 7 : 0;
-            if (ep == 127) m.m_planeFlags = true;
+            if (ep == 127 && eq == 127) m.m_planeFlags = true;
             const uint32_t table = ((w.modeBits >> (s == 0 ? 2 : 1)) & 1) | sl.e << 1 | sl.d << 2 | sl.f << 3;
             uint32_t bits = 0;
             for (unsigned k = low; k < 23; ++k) bits |= ((table >> (2 * ((p >> k) & 1) + ((q >> k) & 1))) & 1) << k;
-            r = F(ep << 23 | bits);
+            r = F((x & 0xFF800000u) | bits);
             modifier = false;
             break;
         }

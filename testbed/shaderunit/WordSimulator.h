@@ -90,6 +90,15 @@ struct Environment {
     // where a stage has no facing).
     Pair position{};
     Pair face{{0x3F800000, 0x3F800000}};
+    // Special inputs 125 and 126, the pixel stage's conversion offsets of
+    // the first and the second channel pair, each 1024 + t: the raster
+    // operations' words add 4 t / 256 of a byte's step to a colour before
+    // they cut it to its byte, so t = 32 (half a step) rounds to the
+    // nearest byte, as GL converts colours. The board does not dither:
+    // every fragment reads 1024 + 32 in both. Unset (outside the pixel
+    // stage), a read of them stops the unit.
+    bool hasConversionOffsets = false;
+    Pair conversionOffset[2]{};
     // The pixel stage's four-channel mode, where every register holds two
     // lanes of two channels (lane 0 channels 0 and 1, lane 1 channels 2
     // and 3) and a run computes one lane: -1 off, else the lane of this

@@ -5846,6 +5846,47 @@ void GlslTexelOfBaseFormat() {
     G::glDeleteTextures(1, &name);
 }
 
+// A logic operation on colours of whole bytes: the destination in columns
+// of bytes, then the source in rows of bytes over them under `op`; Masked
+// writes red, blue and alpha only, Blended has blending on as well, which
+// the logic operation overrides (GL 2.0 4.1.10).
+template <class G, GLenum Op, int Variant>
+void LogicOpOnBytes() {
+    static constexpr GLubyte kBytes[8][4] = {{0, 255, 128, 1},   {255, 0, 127, 254}, {141, 129, 85, 170},
+                                             {200, 54, 1, 128},  {2, 253, 170, 85},  {129, 141, 255, 0},
+                                             {85, 170, 200, 31}, {254, 1, 64, 192}};
+    G::glClearColor(0, 0, 0, 0);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    for (int k = 0; k < 8; ++k) {
+        const GLubyte* c = kBytes[k];
+        G::glColor4f(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
+        G::glBegin(GL_QUADS);
+        const float x0 = -1 + 0.25f * k, x1 = x0 + 0.25f;
+        G::glVertex2f(x0, -1), G::glVertex2f(x1, -1), G::glVertex2f(x1, 1), G::glVertex2f(x0, 1);
+        G::glEnd();
+    }
+    G::glEnable(GL_COLOR_LOGIC_OP);
+    G::glLogicOp(Op);
+    if (Variant == 1) G::glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+    if (Variant == 2) {
+        G::glEnable(GL_BLEND);
+        G::glBlendFunc(GL_ONE, GL_ONE);
+    }
+    for (int k = 0; k < 8; ++k) {
+        const GLubyte* c = kBytes[(k + 3) % 8];
+        G::glColor4f(c[3] / 255.0f, c[2] / 255.0f, c[1] / 255.0f, c[0] / 255.0f);
+        G::glBegin(GL_QUADS);
+        const float y0 = -1 + 0.25f * k, y1 = y0 + 0.25f;
+        G::glVertex2f(-1, y0), G::glVertex2f(1, y0), G::glVertex2f(1, y1), G::glVertex2f(-1, y1);
+        G::glEnd();
+    }
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+    G::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    G::glLogicOp(GL_COPY);
+    G::glDisable(GL_COLOR_LOGIC_OP);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -5922,7 +5963,9 @@ const SceneCase kScenes[] = {
     {"stencil test and masked clear", R7V_SCENE(StencilTestAndMaskedClear), 0, 0, 0,
      "stencil values are exact; coverage by the same rule"},
     {"blend modes", R7V_SCENE(BlendModes), 0, 0, 0, "blended colours round alike"},
-    {"logic op", R7V_SCENE(LogicOps), 0, 0, 0, "logic operations on the bytes are exact"},
+    {"logic op", R7V_SCENE(LogicOps), 2, 2, 0,
+     "logic operations on the bytes are exact; where a smooth colour lies at a byte's rounding boundary the "
+     "interpolation may give a source byte one apart, which the bitwise operation carries into other bits"},
     {"fog", R7V_SCENE(Fog), 1600, 1500, 700,
      "the board computes the fog factor at the vertices, clamped there, and interpolates it (GL 2.0 3.10 allows "
      "it); OSMesa clamps each fragment's: they part where a triangle's distances run past the start or end"},
@@ -6504,6 +6547,27 @@ const SceneCase kScenes[] = {
     {"a viewport for each GLSL draw", &ViewportForEachDraw<MesaRaster, false, true>, &ViewportForEachDraw<BoardRaster, false, true>, 0, 0, 0, "each draw in its own viewport, none in another's"},
     {"a viewport for each GLSL array draw", &ViewportForEachDraw<MesaRaster, true, true>, &ViewportForEachDraw<BoardRaster, true, true>, 0, 0, 0, "each draw in its own viewport, none in another's"},
     {"GLSL viewports and depth ranges between draws", &ViewportsAndDepthRangesBetweenDraws<MesaRaster, true>, &ViewportsAndDepthRangesBetweenDraws<BoardRaster, true>, 0, 0, 0, "each draw mapped by its own viewport and depth range"},
+    // GL's sixteen logic operations on bytes, under a colour mask and over blending.
+#define R7V_LOGIC_BYTES_ROW(name, op, variant) {name, &LogicOpOnBytes<Mesa, op, variant>, &LogicOpOnBytes<Board, op, variant>, 0, 0, 0, "each operation on the source and destination bytes, exact"}
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, CLEAR", GL_CLEAR, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, AND", GL_AND, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, AND_REVERSE", GL_AND_REVERSE, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, COPY", GL_COPY, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, AND_INVERTED", GL_AND_INVERTED, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, NOOP", GL_NOOP, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, XOR", GL_XOR, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, OR", GL_OR, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, NOR", GL_NOR, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, EQUIV", GL_EQUIV, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, INVERT", GL_INVERT, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, OR_REVERSE", GL_OR_REVERSE, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, COPY_INVERTED", GL_COPY_INVERTED, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, OR_INVERTED", GL_OR_INVERTED, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, NAND", GL_NAND, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, SET", GL_SET, 0),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, XOR under a colour mask", GL_XOR, 1),
+    R7V_LOGIC_BYTES_ROW("logic op on bytes, AND_REVERSE over blending", GL_AND_REVERSE, 2),
+#undef R7V_LOGIC_BYTES_ROW
     // clang-format on
 };
 // The row of the table of that name.
@@ -6738,7 +6802,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 360);
+    EXPECT_GE(drawn, 379);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -130,7 +130,7 @@ TEST_F(FragmentTest, WriteMaskPlaneMaskAndRasterOp) {
     EXPECT_EQ(t.m_oSlots.SlotCount(), 1u);
     struct Row {
         MUINT32 plane, rop, mask, words;
-    } rows[] = {{1, 0, 0xFF80FFFFu, 41}, {0, 1, 0, 39}, {1, 1, 0xFFFFFFFFu, 45}};
+    } rows[] = {{1, 0, 0xFF80FFFFu, 41}, {0, 1, 0, 47}, {1, 1, 0xFFFFFFFFu, 53}};
     for (const Row& r : rows) {
         s.bPlaneMask = r.plane;
         s.bRasterOp = r.rop;
@@ -143,6 +143,14 @@ TEST_F(FragmentTest, WriteMaskPlaneMaskAndRasterOp) {
         t.Emit(p.get());
         EXPECT_EQ(p->m_ucConstEntryCount, r.plane ? 11u : 9u);
     }
+    // The raster operation's result keeps the write mask: the channels it
+    // leaves out take the destination's again, as on the mask path.
+    s.bPlaneMask = 0;
+    s.auiWriteMask[0] = 7;
+    t.Generate(s, 15, 0, &reads);
+    ASSERT_EQ(t.m_oSlots.SlotCount(), 48u);
+    HwInstructionWord::EncodeOp20B(&w, 9, 13, 2, 3, 3, 3);
+    EXPECT_EQ(Word(t, 47), w.m_ullBits);
     EXPECT_EQ(GenProgramTemplate30::RasterOpCode(1), 0u);
     EXPECT_EQ(GenProgramTemplate30::RasterOpCode(16), 15u);
     EXPECT_EQ(GenProgramTemplate30::RasterOpCode(0), 15u);

@@ -6,11 +6,14 @@
 // registers 24 and 26, and a comparison into destination 64 kills the pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/runtime/GlobalAllocator.h"
+#include "shader/program/FixedFragments.h"
 #include "testbed/board/Sim3dPixelPass.h"
 #include "testbed/shaderunit/BoardUnit.h"
 #include "testbed/shaderunit/WordFields.h"
@@ -358,6 +361,93 @@ TEST_F(BoardPixelUnit, DerivativesAreTheDifferencesAcrossTheFragmentsQuad) {
     one.preloaded[0] = true;
     EXPECT_FALSE(wordsim::BoardUnit()(one));
     EXPECT_NE(one.error.find("derivative 136"), std::string::npos) << one.error;
+}
+
+// The driver's raster-operation words (colour write mask, plane mask and
+// raster operation fragment) carry out each of GL's sixteen logic
+// operations on colours of whole bytes exactly: the source byte and the
+// destination's, under the operation's hardware code, give GL's byte in all
+// four channels. The constants are the fragment's: its eight pairs, the
+// built-in pair (1024, 0) of its register 33 and the pixel program's
+// constants 0 and 1.
+TEST_F(BoardPixelUnit, TheRasterOperationWordsGiveGLsLogicOperationsOnBytes) {
+    // GL's operations in the order of GL_CLEAR to GL_SET, as s and d give
+    // them, and their hardware codes.
+    using Op = std::uint32_t (*)(std::uint32_t, std::uint32_t);
+    static constexpr Op kGl[16] = {
+        [](std::uint32_t, std::uint32_t) { return 0u; },
+        [](std::uint32_t s, std::uint32_t d) { return s & d; },
+        [](std::uint32_t s, std::uint32_t d) { return s & ~d; },
+        [](std::uint32_t s, std::uint32_t) { return s; },
+        [](std::uint32_t s, std::uint32_t d) { return ~s & d; },
+        [](std::uint32_t, std::uint32_t d) { return d; },
+        [](std::uint32_t s, std::uint32_t d) { return s ^ d; },
+        [](std::uint32_t s, std::uint32_t d) { return s | d; },
+        [](std::uint32_t s, std::uint32_t d) { return ~(s | d); },
+        [](std::uint32_t s, std::uint32_t d) { return ~(s ^ d); },
+        [](std::uint32_t, std::uint32_t d) { return ~d; },
+        [](std::uint32_t s, std::uint32_t d) { return s | ~d; },
+        [](std::uint32_t s, std::uint32_t) { return ~s; },
+        [](std::uint32_t s, std::uint32_t d) { return ~s | d; },
+        [](std::uint32_t s, std::uint32_t d) { return ~(s & d); },
+        [](std::uint32_t, std::uint32_t) { return 0xFFu; },
+    };
+    static constexpr std::uint32_t kCode[16] = {1, 9, 5, 13, 3, 11, 7, 15, 2, 10, 6, 14, 4, 12, 8, 16};
+    static constexpr std::uint32_t kPairs[8] = {0x38800006u, 0x3FFFF000u, 0x47800000u, 0x477FFF00u,
+                                                0x3B800000u, 0x40800000u, 0x37800006u, 0x3FFFF088u};
+    const auto constant = [](std::uint32_t reg, std::uint32_t* lanes) {
+        if (reg >= 21 && reg <= 28) {
+            lanes[0] = lanes[1] = kPairs[reg - 21];
+            return true;
+        }
+        const float pairs[3][2] = {{0.0f, 1.0f}, {1.0f, 0.5f}, {1024.0f, 0.0f}};
+        const int k = reg == 0 ? 0 : reg == 1 ? 1 : reg == 33 ? 2 : -1;
+        if (k < 0) return false;
+        lanes[0] = AsBits(pairs[k][0]), lanes[1] = AsBits(pairs[k][1]);
+        return true;
+    };
+    // Bytes that tell the bits apart, the ends among them.
+    static constexpr std::uint32_t kBytes[] = {0, 1, 2, 85, 127, 128, 129, 141, 170, 200, 254, 255};
+    int wrong = 0;
+    for (std::uint32_t op = 0; op < 16; ++op) {
+        FragmentState st{};
+        st.auiWriteMask[0] = 15;
+        st.bRasterOp = 1;
+        st.uiRasterOp = kCode[op];
+        GenProgramTemplate30 t;
+        MUINT32 reads = 0;
+        t.Generate(st, 15, 0, &reads);
+        ASSERT_EQ(reads, 1u);
+        std::vector<std::uint64_t> words;
+        for (MUINT32 i = 0; i < t.m_oSlots.SlotCount(); ++i) words.push_back(t.m_oSlots.Slots()[i].m_ullBits);
+        for (std::uint32_t s : kBytes)
+            for (std::uint32_t d : kBytes) {
+                tb::Sim3dPixelRun run;
+                run.words = &words;
+                run.constant = constant;
+                // The channels differ, so that a lane or half taken for
+                // another shows.
+                std::uint32_t src[4], dst[4];
+                for (int c = 0; c < 4; ++c) {
+                    src[c] = c % 2 == 0 ? s : 255 - s, dst[c] = c < 2 ? d : 255 - d;
+                    run.preload[16][c] = run.preload[18][c] = AsBits(static_cast<float>(src[c]) / 255.0f);
+                    run.destination[c] = AsBits(static_cast<float>(dst[c]) / 255.0f);
+                }
+                run.preloaded[16] = run.preloaded[18] = run.hasDestination = true;
+                ASSERT_TRUE(wordsim::BoardPixelUnit()(run)) << "operation " << op << ": " << run.error;
+                // Register 16 leaves red and green, 18 blue and alpha; the
+                // target rounds each to its byte.
+                for (int c = 0; c < 4; ++c) {
+                    const float v = AsFloat(run.reg[c < 2 ? 16 : 18][c < 2 ? c : c - 2]);
+                    const auto got = static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+                    const std::uint32_t want = kGl[op](src[c], dst[c]) & 0xFF;
+                    if (got != want && ++wrong <= 8)
+                        ADD_FAILURE() << "operation " << op << " on " << src[c] << " and " << dst[c] << ", channel "
+                                      << c << ": " << got << " not " << want;
+                }
+            }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -291,7 +291,9 @@ TEST_F(Programs, LogicWordsCombineBiasedHalvesByTheirTruthTable) {
 // user clip planes' loop has them: the clip test's code (here bits 3 and 4,
 // outside a y plane) and a plane's mask 1 + 2^-8 (bit 15) combine over all
 // 23 fraction bits under the exponent they share. Operands of two exponents
-// stop the unit: no bitwise reading of them holds.
+// stop the unit where no bitwise reading of them holds (the readings that do
+// hold are below); a value of 2.0 beside one in [1, 2) reads as all fraction
+// bits set (a white destination raised by 1).
 TEST_F(Programs, LogicWordsCombineTheFlagBitsOfValuesOfOneExponent) {
     const uint32_t code = 0x3F800018, mask = 0x3F808000;  // 1 + 24 x 2^-23, 1 + 2^-8
     struct Row {
@@ -304,7 +306,8 @@ TEST_F(Programs, LogicWordsCombineTheFlagBitsOfValuesOfOneExponent) {
         {"and tests it", 0, 0, 3, AsFloat(code), AsFloat(0x3F818018), AsFloat(mask), AsFloat(mask), 0x3F800000,
          0x3F808000},
         {"exclusive or", 3, 3, 0, AsFloat(0x3F808018), 1.0f, AsFloat(mask), AsFloat(mask), 0x3F800018, 0x3F808000},
-        {"two exponents", 3, 3, 3, 2.0f, 1.0f, AsFloat(mask), AsFloat(mask), 0, 0},
+        {"two exponents", 3, 3, 3, 4.0f, 1.0f, AsFloat(mask), AsFloat(mask), 0, 0},
+        {"2.0 saturates", 3, 3, 3, 2.0f, 1.0f, AsFloat(mask), AsFloat(mask), 0x3FFFFFFF, 0x3F808000},
         {"a negative operand", 3, 3, 3, -1.0f, 1.0f, AsFloat(mask), AsFloat(mask), 0, 0},
     };
     for (const Row& row : rows) {
@@ -323,6 +326,31 @@ TEST_F(Programs, LogicWordsCombineTheFlagBitsOfValuesOfOneExponent) {
 }
 
 // A comparison into predicates, and words that run where they hold.
+// The truth table's doubled bit is the first operand's (bits 29-35 under
+// pair 58, the register of q here), as the output stage's raster operation
+// codes name the source colour there and the destination in bits 22-28: an
+// operation that tells them apart (q and not p) gives GL's source-first
+// result. A first operand of a lower exponent than a mask in [1, 2) keeps
+// its exponent and has its fraction bits masked: the cut of a colour in
+// [0, 1] to its leading fraction bits.
+TEST_F(Programs, LogicWordsDoubleTheFirstOperandAndKeepItsExponent) {
+    {
+        SCOPED_TRACE("q and not p on biased halves");
+        const LogicRun run =
+            RunLogicWord(65536.0f + 0x0FF0, 65536.0f + 0x00FF, 65536.0f + 0xC3A5, 65536.0f + 0x1234, 0, 3, 0);
+        ASSERT_TRUE(run.result.ok) << run.result.error;
+        EXPECT_EQ(AsFloat(run.out.v[0]), 65536.0f + static_cast<float>(0xC3A5 & ~0x0FF0));
+        EXPECT_EQ(AsFloat(run.out.v[1]), 65536.0f + static_cast<float>(0x1234 & ~0x00FF));
+    }
+    {
+        SCOPED_TRACE("a colour cut by the mask 0x3FFFF000");
+        const LogicRun run = RunLogicWord(AsFloat(0x3FFFF000), AsFloat(0x3FFFF000), 0.6f, 1.0f, 0, 0, 3);
+        ASSERT_TRUE(run.result.ok) << run.result.error;
+        EXPECT_EQ(run.out.v[0], AsBits(0.6f) & 0xFFFFF000u);
+        EXPECT_EQ(run.out.v[1], AsBits(1.0f));
+    }
+}
+
 TEST_F(Programs, PredicatesChooseTheSlotsThatRun) {
     user = {{1.5f, -2.25f, 4.0f, 0.5f}};
     HwProgram* p = New();

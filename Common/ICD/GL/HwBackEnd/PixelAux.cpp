@@ -100,7 +100,8 @@ void GLPixelEngine::SyncHardwareState(MUINT32 uiMask, bool bDoubled) {
     poShadow->WriteRenderState(kRsAlphaTest, c.alphaTestEnabled);
     poShadow->WriteRenderState(kRsAlphaFunc, CompareCode(c.alphaFunc));
     poShadow->WriteRenderState(kRsAlphaRef, static_cast<MUINT32>(Truncate(c.alphaRef * 255.0 + 0.5)) & 0xFF);
-    poShadow->WriteRenderState(kRsBlendEnable, c.blendEnabled);
+    // The colour logic operation takes the place of blending.
+    poShadow->WriteRenderState(kRsBlendEnable, c.blendEnabled && !c.colorLogicOpEnabled);
     poShadow->WriteRenderState(kRsSrcBlend, c.srcRGBCode);
     poShadow->WriteRenderState(kRsSrcBlendAlpha, c.srcAlphaCode);
     poShadow->WriteRenderState(kRsDstBlend, c.dstRGBCode);

@@ -28,7 +28,8 @@ void EmitFragmentOpState(GLHwStateEmitter& e, MUINT32 uiDirty) {
     e.SetRegister(kAlphaTestEnable, c.alphaTestEnabled ? 1 : 0);
     e.SetRegister(kAlphaFunc, ::CompareCode(c.alphaFunc));  // GL_NEVER..GL_ALWAYS 1-8, others 8
     e.SetRegister(kAlphaRef, AlphaReference(c.alphaRef));
-    e.SetRegister(kBlendEnable, c.blendEnabled ? 1 : 0);
+    // The colour logic operation takes the place of blending.
+    e.SetRegister(kBlendEnable, c.blendEnabled && !c.colorLogicOpEnabled ? 1 : 0);
     e.SetRegister(kSrcBlend, c.srcRGBCode);
     e.SetRegister(kSrcBlendAlpha, c.srcAlphaCode);
     e.SetRegister(kDstBlend, c.dstRGBCode);
