@@ -18,9 +18,9 @@ TEST(GlResourceDesc, FormatCodes) {
     constexpr MUINT32 kNone = 0xFFFFFFFFu;
     struct Row {
         MUINT32 code, format;
-    } rows[] = {{21, 12},  {23, 10},  {20, 13},  {31, 14},    {32, 15},    {67, 0},    {72, 5},
-                {100, 92}, {104, 22}, {27, kNone}, {19, kNone}, {0, kNone}, {103, 21}, {105, 21},
-                {106, 22}, {107, kNone}, {114, kNone}};
+    } rows[] = {{21, 12},  {23, 10},  {20, 13},  {31, 14},     {32, 15},    {67, 0},
+                {72, 5},   {100, 92}, {104, 22}, {27, kNone},  {19, kNone}, {0, kNone},
+                {103, 21}, {105, 21}, {106, 22}, {107, kNone}, {114, kNone}};
     for (const Row& r : rows) EXPECT_EQ(DestFormatToResourceFormat(r.code), r.format) << r.code;
 }
 
