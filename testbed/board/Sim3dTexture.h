@@ -12,7 +12,8 @@
 // as half that of rho squared, linearly between powers of two: exact where
 // rho^2 is a power of two, so at every place the nearest level changes,
 // and linear in rho^2 in between, which is the weight of two levels the
-// outside GL peer blends by. Texels are c / 255.
+// outside GL peer blends by. Texels are c / 255, or the floats a float
+// texel holds.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -36,10 +37,12 @@ public:
     enum class Wrap { Repeat, Clamp, ClampToEdge, ClampToBorder, MirroredRepeat };
     enum class Filter { Nearest, Linear };
     enum class Order { Rgba, Bgra };
-    // 32-bit texels, or 4 x 4 blocks of the three block-compressed forms
+    // 32-bit texels, 4 x 4 blocks of the three block-compressed forms
     // (8 bytes a block for the first, its colour-only or one-bit-alpha
-    // reading; 16 for the others, explicit or interpolated alpha first).
-    enum class Format { Texel32, Dxt1Rgb, Dxt1Rgba, Dxt3, Dxt5 };
+    // reading; 16 for the others, explicit or interpolated alpha first), or
+    // texels of four floats (red, green, blue, alpha), read as they stand:
+    // neither clamped nor rounded.
+    enum class Format { Texel32, Dxt1Rgb, Dxt1Rgba, Dxt3, Dxt5, Float4 };
 
     struct Image {
         const std::uint8_t* texels = nullptr;
@@ -326,6 +329,10 @@ private:
                                 out);
             return;
         }
+        if (im.format == Format::Float4) {
+            std::memcpy(out, im.texels + std::size_t(j) * im.pitch + std::size_t(i) * 16, 16);
+            return;
+        }
         if (im.format != Format::Texel32) {
             Block(im, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), out);
             return;
@@ -435,6 +442,9 @@ private:
 //     0x81, 0x7E and 0x7F the border colour's red, green, blue and alpha,
 //     0x82-0x85 a stage matrix, 0x87 the format conversion (bits 0-1) and
 //     the fill of channels the format lacks (bit 2).
+// The float formats 60 (four halves) and 52 (four floats) are read as their
+// numbers and filtered as floats, unclamped, as is their border (halves in
+// the border registers' low 16 bits, or a float's high 16 bits).
 // A unit's sample reaches the pixel program in general registers 4u and
 // 4u + 2, all four channels in each, before its words run. Whatever the
 // board does not sample refuses the pass with the register and its value
@@ -580,9 +590,16 @@ public:
         const BlockFormat* bf = nullptr;
         for (const BlockFormat& k : kBlockFormats)
             if (k.code == s.format) bf = &k;
+        const FloatFormat* ff = nullptr;
+        for (const FloatFormat& k : kFloatFormats)
+            if (k.code == s.format) ff = &k;
+        // The bytes of a texel in memory, and of one as the pass keeps it:
+        // four bytes, or four floats for the float formats.
+        const std::uint32_t texelBytes = f != nullptr ? f->bytes : ff != nullptr ? ff->bytes : 0;
+        const std::uint32_t keptBytes = ff != nullptr ? 16 : 4;
         if (compared && (f == nullptr || !HoldsDepth(*f)))
             return refuse("a comparison of a texel format that holds no depth", 0x79, w1);
-        if (f == nullptr && bf == nullptr) {
+        if (f == nullptr && bf == nullptr && ff == nullptr) {
             std::snprintf(b, sizeof b,
                           "texture unit %u: texel format %u, which the board does not read (the image at 0x%08X, "
                           "0x79 0x%08X, 0x7A 0x%08X)",
@@ -628,6 +645,10 @@ public:
             return refuse("a block-compressed cube map, volume or one-dimensional image is not modelled", 0x79, w1);
         if (bf != nullptr && s.mode != 0 && levels > 1)
             return refuse("mipmapped sampling of a tiled block-compressed image is not modelled", 0x79, w1);
+        // The levels after the first of a tiled image of 64- or 128-bit
+        // texels lie by an allocation rule this model does not lay out.
+        if (ff != nullptr && s.mode != 0 && levels > 1)
+            return refuse("mipmapped sampling of a tiled float image is not modelled", 0x79, w1);
         // Bit 22 of the location word marks a guarded texture, one with a
         // border: its memory holds (width + 2) x (height + 2) texels, the
         // image's own first in every row and column and the two border
@@ -681,7 +702,7 @@ public:
         std::vector<Piece> pieces;
         if (mipKinds) {
             if (bf != nullptr || f == nullptr)
-                return refuse("a mipmapped block-compressed cube map or volume", 0x79, w1);
+                return refuse("a mipmapped block-compressed or float cube map or volume", 0x79, w1);
             std::uint64_t at = s.base, block = 0, blockBytes = 0;
             std::uint32_t packedLevels = 0, tailWidth = 0, tailHeight = 0, tailDepth = 1;
             for (std::uint32_t l = 0; l < levels; ++l) {
@@ -724,7 +745,7 @@ public:
         std::size_t total = 0;
         for (std::uint32_t i = 0; i < stored; ++i) {
             offsets[i] = total;
-            total += std::size_t(sizes[levelOf(i)][0]) * sizes[levelOf(i)][1] * 4;
+            total += std::size_t(sizes[levelOf(i)][0]) * sizes[levelOf(i)][1] * keptBytes;
         }
         bound.texels.resize(total);
         if (compared) bound.depths.resize(total / 4);
@@ -760,7 +781,7 @@ public:
                 rows.base = std::uint32_t(levelBase);
                 const std::uint64_t bytes = bf != nullptr
                                                 ? std::uint64_t(rows.widthField) * ((lh + 3) / 4 * 4) * bf->bits / 8
-                                                : std::uint64_t(rows.widthField) * lh * f->bytes;
+                                                : std::uint64_t(rows.widthField) * lh * texelBytes;
                 levelBase += (bytes + 127) / 128 * 128;
             } else if (bf != nullptr) {
                 // One tiled level of blocks (a tiled block chain is refused
@@ -768,7 +789,7 @@ public:
             } else if (!packed(lw, lh)) {
                 // Level 0 lies in the tiles its location word names; the
                 // levels after it in those the layout rule gives their size.
-                const TiledLevel k = TiledLevelBytes(f->bytes, lw, lh, memConfig);
+                const TiledLevel k = TiledLevelBytes(texelBytes, lw, lh, memConfig);
                 rows.base = std::uint32_t(levelBase), rows.widthField = lw, rows.height = lh;
                 if (l != 0) rows.large = k.large;
                 // A guarded level's rows hold its border texels on each side.
@@ -819,8 +840,14 @@ public:
                         fold ? Sim2dEngine::PixelAddress(rows, x % foldPitch, x / foldPitch, memConfig)
                              : Sim2dEngine::PixelAddress(rows, x + dx, y + dy, memConfig);
                     if (a == ~0ull) return refuse("a tiled layout the board does not lay out", 0x79, w1);
-                    const std::uint8_t* p = (a + f->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), f->bytes);
+                    const std::uint8_t* p = (a + texelBytes) >> 32 ? nullptr : memory(std::uint32_t(a), texelBytes);
                     if (p == nullptr) return outside(x, y, l);
+                    if (ff != nullptr) {
+                        float c4[4];
+                        ReadFloatTexel(*ff, p, c4);
+                        std::memcpy(&into[(std::size_t(y) * lw + x) * 16], c4, 16);
+                        continue;
+                    }
                     std::uint32_t v = 0;
                     std::memcpy(&v, p, f->bytes);
                     Widen(*f, v, &into[(std::size_t(y) * lw + x) * 4]);
@@ -837,27 +864,47 @@ public:
             // green, blue and alpha in 0x80, 0x81, 0x7E and 0x7F, or, for
             // the formats that store blue in their lowest bits, blue in 0x80
             // and red in 0x7E.
-            if (f == nullptr) return refuse("a border colour of a block-compressed image", 0x7C, c);
-            if (HoldsDepth(*f)) return refuse("a border colour of a depth texel format", 0x7C, c);
-            const std::uint32_t regs[4] = {f->swapped ? 0x7Eu : 0x80u, 0x81u, f->swapped ? 0x80u : 0x7Eu, 0x7Fu};
-            for (int k = 0; k < 4; ++k) {
-                const double v = t.Reg(regs[k]) & 0xFFFF;
-                const double byte = f->border[k] == 0 ? v / 257.0 : v / 64.0 * 255.0 * f->border[k] / 1048576.0;
-                sm.border[k] = float(std::lround(std::min(byte, 255.0))) / 255.0f;
+            if (ff != nullptr) {
+                // The float formats keep each channel's border as a half
+                // (60) or as the high 16 bits of a float (52), red, green,
+                // blue and alpha in 0x80, 0x81, 0x7E and 0x7F, unclamped.
+                const std::uint32_t regs[4] = {0x80u, 0x81u, 0x7Eu, 0x7Fu};
+                for (int k = 0; k < 4; ++k) {
+                    const std::uint32_t v = t.Reg(regs[k]) & 0xFFFF;
+                    if (ff->half) {
+                        sm.border[k] = HalfToFloat(std::uint16_t(v));
+                    } else {
+                        const std::uint32_t bits = v << 16;
+                        std::memcpy(&sm.border[k], &bits, 4);
+                    }
+                }
+            } else if (f == nullptr) {
+                return refuse("a border colour of a block-compressed image", 0x7C, c);
+            } else if (HoldsDepth(*f)) {
+                return refuse("a border colour of a depth texel format", 0x7C, c);
+            } else {
+                const std::uint32_t regs[4] = {f->swapped ? 0x7Eu : 0x80u, 0x81u, f->swapped ? 0x80u : 0x7Eu, 0x7Fu};
+                for (int k = 0; k < 4; ++k) {
+                    const double v = t.Reg(regs[k]) & 0xFFFF;
+                    const double byte = f->border[k] == 0 ? v / 257.0 : v / 64.0 * 255.0 * f->border[k] / 1048576.0;
+                    sm.border[k] = float(std::lround(std::min(byte, 255.0))) / 255.0f;
+                }
             }
         }
         for (std::uint32_t i = 0; mipKinds && i < stored; ++i) {
             const std::uint32_t l = pieces[i].level;
             Sim3dTexture::Image& im = kind == 1 ? bound.faces[l][i % 6] : bound.texture.levels[l];
-            im.width = sizes[l][0], im.height = sizes[l][1], im.pitch = sizes[l][0] * 4;
+            im.width = sizes[l][0], im.height = sizes[l][1], im.pitch = sizes[l][0] * keptBytes;
             im.order = Sim3dTexture::Order::Rgba;
+            if (ff != nullptr) im.format = Sim3dTexture::Format::Float4;
             if (kind == 2) im.depth = sizes[l][2], im.slicePitch = im.pitch * im.height;
         }
         for (std::uint32_t i = 0; !mipKinds && i < stored; ++i) {
             Sim3dTexture::Image& im = kind == 1 ? bound.faces[0][i] : bound.texture.levels[kind == 2 ? 0 : i];
             const std::uint32_t l = kind != 0 ? 0 : i;
-            im.width = sizes[l][0], im.height = sizes[l][1], im.pitch = sizes[l][0] * 4;
+            im.width = sizes[l][0], im.height = sizes[l][1], im.pitch = sizes[l][0] * keptBytes;
             im.order = Sim3dTexture::Order::Rgba;
+            if (ff != nullptr) im.format = Sim3dTexture::Format::Float4;
             if (kind == 2) im.depth = depth, im.slicePitch = im.pitch * im.height;
             if (kind == 2) break;
         }
@@ -990,6 +1037,31 @@ private:
         {125, 4, {8, 0, 0, 0}, {24, 0, 0, 0}, {-1, 0, 0, -1}, {0, 0, 0, 0}, false},
     };
     static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 12);
+    // The float texel formats: 60, four IEEE halves (red in bits 0-15,
+    // then green, blue and alpha), and 52, four 32-bit floats, red first.
+    struct FloatFormat {
+        std::uint32_t code, bytes;
+        bool half;
+    };
+    static constexpr FloatFormat kFloatFormats[] = {{60, 8, true}, {52, 16, false}};
+    static float HalfToFloat(std::uint16_t h) {
+        const std::uint32_t sign = h >> 15, e = (h >> 10) & 31, m = h & 1023;
+        const float v = e == 0    ? std::ldexp(float(m), -24)
+                        : e == 31 ? (m == 0 ? INFINITY : NAN)
+                                  : std::ldexp(float(m | 1024), int(e) - 25);
+        return sign != 0 ? -v : v;
+    }
+    static void ReadFloatTexel(const FloatFormat& f, const std::uint8_t* p, float out[4]) {
+        for (int k = 0; k < 4; ++k) {
+            if (f.half) {
+                std::uint16_t h = 0;
+                std::memcpy(&h, p + 2 * k, 2);
+                out[k] = HalfToFloat(h);
+            } else {
+                std::memcpy(&out[k], p + 4 * k, 4);
+            }
+        }
+    }
     // The formats whose red field is a depth, which a comparison reads.
     static constexpr bool HoldsDepth(const TexelFormat& f) { return f.code == 92 || f.code == 125; }
     // The block-compressed formats: 4 x 4 texels a block of 8 bytes (16:

@@ -5887,6 +5887,50 @@ void LogicOpOnBytes() {
     G::glDisable(GL_COLOR_LOGIC_OP);
 }
 
+// A float texture read by GLSL, its numbers outside [0, 1] kept: an 8 x 4
+// image of values on the 1/16 grid in [-2, 6) (exact as halves), given as
+// floats of the client format, drawn magnified nearest on the left and
+// linear on the right; the program maps [-2, 6] onto [0, 1], so a texel
+// clamped to [0, 1] before it reaches the program shows, and so does a
+// wrong alpha of an RGB texel. Clamped to the border (kWrap), the image is
+// drawn with a margin of the border colour around it.
+template <class G, GLenum kInternal, GLenum kClient, GLint kWrap = GL_CLAMP_TO_EDGE>
+void GlslFloatTexture() {
+    const int channels = kClient == GL_RGBA ? 4 : kClient == GL_RGB ? 3 : kClient == GL_LUMINANCE_ALPHA ? 2 : 1;
+    std::mt19937 gen(static_cast<unsigned>(kInternal) * 3u + static_cast<unsigned>(kClient));
+    std::uniform_int_distribution<int> step(0, 127);
+    std::vector<GLfloat> texels(8 * 4 * static_cast<size_t>(channels));
+    for (GLfloat& c : texels) c = float(step(gen)) / 16.0f - 2.0f;
+    G::glClearColor(0.25f, 0.5f, 0.75f, 0.5f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, kWrap);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, kWrap);
+    const GLfloat border[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    if constexpr (std::is_same_v<G, Mesa>)
+        ::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    else
+        GLEntry::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kInternal), 8, 4, 0, kClient, GL_FLOAT, texels.data());
+    const float lo = kWrap == GL_CLAMP_TO_EDGE ? 0.0f : -0.25f, hi = 1 - lo;
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler2D image;\n"
+        "varying vec2 st;\n"
+        "void main() { gl_FragColor = texture2D(image, st) * 0.125 + 0.25; }\n");
+    for (int k = 0; k < 2; ++k) {
+        const GLint filter = k == 0 ? GL_NEAREST : GL_LINEAR;
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        TexturedRect<G>(k == 0 ? -0.95f : 0.05f, -0.9f, k == 0 ? -0.05f : 0.95f, 0.9f, lo, lo, hi, hi);
+    }
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -6568,6 +6612,13 @@ const SceneCase kScenes[] = {
     R7V_LOGIC_BYTES_ROW("logic op on bytes, XOR under a colour mask", GL_XOR, 1),
     R7V_LOGIC_BYTES_ROW("logic op on bytes, AND_REVERSE over blending", GL_AND_REVERSE, 2),
 #undef R7V_LOGIC_BYTES_ROW
+    {"glCopyTexImage1D as GL_RGB16F", &CopyTexImage1d<MesaOneD, GL_RGB16F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGB16F_ARB>, 0, 0, 0, "the copied row kept as half floats without its alpha: the replaced colour keeps the fragment's"},
+    {"glCopyTexImage1D as GL_RGB32F", &CopyTexImage1d<MesaOneD, GL_RGB32F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGB32F_ARB>, 0, 0, 0, "the copied row kept as floats without its alpha: the replaced colour keeps the fragment's"},
+    {"GLSL GL_RGBA16F texture", &GlslFloatTexture<Mesa, GL_RGBA16F_ARB, GL_RGBA>, &GlslFloatTexture<Board, GL_RGBA16F_ARB, GL_RGBA>, 0, 0, 0, "texels outside [0, 1] read unclamped, nearest and linear"},
+    {"GLSL GL_RGBA32F texture", &GlslFloatTexture<Mesa, GL_RGBA32F_ARB, GL_RGBA>, &GlslFloatTexture<Board, GL_RGBA32F_ARB, GL_RGBA>, 0, 0, 0, "texels outside [0, 1] read unclamped, nearest and linear"},
+    {"GLSL GL_RGB16F texture", &GlslFloatTexture<Mesa, GL_RGB16F_ARB, GL_RGB>, &GlslFloatTexture<Board, GL_RGB16F_ARB, GL_RGB>, 0, 0, 0, "RGB halves read unclamped, alpha one"},
+    {"GLSL GL_RGB32F texture", &GlslFloatTexture<Mesa, GL_RGB32F_ARB, GL_RGB>, &GlslFloatTexture<Board, GL_RGB32F_ARB, GL_RGB>, 0, 0, 0, "RGB floats read unclamped, alpha one"},
+    {"GLSL GL_RGBA32F texture, border", &GlslFloatTexture<Mesa, GL_RGBA32F_ARB, GL_RGBA, GL_CLAMP_TO_BORDER>, &GlslFloatTexture<Board, GL_RGBA32F_ARB, GL_RGBA, GL_CLAMP_TO_BORDER>, 0, 0, 0, "the border colour as its floats"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -6802,7 +6853,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 379);
+    EXPECT_GE(drawn, 388);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -123,5 +123,72 @@ TEST(TexelFormat, TheBorderIsReadInEachFormatsRegisterOrder) {
     }
 }
 
+// The float formats: 60 four IEEE halves (red in bits 0-15 up to alpha),
+// 52 four 32-bit floats, red first. Each texel is read as the numbers it
+// holds, outside [0, 1] and negative alike, and linear filtering weighs
+// those numbers, not bytes. The halves are written as their bits, so the
+// expected values do not come from the reader under test.
+TEST(TexelFormat, FloatTexelsAreReadAndFilteredAsTheirNumbers) {
+    // Texel 0 (-2, 0.5, 3.25, 1) and texel 1 (6, -0.25, 0.001 as the half
+    // nearest it, 0): 0xC000 = -2, 0x3800 = 0.5, 0x4280 = 13 / 4, 0x3C00 =
+    // 1, 0x4600 = 6, 0xB400 = -0.25, 0x1419 = 1049 / 2^20, 0.
+    const std::uint16_t halves[8] = {0xC000, 0x3800, 0x4280, 0x3C00, 0x4600, 0xB400, 0x1419, 0x0000};
+    const float floats[8] = {-2, 0.5f, 3.25f, 1, 6, -0.25f, 1049.0f / 1048576.0f, 0};
+    for (const std::uint32_t format : {60u, 52u}) {
+        SCOPED_TRACE(format);
+        Rig r;
+        if (format == 60)
+            std::memcpy(r.At(kImage, 16), halves, 16);
+        else
+            std::memcpy(r.At(kImage, 32), floats, 32);
+        for (const bool linear : {false, true}) {
+            r.Load(format, 1);
+            if (linear) r.units.Observe(0x7C, 1u << 22 | 1u << 25 | 2u << 3 | 2u);
+            tb::Sim3dTextureUnits::Bound b;
+            std::string why;
+            ASSERT_TRUE(r.Bind(&b, &why)) << why;
+            float out[4];
+            // Nearest: each texel whole; linear at s = 0.375, a quarter of the
+            // way from texel 0 to texel 1.
+            for (const float s : {0.25f, 0.75f, 0.375f}) {
+                if ((s == 0.375f) != linear) continue;
+                ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, s, 0.5f, 0, 0, 0, 0, out));
+                for (int k = 0; k < 4; ++k) {
+                    const float want =
+                        linear ? 0.75f * floats[k] + 0.25f * floats[4 + k] : floats[(s > 0.5f ? 4 : 0) + k];
+                    EXPECT_FLOAT_EQ(out[k], want) << "s " << s << " channel " << k;
+                }
+            }
+        }
+    }
+}
+
+// The border of a float format is kept unclamped: format 60 as a half in
+// each register's low 16 bits, format 52 as the high 16 bits of a float,
+// red, green, blue and alpha in 0x80, 0x81, 0x7E and 0x7F.
+TEST(TexelFormat, AFloatFormatsBorderIsReadAsItsNumbers) {
+    struct Case {
+        std::uint32_t format;
+        std::uint32_t r80, r81, r7e, r7f;
+    };
+    // (4, -1.5, 0.5, 0.25): halves 0x4400, 0xBE00, 0x3800, 0x3400; floats'
+    // high halves 0x4080, 0xBFC0, 0x3F00, 0x3E80.
+    const Case cases[] = {{60, 0x4400, 0xBE00, 0x3800, 0x3400}, {52, 0x4080, 0xBFC0, 0x3F00, 0x3E80}};
+    const float want[4] = {4, -1.5f, 0.5f, 0.25f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Rig r;
+        r.Load(c.format, 7);
+        r.units.Observe(0x80, c.r80), r.units.Observe(0x81, c.r81);
+        r.units.Observe(0x7E, c.r7e), r.units.Observe(0x7F, c.r7f);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(r.Bind(&b, &why)) << why;
+        float out[4];
+        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 1.75f, 0.5f, 0, 0, 0, 0, out));
+        for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(out[k], want[k]) << "channel " << k;
+    }
+}
+
 }  // namespace
 }  // namespace texelformat

@@ -27,6 +27,7 @@ constexpr Enum kRgba = 0x1908, kRgb = 0x1907, kBgra = 0x80E1, kBgr = 0x80E0, kLu
                kAlpha = 0x1906, kRed = 0x1903, kGreen = 0x1904;
 constexpr Enum kRgba8 = 0x8058, kRgb8 = 0x8051, kLum8 = 0x8040, kLum8A8 = 0x8045, kAlpha8 = 0x803C, kInt8 = 0x804B,
                kRgb5A1 = 0x8057, kRgba4 = 0x8056, kR5G6B5 = 0x8D62, kLum16 = 0x8042, kRgba16 = 0x805B;
+constexpr Enum kRgb16f = 0x881B;
 constexpr Enum kUbyte = 0x1401, kByte = 0x1400, kUshort = 0x1403, kShort = 0x1402, kUint = 0x1405, kFloat = 0x1406,
                k565 = 0x8363, k4444 = 0x8033, k4444Rev = 0x8365, k5551 = 0x8034, k1555Rev = 0x8366, k8888 = 0x8035,
                k8888Rev = 0x8367, k332 = 0x8032, k2101010Rev = 0x8368;
@@ -293,6 +294,8 @@ const UploadCase kUploads[] = {
     {"RGBA8 from signed bytes", k2D, kRgba8, kRgba, kByte, 5, 3, 1, {1}, kRgba, kUbyte, {}, 4, Differs::kRounding},
     {"RGBA8 from shorts", k2D, kRgba8, kRgba, kShort, 5, 3, 1, {}, kRgba, kUbyte, {}, 4},
     {"RGBA8 from floats, clamped", k2D, kRgba8, kRgba, kFloat, 6, 5, 1, {}, kRgba, kUbyte, {}, 4, Differs::kNo, true},
+    // RGB halves: the fourth half of each texel is alpha, which reads one.
+    {"RGB16F", k2D, kRgb16f, kRgb, kFloat, 6, 5, 1, {}, kRgba, kUbyte, {}, 4, Differs::kNo, true},
     {"RGBA8 read as unsigned shorts", k2D, kRgba8, kRgba, kUbyte, 4, 3, 1, {}, kRgba, kUshort, {}, 8},
     {"RGBA8 read swapped", k2D, kRgba8, kRgba, kUbyte, 4, 3, 1, {}, kRgba, kUshort, {2, 0, 0, 0, 0, 0, 1}, 8},
     {"RGBA8 read as 8888 reversed", k2D, kRgba8, kRgba, kUbyte, 4, 3, 1, {}, kBgra, k8888Rev, {}, 4},
