@@ -1,7 +1,11 @@
 // EXA: glyph-cache lookups beside std::unordered_map on the same digests,
 // and offscreen churn (1,000 pixmap-sized blocks allocated and released in
 // random order, with eviction when the range is full) beside the memory
-// manager's heap on the same sizes, which evicts by releasing a live block.
+// manager's heap on the same sizes and the same stream of pixmap indices,
+// which evicts by releasing a live block. Both rows count their allocations
+// and evictions per iteration: the two policies evict different pixmaps, so
+// the share of the indices that find their pixmap gone (an allocation)
+// differs between them.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -85,7 +89,11 @@ std::vector<int> ChurnSizes() {
 }
 
 std::vector<ExaOffscreenBlock*>* g_blocks = nullptr;
-void Evicted(ScreenPtr, ExaOffscreenBlock* b) { (*g_blocks)[reinterpret_cast<uintptr_t>(b->pixmap) - 1] = nullptr; }
+long g_evictions = 0;
+void Evicted(ScreenPtr, ExaOffscreenBlock* b) {
+    (*g_blocks)[reinterpret_cast<uintptr_t>(b->pixmap) - 1] = nullptr;
+    ++g_evictions;
+}
 
 void ExaOffscreenChurn(benchmark::State& state) {
     et::ExaScreen s(kRange, 4096, {}, false);
@@ -101,7 +109,8 @@ void ExaOffscreenChurn(benchmark::State& state) {
     std::vector<ExaOffscreenBlock*> blocks(sizes.size(), nullptr);
     g_blocks = &blocks;
     std::mt19937 rng(7);
-    long operations = 0, refused = 0;
+    long operations = 0, allocations = 0, refused = 0;
+    g_evictions = 0;
     for (auto _ : state) {
         for (int round = 0; round < 4; ++round)
             for (size_t i = 0; i < sizes.size(); ++i) {
@@ -113,6 +122,7 @@ void ExaOffscreenChurn(benchmark::State& state) {
                     blocks[k] = exaOffscreenAlloc(&s.screen, sizes[k], 4096, Evicted,
                                                   reinterpret_cast<PixmapPtr>(static_cast<uintptr_t>(k + 1)));
                     refused += blocks[k] == nullptr;
+                    ++allocations;
                 }
                 ++operations;
             }
@@ -122,6 +132,9 @@ void ExaOffscreenChurn(benchmark::State& state) {
     g_blocks = nullptr;
     state.SetItemsProcessed(operations);
     state.counters["refused"] = benchmark::Counter(static_cast<double>(refused));
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["evictions"] =
+        benchmark::Counter(static_cast<double>(g_evictions), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(ExaOffscreenChurn)->Unit(benchmark::kMicrosecond);
 
@@ -131,8 +144,11 @@ void MmHeapChurn(benchmark::State& state) {
     MmHeapRegion* heap = MNew<MmHeapRegion>(&ok, nullptr, MM_REGION_HAS_GPU, 0, nullptr, kRange, 4096);
     const std::vector<int> sizes = ChurnSizes();
     std::vector<MmBlock*> blocks(sizes.size(), nullptr);
-    std::mt19937 rng(7);
-    long operations = 0, evictions = 0;
+    // The requests come from the same generator as ExaOffscreenChurn's; the
+    // victims' starts from one of their own, so both rows see one stream of
+    // pixmap indices.
+    std::mt19937 rng(7), victims(11);
+    long operations = 0, allocations = 0, evictions = 0;
     for (auto _ : state) {
         for (int round = 0; round < 4; ++round)
             for (size_t i = 0; i < sizes.size(); ++i) {
@@ -142,7 +158,8 @@ void MmHeapChurn(benchmark::State& state) {
                     blocks[k] = nullptr;
                 } else {
                     // Full: evict live blocks from a random start until it fits.
-                    size_t victim = rng() % sizes.size();
+                    size_t victim = victims() % sizes.size();
+                    ++allocations;
                     while ((blocks[k] = heap->Allocate(static_cast<MUINT32>(sizes[k]), 4096, 0, 0)) == nullptr) {
                         while (blocks[victim] == nullptr) victim = (victim + 1) % sizes.size();
                         blocks[victim]->Release();
@@ -158,7 +175,9 @@ void MmHeapChurn(benchmark::State& state) {
     delete heap;
     GlobalAllocator::Release();
     state.SetItemsProcessed(operations);
-    state.counters["evictions"] = benchmark::Counter(static_cast<double>(evictions));
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["evictions"] =
+        benchmark::Counter(static_cast<double>(evictions), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(MmHeapChurn)->Unit(benchmark::kMicrosecond);
 
