@@ -79,6 +79,15 @@ public:
     MBOOL PrepareDepthClear(MUINT32 bDepth, MUINT32 uiDepth, MUINT32 bStencil, MUINT32 uiStencil, MUINT32 uiMode,
                             MUINT32* puiPrepared) override;
     MBOOL RequestDepthClear(const RsDepthClearRequest& roRequest) override;
+    // The descriptor the samplers' keys read of a texture: byte 1's low
+    // four bits name the conversion the generated code applies to each
+    // texel fetched from it, for a format the unit reads into channels the
+    // texture's format does not have. All zero unless its maker sets it.
+    const MUINT8* GetSamplingDescriptor() override { return m_aucDescriptor; }
+    // Bytes 0-3 from the word, byte 0 lowest.
+    void SetSamplingDescriptor(MUINT32 uiWord) {
+        for (MUINT32 i = 0; i < 4; ++i) m_aucDescriptor[i] = static_cast<MUINT8>(uiWord >> (8 * i));
+    }
     // A stream buffer's write position and vertex stride for stream output.
     MUINT32 GetStreamOffset() override { return m_uiStreamOffset; }
     void SetStreamOffset(MUINT32 uiOffset) override { m_uiStreamOffset = uiOffset; }
@@ -117,6 +126,7 @@ private:
     MUINT32 m_uiLockedFlags = 0;
     MUINT32 m_uiStreamOffset = 0;
     MUINT32 m_uiStreamStride = 0;
+    MUINT8 m_aucDescriptor[4] = {0, 0, 0, 0};
 };
 
 class RsDrawLink final : public RsDrawDevice {

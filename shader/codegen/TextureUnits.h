@@ -70,3 +70,14 @@ inline constexpr KeyField kKeyAddressU = {47, 3};
 inline constexpr KeyField kKeyAddressV = {50, 3};
 inline constexpr KeyField kKeyAddressW = {53, 3};
 static_assert(kKeyFormatClass.Get(0xE0000000ull) == 7 && kKeyAddressU.Get(3ull << 53) == 0);
+
+// Conversion kinds of a one- or two-channel texel, as the unit delivers it
+// in x (and y): alpha (0, 0, 0, x), intensity (x, x, x, x), luminance
+// (x, x, x, 1), luminance-alpha (x, x, x, y).
+enum TexelConversionKind : MUINT32 {
+    kConvertAlpha = 11,
+    kConvertIntensity = 12,
+    kConvertLuminance = 13,
+    kConvertLuminanceAlpha = 14,
+};
+static_assert(kConvertLuminanceAlpha < (1u << kKeyConversionKind.width));

@@ -5931,6 +5931,56 @@ void GlslFloatTexture() {
     G::glDeleteTextures(1, &name);
 }
 
+// A texel of one base format through GL_COMBINE: the colour function
+// kFunction of the texture's colour under kOperand and the primary colour,
+// and the alpha function GL_REPLACE of the texture's alpha under
+// kAlphaOperand. An alpha texture's colour is (0, 0, 0), a luminance
+// texture's alpha 1 and an intensity texture's I in every channel. With
+// kFirst other than 0 the texture is drawn once in the kFirst format
+// before its image is given anew, as in the GLSL texel scenes.
+template <class G, GLenum kFormat, GLenum kFunction, GLenum kOperand, GLenum kAlphaOperand = GL_SRC_ALPHA,
+          GLenum kFirst = 0>
+void CombinedTexelOfBaseFormat() {
+    std::mt19937 gen(static_cast<unsigned>(kFormat) * 11u + static_cast<unsigned>(kOperand));
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<GLfloat> texels(16 * 4 * 4);
+    for (GLfloat& c : texels) c = float(byte(gen)) / 255.0f;
+    G::glClearColor(0.25f, 0.5f, 0.75f, 0.5f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GLint(kFunction));
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GLint(kOperand));
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GLint(kAlphaOperand));
+    G::glEnable(GL_TEXTURE_2D);
+    G::glColor4f(0.75f, 0.5f, 0.25f, 0.5f);
+    if (kFirst != 0) {
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFirst), 16, 4, 0, GL_RGBA, GL_FLOAT, texels.data());
+        TexturedRect<G>(-1, -1, 1, 1, 0, 0, 1, 1);
+        G::glClear(GL_COLOR_BUFFER_BIT);
+    }
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormat), 16, 4, 0, GL_RGBA, GL_FLOAT, texels.data());
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
+    // GL's defaults again for the scenes after this one.
+    G::glColor4f(1, 1, 1, 1);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PREVIOUS);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    EndTexture<G>(name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -6342,6 +6392,28 @@ const SceneCase kScenes[] = {
     {"packed client types into GL_RGBA8", &TexturePackedClientTypes<MesaOneD>, &TexturePackedClientTypes<BoardOneD>, 0, 0, 0, "each packed type's fields as GL 2.0 3.6.4 orders them for its format, swapped bytes too"},
     {"3D texture of 8 x 4 x 32, large tiles", &VolumeInLargeTiles<MesaKinds, 8, 4, 32>, &VolumeInLargeTiles<BoardKinds, 8, 4, 32>, 0, 0, 0, "every slice's texels where the allocation lays out a volume of 32 slices"},
     {"GLSL sampler2D of a 16-bit depth texture", &GlslSamplerOfDepth16<MesaKinds>, &GlslSamplerOfDepth16<BoardKinds>, 0, 0, 0, "texel format 92: the depth read as luminance, (d, d, d, 1)"},
+    // An alpha texture's texel is (0, 0, 0, A) in GLSL and under GL_COMBINE, fresh and after other formats.
+#define R7V_GLSL_TEXEL_ROW(name, first, format) {name, &GlslTexelOfBaseFormat<Mesa, first, format>, &GlslTexelOfBaseFormat<Board, first, format>, 0, 0, 0, "an alpha texture's texel is (0, 0, 0, A), whatever format the texture had before"}
+#define R7V_COMBINED_ROW(name, ...) {name, &CombinedTexelOfBaseFormat<Mesa, __VA_ARGS__>, &CombinedTexelOfBaseFormat<Board, __VA_ARGS__>, 0, 0, 0, "GL_COMBINE reads the texel as its base format gives it: alpha (0, 0, 0, A), luminance (L, L, L, 1), intensity (I, I, I, I)"}
+    R7V_GLSL_TEXEL_ROW("GLSL texel of ALPHA", 0, GL_ALPHA),
+    R7V_GLSL_TEXEL_ROW("GLSL texel of ALPHA re-given after LUMINANCE", GL_LUMINANCE, GL_ALPHA),
+    R7V_GLSL_TEXEL_ROW("GLSL texel of ALPHA re-given after INTENSITY", GL_INTENSITY, GL_ALPHA),
+    R7V_GLSL_TEXEL_ROW("GLSL texel of ALPHA re-given after RGBA", GL_RGBA, GL_ALPHA),
+    R7V_COMBINED_ROW("combined REPLACE of an ALPHA texture's colour", GL_ALPHA, GL_REPLACE, GL_SRC_COLOR),
+    R7V_COMBINED_ROW("combined REPLACE of an ALPHA texture's colour complement", GL_ALPHA, GL_REPLACE, GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA),
+    R7V_COMBINED_ROW("combined MODULATE of an ALPHA texture's colour", GL_ALPHA, GL_MODULATE, GL_SRC_COLOR),
+    R7V_COMBINED_ROW("combined ADD of an ALPHA texture's colour complement", GL_ALPHA, GL_ADD, GL_ONE_MINUS_SRC_COLOR),
+    R7V_COMBINED_ROW("combined REPLACE of a LUMINANCE texture's colour", GL_LUMINANCE, GL_REPLACE, GL_SRC_COLOR),
+    R7V_COMBINED_ROW("combined REPLACE of a LUMINANCE texture's alpha complement", GL_LUMINANCE, GL_REPLACE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA),
+    R7V_COMBINED_ROW("combined MODULATE of a LUMINANCE texture's colour", GL_LUMINANCE, GL_MODULATE, GL_SRC_COLOR),
+    R7V_COMBINED_ROW("combined REPLACE of an INTENSITY texture's colour", GL_INTENSITY, GL_REPLACE, GL_SRC_COLOR),
+    R7V_COMBINED_ROW("combined MODULATE of an INTENSITY texture's colour complement", GL_INTENSITY, GL_MODULATE, GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA),
+    R7V_COMBINED_ROW("combined REPLACE of a LUMINANCE_ALPHA texture's colour", GL_LUMINANCE_ALPHA, GL_REPLACE, GL_SRC_COLOR),
+    R7V_COMBINED_ROW("combined REPLACE of an RGB texture's colour", GL_RGB, GL_REPLACE, GL_SRC_COLOR),
+    R7V_COMBINED_ROW("combined REPLACE of an ALPHA texture's colour, re-given after RGBA", GL_ALPHA, GL_REPLACE, GL_SRC_COLOR, GL_SRC_ALPHA, GL_RGBA),
+    R7V_COMBINED_ROW("combined REPLACE of a LUMINANCE texture's colour, re-given after ALPHA", GL_LUMINANCE, GL_REPLACE, GL_SRC_COLOR, GL_SRC_ALPHA, GL_ALPHA),
+#undef R7V_COMBINED_ROW
+#undef R7V_GLSL_TEXEL_ROW
     // clang-format on
     // Derivatives in GLSL pixel programs, across each fragment's 2x2 quad.
     {"GLSL derivatives of varyings", R7V_SCENE(GlslDerivativesOfAVarying), 0, 0, 0,
@@ -6853,7 +6925,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 388);
+    EXPECT_GE(drawn, 405);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

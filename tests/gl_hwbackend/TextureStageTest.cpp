@@ -16,6 +16,7 @@ TEST(BorderColorTest, PackedByTheSampledFormat) {
         {{1.0f, 0.5f, 0.0f, 1.0f}, 107, 0x00FF0000u},  // A16F: alpha in bits 16-23
         {{0.0f, 0.0f, 0.0f, 1.0f}, 108, 0x00FF0000u},
         {{0.2f, 0.9f, 0.9f, 0.6f}, 113, 0x00339900u},  // LA float: red 16-23, alpha 8-15
+        {{0.0f, 0.0f, 0.0f, 0.8f}, 28, 0xCCCCCCCCu},   // A8: alpha in every channel, as its texels read
         {{2.0f, -1.0f, 0.0f, 0.0f}, 31, 0x00FE0000u},  // 510.5 kept to 8 bits; negatives give 0
         {{__builtin_nanf(""), 0.0f, 0.0f, 0.0f}, 31, 0x00000000u},
     };

@@ -22,6 +22,8 @@
 #include "WDDM/Blit/ColorConverter.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/Resources/RsTexture.h"
+#include "shader/codegen/TextureUnits.h"
+#include "shader/pipeline/PipelineShaderState.h"
 #include "tests/gl_link/LinkRoad.h"
 
 namespace {
@@ -662,6 +664,28 @@ TEST_P(GlDeviceTest, TheLinksResourcesAreTheGlClassesOfTheirKind) {
     EXPECT_EQ(static_cast<GLStreamBuffer*>(b)->GetGlKind(), GlServiceWrapper::kStream);
     b->Release();
     delete b;
+}
+
+// The compile key of a sampler bound to a texture the link made converts
+// the texel of a GL_ALPHA8 texture to (0, 0, 0, A), and no other: the
+// kind comes from the texture itself, so that a program is keyed anew for
+// each texture it samples. A buffer has no descriptor to give.
+TEST_P(GlDeviceTest, ASamplersKeyConvertsTheTexelOfAnAlphaTextureOnly) {
+    Start();
+    struct Case {
+        MUINT32 flags, type, code, kind;
+    } cases[] = {{0, 2, 28, kConvertAlpha}, {0, 2, 50, 0}, {0, 2, 51, 0}, {0, 2, 90, 0},
+                 {0, 2, 31, 0},             {0, 4, 28, kConvertAlpha}, {kFlagBuffer, 0, 100, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " code " << c.code);
+        RsDrawObject* r = link->CreateResource(c.flags, 0, c.type, c.code, 16, 16, 0, 0, 0);
+        ASSERT_NE(r, nullptr);
+        SamplerRecord record{};
+        record.poTexture = r;
+        for (bool pixel : {true, false})
+            EXPECT_EQ(kKeyConversionKind.Get(SamplerDescEntry(record, pixel, 0, 0)), c.kind) << "pixel " << pixel;
+        link->DestroyResource(r);
+    }
 }
 
 // A stream buffer knows while the CPU holds it locked and keeps the mapping

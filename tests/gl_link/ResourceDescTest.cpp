@@ -7,6 +7,7 @@
 
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLResourceDesc.h"
+#include "shader/codegen/TextureUnits.h"
 
 namespace {
 
@@ -22,6 +23,17 @@ TEST(GlResourceDesc, FormatCodes) {
                 {72, 5},   {100, 92}, {104, 22}, {27, kNone},  {19, kNone}, {0, kNone},
                 {103, 21}, {105, 21}, {106, 22}, {107, kNone}, {114, kNone}};
     for (const Row& r : rows) EXPECT_EQ(DestFormatToResourceFormat(r.code), r.format) << r.code;
+}
+
+// Only GL_ALPHA8, whose one byte the unit reads into colour and alpha alike,
+// asks its samplers to convert the texel (to (0, 0, 0, A)): luminance,
+// luminance-alpha, intensity and the colour formats are delivered as their
+// GL base format gives them.
+TEST(GlResourceDesc, SamplingDescriptorByFormatCode) {
+    struct Row {
+        MUINT32 code, word;
+    } rows[] = {{28, kConvertAlpha << 8}, {50, 0}, {53, 0}, {51, 0}, {90, 0}, {31, 0}, {32, 0}, {75, 0}, {0, 0}};
+    for (const Row& r : rows) EXPECT_EQ(SamplingDescriptorWord(r.code), r.word) << r.code;
 }
 
 // A texture keeps a clear value only when its format can hold it; anything

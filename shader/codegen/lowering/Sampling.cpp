@@ -32,11 +32,11 @@ struct FormatRow {
     OperandWord a, b;  // further sources (MUL: a; MAD: a x + b)
 };
 inline constexpr FormatRow kFormatRows[] = {
-    {11, 5, 0x00, builtin::Swizzled(builtin::kSelect, 0x40), 0},  // alpha: (0, 0, 0, a) = a x (0, 0, 0, 1)
-    {12, 1, 0x00, 0, 0},                                          // intensity: (i, i, i, i)
-    {13, 4, 0x00, builtin::Swizzled(builtin::kSelect, 0x15),
-     builtin::Swizzled(builtin::kSelect, 0x40)},  // luminance: (l, l, l, 1) = l x (1, 1, 1, 0) + (0, 0, 0, 1)
-    {14, 1, 0x40, 0, 0},                          // luminance-alpha: (l, l, l, a)
+    {kConvertAlpha, 5, 0x00, builtin::Swizzled(builtin::kSelect, 0x40), 0},  // (0, 0, 0, a) = a x (0, 0, 0, 1)
+    {kConvertIntensity, 1, 0x00, 0, 0},                                     // (i, i, i, i)
+    {kConvertLuminance, 4, 0x00, builtin::Swizzled(builtin::kSelect, 0x15),
+     builtin::Swizzled(builtin::kSelect, 0x40)},  // (l, l, l, 1) = l x (1, 1, 1, 0) + (0, 0, 0, 1)
+    {kConvertLuminanceAlpha, 1, 0x40, 0, 0},      // (l, l, l, a)
 };
 static_assert(kFormatRows[0].a == (0x2000F9C2u | (0x40u << 16)) && kFormatRows[2].a == (0x2000F9C2u | (0x15u << 16)));
 
@@ -130,7 +130,7 @@ void CodeGenContext::AppendTexelExpand(const CodeGenInstr& rec, MUINT32 r, MUINT
     // texture's depth mode: luminance (d, d, d, 1), intensity (d, d, d, d)
     // or alpha (0, 0, 0, d): the nodes of the alpha, intensity and
     // luminance conversions. No other mode exists.
-    static constexpr MUINT32 kKindOfMode[3] = {13, 12, 11};
+    static constexpr MUINT32 kKindOfMode[3] = {kConvertLuminance, kConvertIntensity, kConvertAlpha};
     if (uiMode >= 3) {
         MarkFailed();
         return;

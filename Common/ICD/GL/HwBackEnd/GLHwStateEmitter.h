@@ -81,6 +81,9 @@ void BorderAsBaseFormat(const GLfloat* pfRgba, GLenum eBaseFormat, GLfloat* pfOu
 // | B, each channel the integer part of channel x 255 + 0.5 in double
 // precision; alpha-only float formats (107, 108) keep alpha in bits 16-23,
 // luminance-alpha float formats (113, 114) red there and alpha in 8-15.
+// GL_ALPHA8 (28) keeps alpha in every channel: the unit reads its one byte
+// into every channel and its samplers take the colour as 0 from there, so
+// the border must reach them as its texels do.
 MUINT32 PackBorderColor(const GLfloat* pfRgba, MUINT32 uiDestFormat);
 // Render-core codes of depth texture modes, compare modes and the format
 // class a unit key carries (GL_ALPHA 1, GL_INTENSITY 2, GL_RGB and

@@ -120,6 +120,7 @@ MUINT32 PackBorderColor(const GLfloat* c, MUINT32 uiDestFormat) {
     };
     const MUINT32 r = channel(c[0]), g = channel(c[1]), b = channel(c[2]), a = channel(c[3]);
     if (uiDestFormat == 107 || uiDestFormat == 108) return a << 16;
+    if (uiDestFormat == 28) return a * 0x01010101u;
     if (uiDestFormat == 113 || uiDestFormat == 114) return r << 16 | a << 8;
     return a << 24 | r << 16 | g << 8 | b;
 }

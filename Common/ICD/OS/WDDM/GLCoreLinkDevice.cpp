@@ -400,6 +400,10 @@ RsDrawObject* GLCoreLink::CreateResource(MUINT32 f, MUINT32 uiReserved, MUINT32 
         else
             out->AdoptSystemBlock(pvSystem);
     }
+    // A texture's samplers convert the texels the unit delivers otherwise
+    // than its GL format gives them.
+    if (out != nullptr && out->GetObjectKind() == RsDrawObject::Kind::Texture)
+        out->SetSamplingDescriptor(SamplingDescriptorWord(uiFormatCode));
     MDelete(sizes);
     return out;
 }

@@ -1,5 +1,7 @@
 #include "Common/ICD/OS/WDDM/GLResourceDesc.h"
 
+#include "shader/codegen/TextureUnits.h"
+
 namespace GlResourceDesc {
 
 namespace {
@@ -29,6 +31,11 @@ MUINT32 DestFormatToResourceFormat(MUINT32 uiCode) {
     for (const FormatRow& r : kFormats)
         if (r.uiCode == uiCode) return r.uiFormatId;
     return 0xFFFFFFFFu;
+}
+
+MUINT32 SamplingDescriptorWord(MUINT32 uiCode) {
+    constexpr MUINT32 kAlpha8 = 28;
+    return uiCode == kAlpha8 ? MUINT32{kConvertAlpha} << 8 : 0;
 }
 
 MUINT32 BuildResourceFlagBytes(MUINT32 f, MUINT32, MUINT32 t) {
