@@ -6965,6 +6965,20 @@ TEST_P(GlSceneTable, SoftwareVertexPathDrawsAfterAGlslProgramAreDrawn) {
     }
 }
 
+// A software-path draw (lines lit by three lights), then buffer-object
+// draws whose buffers are deleted after them, then the software-path draw
+// again, in one context: the last draw reads the streams it sets itself,
+// not the deleted buffers' ones, and is drawn as OSMesa draws it.
+TEST_P(GlSceneTable, ASoftwarePathDrawAfterDeletedBufferObjectsIsDrawn) {
+    int drawn = 0;
+    for (const char* name :
+         {"lighting, three mixed lights on lines", "buffer objects", "lighting, three mixed lights on lines"}) {
+        DrawScene(Scene(name), &drawn);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(drawn, 3);
+}
+
 // A program whose fragment stage splits into more programs than the
 // board's eight passes hold (sixteen samplers selected by a loop counter,
 // as piglit's max-samplers has): each draw records GL_OUT_OF_MEMORY and
