@@ -6482,6 +6482,8 @@ const SceneCase kScenes[] = {
     R7V_WHOLE_BUFFER_ROW("fan centred on a buffer's last vertex, 16-bit, client indices", GL_TRIANGLE_FAN, GL_UNSIGNED_SHORT, false, false),
     R7V_WHOLE_BUFFER_ROW("GLSL strip zigzagging over a whole buffer, 32-bit, element buffer", GL_TRIANGLE_STRIP, GL_UNSIGNED_INT, true, true),
 #undef R7V_WHOLE_BUFFER_ROW
+    {"polygon of 9000 vertices as points, glBegin", &LargePolygonOutline<MesaRaster, GL_POINT, OutlineDraw::Immediate, 9000>, &LargePolygonOutline<BoardRaster, GL_POINT, OutlineDraw::Immediate, 9000>, 60, 0, 0, "each vertex once, in whichever batch it falls; pairs of neighbouring pixels one point apart"},
+    {"polygon of 9000 vertices as points, glDrawArrays", &LargePolygonOutline<MesaRaster, GL_POINT, OutlineDraw::Arrays, 9000>, &LargePolygonOutline<BoardRaster, GL_POINT, OutlineDraw::Arrays, 9000>, 60, 0, 0, "each vertex once, in whichever batch it falls; pairs of neighbouring pixels one point apart"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -6716,7 +6718,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 358);
+    EXPECT_GE(drawn, 360);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
