@@ -5013,6 +5013,47 @@ void BandsOfFarApartQuads() {
     if (Glsl) GlslEnd<G>(program);
 }
 
+// One primitive whose indices name vertices as far apart as the buffer's
+// whole length, its indices no more spread than their count: a strip that
+// zigzags between the two ends of a 30000-vertex buffer (vertex i on the
+// bottom edge, vertex 29999 - i above it, so the strip is one band), or a
+// fan whose centre is the buffer's last vertex and whose rim is every
+// vertex before it (a half disc). Every triangle spans more vertices than
+// the vertex store holds. Drawn by the fixed function or by a GLSL program
+// that passes the colour on.
+template <class G, GLenum Mode, GLenum Type, bool Bound, bool Glsl = false>
+void WholeBufferWidePrimitive() {
+    Black<G>();
+    const GLuint program = Glsl ? GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
+                                             "void main() { gl_FragColor = gl_Color; }\n")
+                                : 0;
+    constexpr int kVertices = 30000, kHalf = kVertices / 2;
+    std::vector<GLfloat> xyrgb(5 * size_t(kVertices), 0.0f);
+    const auto Put = [&](int v, GLfloat x, GLfloat y, GLfloat r, GLfloat g, GLfloat b) {
+        GLfloat* p = &xyrgb[2 * size_t(v)];
+        GLfloat* c = &xyrgb[2 * size_t(kVertices) + 3 * size_t(v)];
+        p[0] = x, p[1] = y, c[0] = r, c[1] = g, c[2] = b;
+    };
+    std::vector<GLuint> list;
+    if (Mode == GL_TRIANGLE_STRIP) {
+        for (int i = 0; i < kHalf; ++i) {
+            const GLfloat u = GLfloat(i) / (kHalf - 1), x = -0.9f + 1.8f * u;
+            Put(i, x, -0.8f, u, 0.2f, 0.3f), Put(kVertices - 1 - i, x, 0.7f, u, 0.8f, 1.0f - u);
+            list.push_back(GLuint(i)), list.push_back(GLuint(kVertices - 1 - i));
+        }
+    } else {
+        Put(kVertices - 1, 0.0f, -0.85f, 1, 1, 1);
+        list.push_back(kVertices - 1);
+        for (int i = 0; i < kVertices - 1; ++i) {
+            const float t = 3.14159265f * float(i) / float(kVertices - 2);
+            Put(i, 0.9f * std::cos(t), -0.85f + 1.7f * std::sin(t), 0.5f + 0.5f * std::cos(t), 0.3f, 1.0f - t / 4);
+            list.push_back(GLuint(i));
+        }
+    }
+    DrawIndexedColouredArrays<G, Type, Bound>(Mode, xyrgb, kVertices, list);
+    if (Glsl) GlslEnd<G>(program);
+}
+
 // ---- Texture-coordinate sets: a unit textured after units left off, and
 // an ARB fragment program reading sets no unit samples, each set given or
 // generated.
@@ -6656,6 +6697,15 @@ const SceneCase kScenes[] = {
 #undef R7V_GLSL_BANDS_ROW
     {"glCopyTexImage1D as GL_RGBA16F", &CopyTexImage1d<MesaOneD, GL_RGBA16F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA16F_ARB>, 0, 0, 0, "the copied row kept as half floats, its alpha with it"},
     {"glCopyTexImage1D as GL_RGBA32F", &CopyTexImage1d<MesaOneD, GL_RGBA32F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA32F_ARB>, 0, 0, 0, "the copied row kept as floats, its alpha with it"},
+    // One primitive wider than the vertex store, over a buffer's whole length.
+#define R7V_WHOLE_BUFFER_ROW(name, mode, type, bound, glsl) {name, &WholeBufferWidePrimitive<Mesa, mode, type, bound, glsl>, &WholeBufferWidePrimitive<Board, mode, type, bound, glsl>, 0, 0, 0, "each vertex its index names, in index order, however far apart they lie"}
+    R7V_WHOLE_BUFFER_ROW("strip zigzagging over a whole buffer, 16-bit, element buffer", GL_TRIANGLE_STRIP, GL_UNSIGNED_SHORT, true, false),
+    R7V_WHOLE_BUFFER_ROW("strip zigzagging over a whole buffer, 32-bit, client indices", GL_TRIANGLE_STRIP, GL_UNSIGNED_INT, false, false),
+    R7V_WHOLE_BUFFER_ROW("fan centred on a buffer's last vertex, 16-bit, client indices", GL_TRIANGLE_FAN, GL_UNSIGNED_SHORT, false, false),
+    R7V_WHOLE_BUFFER_ROW("GLSL strip zigzagging over a whole buffer, 32-bit, element buffer", GL_TRIANGLE_STRIP, GL_UNSIGNED_INT, true, true),
+#undef R7V_WHOLE_BUFFER_ROW
+    {"polygon of 9000 vertices as points, glBegin", &LargePolygonOutline<MesaRaster, GL_POINT, OutlineDraw::Immediate, 9000>, &LargePolygonOutline<BoardRaster, GL_POINT, OutlineDraw::Immediate, 9000>, 60, 0, 0, "each vertex once, in whichever batch it falls; pairs of neighbouring pixels one point apart"},
+    {"polygon of 9000 vertices as points, glDrawArrays", &LargePolygonOutline<MesaRaster, GL_POINT, OutlineDraw::Arrays, 9000>, &LargePolygonOutline<BoardRaster, GL_POINT, OutlineDraw::Arrays, 9000>, 60, 0, 0, "each vertex once, in whichever batch it falls; pairs of neighbouring pixels one point apart"},
     // Viewports and depth ranges changed between the draws of one pipeline.
     {"a viewport for each draw", &ViewportForEachDraw<MesaRaster, false>, &ViewportForEachDraw<BoardRaster, false>, 0, 0, 0, "each draw in its own viewport, none in another's"},
     {"a viewport for each array draw", &ViewportForEachDraw<MesaRaster, true>, &ViewportForEachDraw<BoardRaster, true>, 0, 0, 0, "each draw in its own viewport, none in another's"},
@@ -6925,7 +6975,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 405);
+    EXPECT_GE(drawn, 411);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -7220,6 +7270,20 @@ TEST_P(GlSceneTable, SoftwareVertexPathDrawsAfterAGlslProgramAreDrawn) {
         if (HasFatalFailure()) return;
         EXPECT_EQ(drawn, 2);
     }
+}
+
+// A software-path draw (lines lit by three lights), then buffer-object
+// draws whose buffers are deleted after them, then the software-path draw
+// again, in one context: the last draw reads the streams it sets itself,
+// not the deleted buffers' ones, and is drawn as OSMesa draws it.
+TEST_P(GlSceneTable, ASoftwarePathDrawAfterDeletedBufferObjectsIsDrawn) {
+    int drawn = 0;
+    for (const char* name :
+         {"lighting, three mixed lights on lines", "buffer objects", "lighting, three mixed lights on lines"}) {
+        DrawScene(Scene(name), &drawn);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(drawn, 3);
 }
 
 // A program whose fragment stage splits into more programs than the

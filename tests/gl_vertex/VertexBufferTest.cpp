@@ -77,6 +77,7 @@ public:
                     if (check != ~id) torn += 1;
                     ids.push_back(id);
                 }
+                ranges.push_back(ids);
                 Decompose(shape, ids, &prims);
             }
         }
@@ -101,6 +102,7 @@ public:
     GLenum drawBuffer = 0x405;  // GL_BACK
     MUINT32 frontRendered = 0;
     std::vector<Prim> prims;
+    std::vector<std::vector<MUINT32>> ranges;  // the vertex ids of each range drawn
     std::vector<MUINT32> codes;
     std::vector<Submission> submissions;
     MUINT32 torn = 0, badCodes = 0;
@@ -372,6 +374,36 @@ TEST_P(VertexBufferRoad, WrapsCarryWhatTheOpenPrimitiveNeeds) {
         Decompose(Gl(r.mode), ids, &expected);
     }
     ExpectDrawn();
+}
+
+// A polygon drawn only as points, larger than the buffer, is split into
+// parts that are polygons of three vertices or more, each vertex in one part
+// only: no part carries the first vertex or the one before it again.
+TEST_P(VertexBufferRoad, APolygonDrawnAsPointsIsSplitWithEachVertexInOnePart) {
+    Start(64);  // capacity 1024
+    for (MUINT32 n : {1030u, 2500u, 2049u, 3073u}) {
+        SCOPED_TRACE(n);
+        buffer->pointPolygons = 1;
+        device.ranges.clear();
+        const MUINT32 first = next;
+        buffer->OpenPrimitive(POLYGON);
+        for (MUINT32 i = 0; i < n; ++i) {
+            MUINT8* v = buffer->Reserve(1);
+            ASSERT_NE(v, nullptr);
+            Write(v, next++);
+        }
+        buffer->ClosePrimitive();
+        FlushToHardware();
+        std::vector<MUINT32> drawn;
+        for (const std::vector<MUINT32>& r : device.ranges) {
+            EXPECT_GE(r.size(), 3u);
+            drawn.insert(drawn.end(), r.begin(), r.end());
+        }
+        std::vector<MUINT32> want(n);
+        for (MUINT32 i = 0; i < n; ++i) want[i] = first + i;
+        EXPECT_GT(device.ranges.size(), 1u);
+        EXPECT_TRUE(drawn == want) << drawn.size() << " vertices drawn of " << n;
+    }
 }
 
 TEST_P(VertexBufferRoad, LineLoopsCloseOnTheirFirstVertex) {

@@ -358,6 +358,7 @@ void VertexPath::PrepareArrayDraw() {
         m_oWrittenLayout = oLayout;
         vb->SetStride(uiSize, PackLayout(oLayout));
     }
+    vb->pointPolygons = DrawsPolygonsAsSmoothPoints(*m_poExec) ? 1 : 0;
     // The render context reads the array vertices by their own record.
     EmitVertexRecord(oLayout);
 }

@@ -729,6 +729,7 @@ bool GenericVertexPath::PrepareArrayDraw() {
     // Vertices of another layout (the immediate-mode vertex, another array
     // layout) go out before the array layout's shader is set.
     if ((m_uiDirty & kGroupMasks[1]) != 0 || vb->stride != uiSize || vb->limit == 0) vb->SetStride(uiSize);
+    vb->pointPolygons = DrawsPolygonsAsSmoothPoints(*m_poExec) ? 1 : 0;
     return ApplyDirtyState(m_oArrayFormat, kGroupMasks[1]);
 }
 
@@ -974,6 +975,7 @@ void GenericVertexPath::Begin(GLenum eMode) {
     if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable() && uiStride != 0) {
         if (bLayoutChange || vb->stride != uiStride || vb->limit == 0) vb->SetStride(uiStride);
         vb->wholePolygons = DrawsPolygonOutlines(*m_poExec) ? 1 : 0;
+        vb->pointPolygons = DrawsPolygonsAsSmoothPoints(*m_poExec) ? 1 : 0;
         vb->OpenPrimitive(eMode);
     }
 }

@@ -38,6 +38,10 @@ public:
         m_uiStride = uiStride;
         m_oLink.SetVertexStride(uiStride);
     }
+    // Every list binds the path's output layout again: a stream draw in
+    // between sets the render context's record of its own streams, and the
+    // path, whose layout did not change, sends none.
+    void SetVertexLayout(MUINT32 uiLayoutWord) override { m_oLink.SetVertexLayout(uiLayoutWord); }
     void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
         m_oLink.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
     }

@@ -72,10 +72,11 @@ void VertexPath::DrawIndexed(GLsizei iCount, const Index* pIndices, GLenum eMode
                 bReplay = uiSmallest < m || uiLargest >= e;
             }
             const MUINT64 ullRange = e - m;
-            // Indices spread wider than a batch of the vertex store holds:
-            // their vertices are copied one per index, through the indexed
-            // twin or else through the replay.
-            const bool bSpread = IndicesSpreadPastTheStore(uiSmallest, uiLargest, n);
+            // Indices spread wider than a batch of the vertex store holds,
+            // or a primitive wider than one: their vertices are copied one
+            // per index, through the indexed twin or else through the replay.
+            const bool bSpread = IndicesSpreadPastTheStore(uiSmallest, uiLargest, n) ||
+                                 APrimitiveSpansPastTheStore(eMode, pIndices, n, sizeof(Index), uiSmallest, uiLargest);
             const bool bArrayDraw =
                 sizeof(Index) == 4 && s.indexed != nullptr && (ullRange > n || n - 100 > 900 || bSpread);
             if (bSpread && !bArrayDraw) bReplay = true;

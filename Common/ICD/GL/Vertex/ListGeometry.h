@@ -88,6 +88,14 @@ MUINT32 CheckPrimitiveCount(GLErrorRecord* poErrors, GLenum eMode, GLsizei* piCo
 // indices, would pass the store. A range no wider than the index count
 // keeps the range method.
 bool IndicesSpreadPastTheStore(MUINT32 uiSmallest, MUINT32 uiLargest, MUINT32 uiCount);
+// Whether one primitive of an indexed draw names vertices further apart
+// than the fewest a batch of the vertex store holds: a batch holds at least
+// one whole primitive (with the first index a fan, a polygon or a loop
+// carries into every batch), so such a draw is drawn by copying the vertex
+// of each index. uiSmallest and uiLargest bound the indices (a draw whose
+// whole span fits is not scanned); uiSize is 1, 2 or 4 bytes.
+bool APrimitiveSpansPastTheStore(GLenum eMode, const void* pvIndices, MUINT32 uiCount, MUINT32 uiSize,
+                                 MUINT32 uiSmallest, MUINT32 uiLargest);
 
 // Draws a display list's geometry batch as a vertex path does. A path that
 // can draw from video memory (pfnDrawBuffer given) draws a batch marked for

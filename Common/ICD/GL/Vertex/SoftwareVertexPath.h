@@ -123,7 +123,9 @@ public:
     // The device the processed vertices are drawn through, at the current vertex size.
     void SetOutputDevice(VertexBufferDevice* poDevice) {
         m_oSubmitter.Init(poDevice);
-        if (poDevice != nullptr && format.size != 0) poDevice->SetVertexStride(format.size);
+        if (poDevice == nullptr || format.size == 0) return;
+        poDevice->SetVertexStride(format.size);
+        poDevice->SetVertexLayout(format.word0);
     }
 
     // ---- Commands ----

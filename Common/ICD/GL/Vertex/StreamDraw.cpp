@@ -81,6 +81,71 @@ bool IndicesSpreadPastTheStore(MUINT32 uiSmallest, MUINT32 uiLargest, MUINT32 ui
     return ullSpan > RsDrawPacketBuilder::kFewestStoreVertices && ullSpan > uiCount;
 }
 
+namespace {
+
+// The primitives of an indexed draw as windows of its indices: window k
+// starts at index k * step and holds width indices, and a fan, a polygon or
+// a loop adds its first index to each.
+struct PrimitiveWindow {
+    MUINT32 width, step;
+    bool first;
+};
+
+bool WindowOfMode(GLenum eMode, PrimitiveWindow* w) {
+    // GL_TRIANGLE_STRIP by its mode number (modes 0 to 9, as the vertex
+    // buffer counts them).
+    constexpr MUINT32 kTriangleStrip = 5;
+    switch (eMode) {
+    case glenum::LINES: *w = {2, 2, false}; return true;
+    case glenum::LINE_STRIP: *w = {2, 1, false}; return true;
+    case glenum::LINE_LOOP: *w = {2, 1, true}; return true;
+    case glenum::TRIANGLES: *w = {3, 3, false}; return true;
+    case kTriangleStrip: *w = {3, 1, false}; return true;
+    case glenum::TRIANGLE_FAN:
+    case glenum::POLYGON: *w = {2, 1, true}; return true;
+    case glenum::QUADS: *w = {4, 4, false}; return true;
+    case glenum::QUAD_STRIP: *w = {4, 2, false}; return true;
+    default: return false;  // points: one vertex each
+    }
+}
+
+template <class Index>
+bool WindowSpansPastTheStore(const PrimitiveWindow& w, const MUINT8* pucIndices, MUINT32 uiCount) {
+    const auto At = [&](MUINT64 k) {
+        Index v;
+        memcpy(&v, pucIndices + k * sizeof(Index), sizeof v);
+        return MUINT32{v};
+    };
+    const MUINT32 uiStore = RsDrawPacketBuilder::kFewestStoreVertices;
+    const MUINT32 uiFirst = At(0);
+    // The windows of a fan, a polygon or a loop start after its first index.
+    for (MUINT64 k = w.first ? 1 : 0; k + w.width <= uiCount; k += w.step) {
+        MUINT32 lo = w.first ? uiFirst : At(k), hi = lo;
+        for (MUINT32 j = 0; j < w.width; ++j) {
+            const MUINT32 v = At(k + j);
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        if (hi - lo >= uiStore) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool APrimitiveSpansPastTheStore(GLenum eMode, const void* pvIndices, MUINT32 uiCount, MUINT32 uiSize,
+                                 MUINT32 uiSmallest, MUINT32 uiLargest) {
+    PrimitiveWindow w;
+    if (pvIndices == nullptr || uiCount == 0 || uiLargest < uiSmallest) return false;
+    if (uiLargest - uiSmallest < RsDrawPacketBuilder::kFewestStoreVertices || !WindowOfMode(eMode, &w)) return false;
+    const MUINT8* p = static_cast<const MUINT8*>(pvIndices);
+    switch (uiSize) {
+    case 1: return WindowSpansPastTheStore<MUINT8>(w, p, uiCount);
+    case 2: return WindowSpansPastTheStore<MUINT16>(w, p, uiCount);
+    default: return WindowSpansPastTheStore<MUINT32>(w, p, uiCount);
+    }
+}
+
 // ---- The stream layout's helpers -----------------------------------------------------
 
 MUINT32 ArrayElementStride(const ClientArrayFormat& f) {
@@ -346,7 +411,9 @@ void StreamDrawElements(P& p, GLenum eMode, GLsizei iCount, GLenum eType, const 
     }
     const MUINT32 uiLargest = LargestIndex(pucIndices, uiCount, uiSize);
     if (uiLargest >= p.StreamedVertices()) return;
-    if (IndicesSpreadPastTheStore(SmallestIndex(pucIndices, uiCount, uiSize), uiLargest, uiCount)) {
+    const MUINT32 uiSmallest = SmallestIndex(pucIndices, uiCount, uiSize);
+    if (IndicesSpreadPastTheStore(uiSmallest, uiLargest, uiCount) ||
+        APrimitiveSpansPastTheStore(eMode, pucIndices, uiCount, uiSize, uiSmallest, uiLargest)) {
         // The copy routines take the vertices the indices name one by one.
         p.StreamToCopy();
         return CallDrawEntry<&GLDrawEntries::DrawElements>(&p, eMode, iCount, eType, pvIndices);

@@ -123,7 +123,10 @@ void SoftwareVertexPath::ApplyOutputFormat(const SwOutputInputs& r) {
     for (MUINT32 k = 0; k < 1u + mirrorInUse; ++k) views[k].firstIndex = views[k].nextIndex;
     if (HwStateShadow* poShadow = m_poRecord != nullptr ? m_poRecord->hwShadow : nullptr; poShadow != nullptr)
         poShadow->WriteVertexRecord(outputRecord);
-    m_oSubmitter.device != nullptr ? m_oSubmitter.device->SetVertexStride(uiSize) : void();
+    if (VertexBufferDevice* d = m_oSubmitter.device; d != nullptr) {
+        d->SetVertexStride(uiSize);
+        d->SetVertexLayout(format.word0);
+    }
     // The write position moves to the next whole vertex of the new size
     // counted from the buffer start (a position already on a boundary still
     // advances by one vertex), so vertex indices count from the start.

@@ -338,7 +338,16 @@ MUINT8* VertexBuffer::ReserveVertices(MUINT32 n) {
             break;
         case kTriangleFan:
         case kPolygon:
-            if (p >= 3) {
+            if (m == kPolygon && pointPolygons) {
+                // This part ends two vertices early (or draws nothing when
+                // it holds fewer than five), so the next is a polygon too.
+                const MUINT32 k = p >= 5 ? 2 : p;
+                carryLast(k);
+                count -= k;
+                CallPrimitiveEnd();
+                restart();
+                start = count;
+            } else if (p >= 3) {
                 carry[0] = oldStart;
                 carry[1] = count - 1;
                 c = 2;

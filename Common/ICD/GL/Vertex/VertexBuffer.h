@@ -230,6 +230,12 @@ public:
     // draw its inner edges and vertices again) but moves whole into the
     // emptied buffer, as long as it fits there.
     MUINT8 wholePolygons = 0;
+    // Set by the owning path while every polygon is drawn as smooth-shaded
+    // points: a GL_POLYGON larger than the buffer is split without carrying
+    // its first vertex (each part would draw it again); its last vertices
+    // move on instead, so that each part is a polygon of vertices it alone
+    // draws (the polygon is convex: every part faces as the whole does).
+    MUINT8 pointPolygons = 0;
 
 private:
     // Submit's steps under the device lock: the vertices into the DMA

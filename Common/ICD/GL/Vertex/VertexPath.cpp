@@ -212,6 +212,7 @@ void VertexPath::Begin(GLenum eMode) {
         }
         EmitVertexRecord(m_oWrittenLayout);
         vb->wholePolygons = DrawsPolygonOutlines(*m_poExec) ? 1 : 0;
+        vb->pointPolygons = DrawsPolygonsAsSmoothPoints(*m_poExec) ? 1 : 0;
         vb->OpenPrimitive(eMode);
     }
 }
@@ -777,6 +778,12 @@ static bool EnabledLightsPastTheBoard(const LightingState& oLighting) {
 bool DrawsPolygonOutlines(GLApiExec& roExec) {
     const PolygonRecord& r = roExec.Polygon();
     return r.frontMode != glenum::FILL || r.backMode != glenum::FILL;
+}
+
+bool DrawsPolygonsAsSmoothPoints(GLApiExec& roExec) {
+    const PolygonRecord& r = roExec.Polygon();
+    return r.frontMode == glenum::POINT && r.backMode == glenum::POINT &&
+           roExec.Lighting().shadeModel == glenum::SMOOTH;
 }
 
 bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode) {

@@ -55,6 +55,10 @@ bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode);
 // then drawn whole, since a polygon split into parts would show the parts'
 // inner edges and their shared vertices again.
 bool DrawsPolygonOutlines(GLApiExec& roExec);
+// Whether every polygon is drawn as smooth-shaded points (both faces
+// GL_POINT, GL_SMOOTH): a polygon too large for one buffer is then split
+// with each vertex in one part only.
+bool DrawsPolygonsAsSmoothPoints(GLApiExec& roExec);
 // The most enabled lights whose fixed-function vertex program fits the
 // passes a pipeline holds on every primitive (three spot lights on points
 // or lines need more).
