@@ -5783,6 +5783,92 @@ void GlslTexelOfBaseFormat() {
     G::glDeleteTextures(1, &name);
 }
 
+// ---- Edge flags (GL 2.0 2.6.2, 3.5.4): polygons drawn as lines leave
+// the edges flagged off undrawn, as points the vertices flagged off.
+// clang-format off
+#define R7V_EDGE_CALLS(X) X(glEdgeFlag) X(glEdgeFlagPointer)
+// clang-format on
+struct MesaEdge : MesaRaster {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_EDGE_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardEdge : BoardRaster {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_EDGE_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_EDGE_CALLS
+// How the flagged vertices reach the driver.
+enum class EdgeSource { Immediate, List, Array };
+// Under kMode (GL_LINE or GL_POINT) on both faces: two triangles, a quad
+// and a polygon, their vertices a colour each, with every other vertex
+// flagged off. The first flag of GL_FALSE comes inside the first glBegin,
+// after a whole triangle, so that a primitive already open meets it.
+template <class G, GLenum kMode, EdgeSource kSource>
+void EdgeFlaggedPolygons() {
+    struct V {
+        GLfloat x, y, r, g, b;
+        GLboolean edge;
+    };
+    static const V kTriangles[] = {
+        {-0.9f, -0.9f, 1, 0, 0, GL_TRUE}, {-0.1f, -0.85f, 0, 1, 0, GL_TRUE}, {-0.5f, -0.2f, 0, 0, 1, GL_TRUE},
+        {0.1f, -0.9f, 1, 1, 0, GL_FALSE}, {0.9f, -0.8f, 0, 1, 1, GL_TRUE},   {0.4f, -0.1f, 1, 0, 1, GL_FALSE},
+    };
+    static const V kQuad[] = {{-0.9f, 0.05f, 1, 0, 0, GL_TRUE},
+                              {-0.15f, 0.1f, 0, 1, 0, GL_FALSE},
+                              {-0.2f, 0.85f, 0, 0, 1, GL_TRUE},
+                              {-0.85f, 0.8f, 1, 1, 0, GL_FALSE}};
+    static const V kPolygon[] = {{0.1f, 0.1f, 1, 0, 0, GL_FALSE},
+                                 {0.6f, 0.05f, 0, 1, 0, GL_TRUE},
+                                 {0.9f, 0.5f, 0, 0, 1, GL_FALSE},
+                                 {0.55f, 0.9f, 1, 1, 0, GL_TRUE},
+                                 {0.15f, 0.7f, 0, 1, 1, GL_TRUE}};
+    const auto immediate = [](GLenum prim, const V* v, int n) {
+        G::glBegin(prim);
+        for (int i = 0; i < n; ++i) {
+            G::glEdgeFlag(v[i].edge);
+            G::glColor3f(v[i].r, v[i].g, v[i].b), G::glVertex2f(v[i].x, v[i].y);
+        }
+        G::glEnd();
+    };
+    const auto arrays = [](GLenum prim, const V* v, int n) {
+        G::glVertexPointer(2, GL_FLOAT, sizeof(V), &v[0].x);
+        G::glColorPointer(3, GL_FLOAT, sizeof(V), &v[0].r);
+        G::glEdgeFlagPointer(sizeof(V), &v[0].edge);
+        G::glEnableClientState(GL_VERTEX_ARRAY), G::glEnableClientState(GL_COLOR_ARRAY);
+        G::glEnableClientState(GL_EDGE_FLAG_ARRAY);
+        G::glDrawArrays(prim, 0, n);
+        G::glDisableClientState(GL_VERTEX_ARRAY), G::glDisableClientState(GL_COLOR_ARRAY);
+        G::glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    };
+    const auto draw = [&](GLenum prim, const V* v, int n) {
+        if (kSource == EdgeSource::Array)
+            arrays(prim, v, n);
+        else
+            immediate(prim, v, n);
+    };
+    Black<G>();
+    G::glPolygonMode(GL_FRONT_AND_BACK, kMode);
+    if (kMode == GL_POINT) G::glPointSize(3);
+    GLuint list = 0;
+    if (kSource == EdgeSource::List) {
+        list = G::glGenLists(1);
+        G::glNewList(list, GL_COMPILE);
+    }
+    draw(GL_TRIANGLES, kTriangles, 6);
+    draw(GL_QUADS, kQuad, 4);
+    draw(GL_POLYGON, kPolygon, 5);
+    if (kSource == EdgeSource::List) {
+        G::glEndList();
+        G::glCallList(list);
+        G::glDeleteLists(list, 1);
+    }
+    G::glEdgeFlag(GL_TRUE);
+    G::glPointSize(1);
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -6434,6 +6520,11 @@ const SceneCase kScenes[] = {
 #undef R7V_GLSL_BANDS_ROW
     {"glCopyTexImage1D as GL_RGBA16F", &CopyTexImage1d<MesaOneD, GL_RGBA16F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA16F_ARB>, 0, 0, 0, "the copied row kept as half floats, its alpha with it"},
     {"glCopyTexImage1D as GL_RGBA32F", &CopyTexImage1d<MesaOneD, GL_RGBA32F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA32F_ARB>, 0, 0, 0, "the copied row kept as floats, its alpha with it"},
+    {"edge flags, immediate polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Immediate>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Immediate>, 8, 8, 8, "an edge whose first vertex is flagged off is not drawn; lines of width 1"},
+    {"edge flags, immediate polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Immediate>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Immediate>, 0, 0, 0, "a vertex flagged off is not drawn; 3-pixel points"},
+    {"edge flags, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List>, 8, 8, 8, "the list keeps each vertex's flag"},
+    {"edge flags, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array>, 8, 8, 8, "each vertex's flag from the array"},
+    {"edge flags, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array>, 0, 0, 0, "each vertex's flag from the array"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -6668,7 +6759,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 354);
+    EXPECT_GE(drawn, 359);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
