@@ -5869,6 +5869,97 @@ void EdgeFlaggedPolygons() {
     G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
+// ---- Programs and fixed function over incomplete textures: an ARB
+// fragment program samples (0, 0, 0, 1) from a texture that is incomplete
+// (a level 0 alone under the default mipmap filter, no image, a cube map of
+// one face) and takes the target its instruction names whatever the unit
+// enables; fixed function leaves a unit whose texture is incomplete as if
+// texturing were off for it.
+struct MesaArbKinds : MesaKill {
+    static constexpr auto glTexCoord3f = &::glTexCoord3f;
+};
+struct BoardArbKinds : BoardKill {
+    static constexpr auto glTexCoord3f = &GLEntry::glTexCoord3f;
+};
+template <class G>
+void ArbProgramOverIncompleteTextures() {
+    Black<G>();
+    GLuint names[4] = {};
+    G::glGenTextures(4, names);
+    GLubyte texels[4 * 4 * 4];
+    for (int i = 0; i < 16; ++i) {
+        texels[4 * i] = GLubyte(200 - 9 * i), texels[4 * i + 1] = GLubyte(40 + 11 * i);
+        texels[4 * i + 2] = GLubyte(120), texels[4 * i + 3] = GLubyte(60 + 8 * i);
+    }
+    G::glBindTexture(GL_TEXTURE_2D, names[0]);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glBindTexture(GL_TEXTURE_2D, names[2]);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, names[3]);
+    G::glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    // Texel times (0.5, 0.75, 1, 0.5) plus (0.25, 0.125, 0.5, 0): (0, 0, 0, 1)
+    // reads (0.25, 0.125, 0.5, 0.5).
+    const GLuint p = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP t;\n"
+        "TEX t, fragment.texcoord[0], texture[0], 2D;\n"
+        "MAD result.color, t, {0.5, 0.75, 1, 0.5}, {0.25, 0.125, 0.5, 0};\n"
+        "END\n");
+    // No unit enabled: a level 0 alone under the mipmap filter, then no image,
+    // then a complete texture (which the program reads).
+    G::glBindTexture(GL_TEXTURE_2D, names[0]);
+    TexturedRect<G>(-0.9f, -0.9f, -0.05f, -0.05f, 0, 0, 1, 1);
+    G::glBindTexture(GL_TEXTURE_2D, names[1]);
+    TexturedRect<G>(0.05f, -0.9f, 0.9f, -0.05f, 0, 0, 1, 1);
+    G::glBindTexture(GL_TEXTURE_2D, names[2]);
+    TexturedRect<G>(-0.9f, 0.05f, -0.05f, 0.9f, 0, 0, 1, 1);
+    ArbFragmentEnd<G>(p);
+    // A cube map of one face, on unit 0 enabled as a cube map.
+    const GLuint q = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP t;\n"
+        "TEX t, fragment.texcoord[0], texture[0], CUBE;\n"
+        "MAD result.color, t, {0.5, 0.75, 1, 0.5}, {0.25, 0.125, 0.5, 0};\n"
+        "END\n");
+    G::glEnable(GL_TEXTURE_CUBE_MAP);
+    G::glBegin(GL_QUADS);
+    G::glTexCoord3f(1, -0.5f, -0.5f), G::glVertex2f(0.05f, 0.05f);
+    G::glTexCoord3f(1, 0.5f, -0.5f), G::glVertex2f(0.9f, 0.05f);
+    G::glTexCoord3f(1, 0.5f, 0.5f), G::glVertex2f(0.9f, 0.9f);
+    G::glTexCoord3f(1, -0.5f, 0.5f), G::glVertex2f(0.05f, 0.9f);
+    G::glEnd();
+    G::glDisable(GL_TEXTURE_CUBE_MAP);
+    ArbFragmentEnd<G>(q);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    G::glBindTexture(GL_TEXTURE_2D, 0);
+    G::glDeleteTextures(4, names);
+}
+// Fixed function: unit 0 enabled over a level 0 alone under the default
+// mipmap filter, then over no image: the quads take their colour as it is.
+template <class G>
+void FixedFunctionOverIncompleteTextures() {
+    Black<G>();
+    GLuint names[2] = {};
+    G::glGenTextures(2, names);
+    const GLubyte texels[4 * 4 * 4] = {200, 100, 50, 25};
+    G::glBindTexture(GL_TEXTURE_2D, names[0]);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glColor4f(0.75f, 0.5f, 0.25f, 1);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, -0.05f, 0, 0, 1, 1);
+    G::glBindTexture(GL_TEXTURE_2D, names[1]);
+    G::glColor4f(0.25f, 0.5f, 1, 1);
+    TexturedRect<G>(-0.9f, 0.05f, 0.9f, 0.9f, 0, 0, 1, 1);
+    G::glDisable(GL_TEXTURE_2D);
+    G::glBindTexture(GL_TEXTURE_2D, 0);
+    G::glDeleteTextures(2, names);
+    G::glColor4f(1, 1, 1, 1);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -6525,6 +6616,8 @@ const SceneCase kScenes[] = {
     {"edge flags, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List>, 8, 8, 8, "the list keeps each vertex's flag"},
     {"edge flags, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array>, 8, 8, 8, "each vertex's flag from the array"},
     {"edge flags, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array>, 0, 0, 0, "each vertex's flag from the array"},
+    {"ARB fragment program over incomplete textures", &ArbProgramOverIncompleteTextures<MesaArbKinds>, &ArbProgramOverIncompleteTextures<BoardArbKinds>, 0, 0, 0, "an incomplete texture reads (0, 0, 0, 1); the instruction's target is sampled whatever the unit enables"},
+    {"fixed function over incomplete textures", &FixedFunctionOverIncompleteTextures<Mesa>, &FixedFunctionOverIncompleteTextures<Board>, 0, 0, 0, "a unit whose texture is incomplete is as if texturing were off"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -6759,7 +6852,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 359);
+    EXPECT_GE(drawn, 361);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
