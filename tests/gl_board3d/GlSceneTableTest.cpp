@@ -5869,6 +5869,45 @@ void EdgeFlaggedPolygons() {
     G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
+// ---- Derivatives on lines and points (GL 2.0 3.8.8, GLSL 1.10 8.8): along
+// a line the difference between the quad's two columns (rows) of its major
+// axis, none across it; on a point none. Lines x-major, y-major and
+// diagonal, of widths 1 and 3, a triangle drawn as lines, and points.
+template <class G>
+void GlslDerivativesOnLinesAndPoints() {
+    Black<G>();
+    const GLuint p = GlslUse<G>(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy * 8.0; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "    float q = place.x * place.y;\n"
+        "    gl_FragColor = vec4(0.25 + dFdx(place.x) + dFdy(place.x), 0.25 + dFdx(place.y) + dFdy(place.y),\n"
+        "                        0.5 + dFdx(q) * 0.25 - dFdy(q) * 0.125, fwidth(place.x + place.y));\n"
+        "}\n");
+    for (const GLfloat width : {1.0f, 3.0f}) {
+        G::glLineWidth(width);
+        const GLfloat o = width == 1 ? 0 : 0.1f;
+        G::glBegin(GL_LINES);
+        G::glVertex2f(-0.9f, -0.8f + o), G::glVertex2f(0.85f, -0.55f + o);  // x-major, rising
+        G::glVertex2f(-0.8f + o, 0.9f), G::glVertex2f(-0.6f + o, -0.3f);    // y-major, going down
+        G::glVertex2f(-0.3f + o, -0.2f), G::glVertex2f(0.4f + o, 0.4f);     // nearly diagonal
+        G::glEnd();
+    }
+    G::glLineWidth(1);
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(0.3f, -0.3f), G::glVertex2f(0.9f, 0.1f), G::glVertex2f(0.5f, 0.3f);
+    G::glEnd();
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    G::glPointSize(4);
+    G::glBegin(GL_POINTS);
+    G::glVertex2f(0.6f, 0.7f), G::glVertex2f(0.85f, 0.85f), G::glVertex2f(-0.2f, 0.75f);
+    G::glEnd();
+    G::glPointSize(1);
+    GlslEnd<G>(p);
+}
+
 // ---- Programs and fixed function over incomplete textures: an ARB
 // fragment program samples (0, 0, 0, 1) from a texture that is incomplete
 // (a level 0 alone under the default mipmap filter, no image, a cube map of
@@ -6618,6 +6657,7 @@ const SceneCase kScenes[] = {
     {"edge flags, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array>, 0, 0, 0, "each vertex's flag from the array"},
     {"ARB fragment program over incomplete textures", &ArbProgramOverIncompleteTextures<MesaArbKinds>, &ArbProgramOverIncompleteTextures<BoardArbKinds>, 0, 0, 0, "an incomplete texture reads (0, 0, 0, 1); the instruction's target is sampled whatever the unit enables"},
     {"fixed function over incomplete textures", &FixedFunctionOverIncompleteTextures<Mesa>, &FixedFunctionOverIncompleteTextures<Board>, 0, 0, 0, "a unit whose texture is incomplete is as if texturing were off"},
+    {"GLSL derivatives on lines and points", &GlslDerivativesOnLinesAndPoints<MesaRaster>, &GlslDerivativesOnLinesAndPoints<BoardRaster>, 8, 8, 8, "along a line the difference of the quad's two columns (rows), none across it or on a point"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -6852,7 +6892,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 361);
+    EXPECT_GE(drawn, 362);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
