@@ -5976,6 +5976,21 @@ void ArbProgramOverIncompleteTextures() {
     G::glBindTexture(GL_TEXTURE_2D, 0);
     G::glDeleteTextures(4, names);
 }
+// An ARB fragment program over one-dimensional and volume targets of no
+// image (the default textures of unit 0): both read (0, 0, 0, 1).
+template <class G>
+void ArbProgramOverImagelessTargets() {
+    Black<G>();
+    int k = 0;
+    for (const char* target : {"1D", "3D"}) {
+        const std::string text = std::string("!!ARBfp1.0\nTEMP t;\nTEX t, fragment.texcoord[0], texture[0], ") +
+                                 target + ";\nMAD result.color, t, {0.5, 0.75, 1, 0.5}, {0.25, 0.125, 0.5, 0};\nEND\n";
+        const GLuint p = ArbFragmentUse<G>(text.c_str());
+        const float x0 = k++ == 0 ? -0.9f : 0.05f;
+        TexturedRect<G>(x0, -0.9f, x0 + 0.85f, 0.9f, 0, 0, 1, 1);
+        ArbFragmentEnd<G>(p);
+    }
+}
 // Fixed function: unit 0 enabled over a level 0 alone under the default
 // mipmap filter, then over no image: the quads take their colour as it is.
 template <class G>
@@ -5996,6 +6011,24 @@ void FixedFunctionOverIncompleteTextures() {
     G::glDisable(GL_TEXTURE_2D);
     G::glBindTexture(GL_TEXTURE_2D, 0);
     G::glDeleteTextures(2, names);
+    G::glColor4f(1, 1, 1, 1);
+}
+
+// A GLSL program of no shaders leaves the fragments to fixed function,
+// which textures by the enabled units; then the same quad without a program.
+template <class G>
+void FixedFunctionFragmentsUnderAnEmptyProgram() {
+    Black<G>();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE);
+    const GLuint program = G::glCreateProgram();
+    G::glLinkProgram(program);
+    G::glColor4f(0.75f, 1, 0.5f, 1);
+    G::glUseProgram(program);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, -0.05f, 0, 0, 2, 1);
+    G::glUseProgram(0);
+    TexturedRect<G>(-0.9f, 0.05f, 0.9f, 0.9f, 0, 0, 2, 1);
+    G::glDeleteProgram(program);
+    EndTexture<G>(name);
     G::glColor4f(1, 1, 1, 1);
 }
 
@@ -6656,8 +6689,10 @@ const SceneCase kScenes[] = {
     {"edge flags, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array>, 8, 8, 8, "each vertex's flag from the array"},
     {"edge flags, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array>, 0, 0, 0, "each vertex's flag from the array"},
     {"ARB fragment program over incomplete textures", &ArbProgramOverIncompleteTextures<MesaArbKinds>, &ArbProgramOverIncompleteTextures<BoardArbKinds>, 0, 0, 0, "an incomplete texture reads (0, 0, 0, 1); the instruction's target is sampled whatever the unit enables"},
+    {"ARB fragment program over imageless 1D and 3D targets", &ArbProgramOverImagelessTargets<MesaKill>, &ArbProgramOverImagelessTargets<BoardKill>, 0, 0, 0, "each target's incomplete texture reads (0, 0, 0, 1)"},
     {"fixed function over incomplete textures", &FixedFunctionOverIncompleteTextures<Mesa>, &FixedFunctionOverIncompleteTextures<Board>, 0, 0, 0, "a unit whose texture is incomplete is as if texturing were off"},
     {"GLSL derivatives on lines and points", &GlslDerivativesOnLinesAndPoints<MesaRaster>, &GlslDerivativesOnLinesAndPoints<BoardRaster>, 8, 8, 8, "along a line the difference of the quad's two columns (rows), none across it or on a point"},
+    {"fixed-function fragments under an empty GLSL program", R7V_SCENE(FixedFunctionFragmentsUnderAnEmptyProgram), 0, 0, 0, "a program of no shaders textures by the enabled units"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -6892,7 +6927,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 362);
+    EXPECT_GE(drawn, 364);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -160,9 +160,17 @@ void GLHwStateEmitter::EmitTextureSelection() {
     if (bProgram) {
         GLSLProgramState& p = x.GlslProgram();
         if ((uiTexDirty & 0x100) && p.CurrentProgram() != nullptr) p.CurrentProgram()->FindSamplerConflicts();
-        if (!(uiTexDirty & 0x16F) && !(x.m_uiDirtyA & kDirtyPrograms)) return;
-        if (GLSLProgramObject* f = p.EffectiveFragmentProgram())
+        GLSLProgramObject* f = p.EffectiveFragmentProgram();
+        if (!(uiTexDirty & (f != nullptr ? 0x16F : kTextureStagesDirty)) && !(x.m_uiDirtyA & kDirtyPrograms)) return;
+        if (f != nullptr) {
             EmitTextureStages(0, static_cast<MUINT32>(std::clamp(f->m_iFragmentSamplerCount, 0, 16)), f);
+        } else {
+            // A program without a fragment stage (a vertex shader alone, or
+            // none) leaves the fragments to fixed function, which samples
+            // the enabled units.
+            EmitTextureStages(0, kFixedUnits);
+            UpdateUnitKeys();
+        }
         if (GLSLProgramObject* v = p.EffectiveVertexProgram())
             EmitTextureStages(GLSLProgramObject::kVertexSamplerSlot,
                               static_cast<MUINT32>(std::clamp(v->m_iVertexSamplerCount, 0, 4)), v);
@@ -196,14 +204,19 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLP
                                         : poArb != nullptr   ? ArbSlotOfUnit(*poArb, s)
                                                              : nullptr;
         TextureObject* po = poSlot != nullptr ? ProgramObject(ts, *poSlot, &uiUnit) : EnabledObject(ts, s);
-        // A program samples an incomplete texture as (0, 0, 0, 1): a
-        // two-dimensional or cube sampler reads the context's one-texel
-        // texture of that colour (a unit with no texture of the target holds
-        // the default one, which has no image).
+        // A program samples an incomplete texture as (0, 0, 0, 1): its
+        // sampler reads the context's one-texel texture of that colour and
+        // of the sampler's target (a unit with no texture of the target
+        // holds the default one, which has no image).
         if (poSlot != nullptr && (po == nullptr || !po->IsComplete())) {
             const MINT32 iType = poSlot->samplerType;
-            const bool bCube = iType == 8;
-            TextureObject* poStandIn = bCube || iType == 6 || iType == 10 ? ts.IncompleteStandIn(bCube) : nullptr;
+            const GLenum eTarget = iType == 5 || iType == 9     ? glenum::TEXTURE_1D
+                                   : iType == 6 || iType == 10  ? glenum::TEXTURE_2D
+                                   : iType == 7                 ? glenum::TEXTURE_3D
+                                   : iType == 8                 ? glenum::TEXTURE_CUBE_MAP
+                                   : iType == 11 || iType == 12 ? glenum::TEXTURE_RECTANGLE_ARB
+                                                                : 0;
+            TextureObject* poStandIn = eTarget != 0 ? ts.IncompleteStandIn(eTarget) : nullptr;
             if (poStandIn != nullptr) po = poStandIn;
         }
         if (po == nullptr) {
