@@ -790,8 +790,18 @@ bool DrawsPolygonOutlines(GLApiExec& roExec) {
 }
 
 bool EdgeFlagsMayHideEdges(GLApiExec& roExec) {
-    return DrawsPolygonOutlines(roExec) &&
-           (roExec.m_ucEdgeFlagUsed != 0 || roExec.VertexArrays().enabled[kArrayEdgeFlag] != 0);
+    if (!DrawsPolygonOutlines(roExec) ||
+        (roExec.m_ucEdgeFlagUsed == 0 && roExec.VertexArrays().enabled[kArrayEdgeFlag] == 0))
+        return false;
+    // The software path stipples through a coordinate set of its own; with
+    // a texture unit enabled it may find none free and then switches the
+    // stipple enables off in the context's state. Such draws stay on the
+    // hardware path, flagged-off edges drawn, and the state is kept.
+    const bool bStipple =
+        (roExec.Line().stippleEnabled && roExec.Line().stipplePattern != 0xFFFF) || roExec.Polygon().stippleEnabled;
+    bool bTextured = false;
+    for (MUINT32 k = 0; k < 4; ++k) bTextured |= roExec.Texture().units[k].enables != 0;
+    return !(bStipple && bTextured);
 }
 
 bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode) {
