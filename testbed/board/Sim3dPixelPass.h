@@ -732,7 +732,7 @@ public:
             run.corner = static_cast<unsigned>((f.x & 1) | (f.y & 1) << 1);
             run.quad = [&](unsigned k, Sim3dPixelRun* n) {
                 if (f.plane == nullptr) {
-                    n->error = "the program takes derivatives, which the board gives on filled polygons only";
+                    n->error = "the program takes derivatives on a primitive with no plane for the fragment's quad";
                     return false;
                 }
                 Sim3dRaster::Fragment& g = neighbour[k & 3];

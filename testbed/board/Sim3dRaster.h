@@ -56,10 +56,16 @@ public:
                v.w > 0;
     }
 
-    // A filled triangle's plane: its inputs at any pixel centre of the
-    // window, inside the triangle or not (perspective-correct, as the
-    // fragments' own), for the neighbours of a fragment's 2 x 2 quad.
+    // A primitive's plane: its inputs at any pixel centre of the window,
+    // inside the primitive or not, for the neighbours of a fragment's 2 x 2
+    // quad. A filled triangle's inputs are perspective-correct, as the
+    // fragments' own; a line's follow the position along its major axis
+    // (the same across it, as every pixel of a run takes its column's
+    // values), unclamped past its ends; a point's are its vertex's
+    // everywhere.
     struct Plane {
+        enum class Kind { Triangle, Line, Point };
+        Kind kind = Kind::Triangle;
         const Vertex* v[3] = {};
         int o[3] = {0, 1, 2};
         std::int64_t ex[3] = {}, ey[3] = {}, dx[3] = {}, dy[3] = {};
@@ -67,11 +73,19 @@ public:
         float invW[3] = {1, 1, 1};
         int flatFrom = -1;
         std::uint32_t inputs = 0;
+        // A line from v[0] to v[1]: its major axis, the start and extent
+        // along it in sub-pixel units.
+        bool xMajor = true;
+        std::int64_t majorStart = 0, majorExtent = 1;
 
         // Input k's four components at the centre of pixel (px, py).
         void Input(std::int64_t px, std::int64_t py, std::uint32_t k, float out[4]) const {
-            if (flatFrom >= 0) {
-                for (int ch = 0; ch < 4; ++ch) out[ch] = v[flatFrom]->in[k][ch];
+            if (flatFrom >= 0 || kind == Kind::Point) {
+                for (int ch = 0; ch < 4; ++ch) out[ch] = v[flatFrom >= 0 ? flatFrom : 0]->in[k][ch];
+                return;
+            }
+            if (kind == Kind::Line) {
+                for (int ch = 0; ch < 4; ++ch) out[ch] = static_cast<float>(LineValue(xMajor ? px : py, k, ch));
                 return;
             }
             const std::int64_t one = 1 << kSubBits, half = 1 << (kSubBits - 1);
@@ -84,6 +98,12 @@ public:
                                    m[2] * v[2]->in[k][ch] * invW[2];
                 out[ch] = static_cast<float>(w != 0 ? sum / w : 0);
             }
+        }
+        // A line's input k, channel ch, at the centre of column (row) c of its major axis.
+        double LineValue(std::int64_t c, std::uint32_t k, int ch) const {
+            const double u = double(c * (1 << kSubBits) + (1 << (kSubBits - 1)) - majorStart) / double(majorExtent);
+            const double ua = (1 - u) * invW[0], ub = u * invW[1];
+            return (ua * v[0]->in[k][ch] + ub * v[1]->in[k][ch]) / (ua + ub);
         }
         // Every input at the centre of pixel (px, py).
         void Inputs(std::int64_t px, std::int64_t py, float out[kInputs][4]) const {
@@ -102,9 +122,8 @@ public:
         // quad's upper row, ddy up its left column (the first row and column
         // in the order the peer walks the window, from the top).
         float ddx[kInputs][4] = {}, ddy[kInputs][4] = {};
-        // The plane of the filled triangle the fragment lies in, valid while
-        // the fragment's call runs; none for points and lines, whose
-        // fragments have no plane to extend to their quad's neighbours.
+        // The plane of the primitive the fragment lies in (a triangle's, a
+        // line's or a point's), valid while the fragment's call runs.
         const Plane* plane = nullptr;
     };
 
@@ -327,6 +346,9 @@ public:
         f.z = v.z;
         for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k)
             for (int ch = 0; ch < 4; ++ch) f.in[k][ch] = v.in[k][ch];
+        Plane plane;
+        plane.kind = Plane::Kind::Point, plane.v[0] = &v, plane.inputs = inputs;
+        f.plane = &plane;
         std::uint64_t count = 0;
         for (long y = std::max(0L, y0); y < std::min<long>(height, y0 + n); ++y)
             for (long x = std::max(0L, x0); x < std::min<long>(width, x0 + n); ++x) {
@@ -429,6 +451,11 @@ public:
             }
         }
         const float invWa = 1.0f / a.w, invWb = 1.0f / b.w;
+        Plane plane;
+        plane.kind = Plane::Kind::Line, plane.v[0] = &a, plane.v[1] = &b, plane.inputs = inputs;
+        plane.invW[0] = invWa, plane.invW[1] = invWb, plane.flatFrom = flat ? 1 : -1;
+        plane.xMajor = xMajor, plane.majorStart = xMajor ? Xa : Ya, plane.majorExtent = xMajor ? DX : DY;
+        f.plane = &plane;
         std::int64_t lastMajor = INT64_MIN;
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             const std::int64_t px = pixels[i].first, py = pixels[i].second;
@@ -450,17 +477,14 @@ public:
             if (derivativeMask != 0) {
                 // The inputs at the centres of the quad's two columns (rows)
                 // along the major axis, unclamped past the segment's ends.
-                const std::int64_t M0 = xMajor ? Xa : Ya, dM = xMajor ? DX : DY, qc = major & ~std::int64_t{1};
-                const auto value = [&](std::int64_t c, std::uint32_t k, int ch) {
-                    const double u = double(c * one + half - M0) / double(dM);
-                    const double ua = (1 - u) * invWa, ub = u * invWb;
-                    return (ua * a.in[k][ch] + ub * b.in[k][ch]) / (ua + ub);
-                };
+                const std::int64_t qc = major & ~std::int64_t{1};
                 float* along = xMajor ? &f.ddx[0][0] : &f.ddy[0][0];
                 for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k) {
                     if (!((derivativeMask >> k) & 1)) continue;
                     for (int ch = 0; ch < 4; ++ch)
-                        along[4 * k + ch] = flat ? 0.0f : static_cast<float>(value(qc + 1, k, ch) - value(qc, k, ch));
+                        along[4 * k + ch] =
+                            flat ? 0.0f
+                                 : static_cast<float>(plane.LineValue(qc + 1, k, ch) - plane.LineValue(qc, k, ch));
                 }
             }
             ++count;

@@ -5887,6 +5887,255 @@ void GlslTexelOfBaseFormat() {
     G::glDeleteTextures(1, &name);
 }
 
+// ---- Edge flags (GL 2.0 2.6.2, 3.5.4): polygons drawn as lines leave
+// the edges flagged off undrawn, as points the vertices flagged off.
+// clang-format off
+#define R7V_EDGE_CALLS(X) X(glEdgeFlag) X(glEdgeFlagPointer)
+// clang-format on
+struct MesaEdge : MesaRaster {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_EDGE_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardEdge : BoardRaster {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_EDGE_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_EDGE_CALLS
+// How the flagged vertices reach the driver.
+enum class EdgeSource { Immediate, List, Array };
+// Under kMode (GL_LINE or GL_POINT) on both faces: two triangles, a quad
+// and a polygon, their vertices a colour each, with every other vertex
+// flagged off. The first flag of GL_FALSE comes inside the first glBegin,
+// after a whole triangle, so that a primitive already open meets it.
+template <class G, GLenum kMode, EdgeSource kSource>
+void EdgeFlaggedPolygons() {
+    struct V {
+        GLfloat x, y, r, g, b;
+        GLboolean edge;
+    };
+    static const V kTriangles[] = {
+        {-0.9f, -0.9f, 1, 0, 0, GL_TRUE}, {-0.1f, -0.85f, 0, 1, 0, GL_TRUE}, {-0.5f, -0.2f, 0, 0, 1, GL_TRUE},
+        {0.1f, -0.9f, 1, 1, 0, GL_FALSE}, {0.9f, -0.8f, 0, 1, 1, GL_TRUE},   {0.4f, -0.1f, 1, 0, 1, GL_FALSE},
+    };
+    static const V kQuad[] = {{-0.9f, 0.05f, 1, 0, 0, GL_TRUE},
+                              {-0.15f, 0.1f, 0, 1, 0, GL_FALSE},
+                              {-0.2f, 0.85f, 0, 0, 1, GL_TRUE},
+                              {-0.85f, 0.8f, 1, 1, 0, GL_FALSE}};
+    static const V kPolygon[] = {{0.1f, 0.1f, 1, 0, 0, GL_FALSE},
+                                 {0.6f, 0.05f, 0, 1, 0, GL_TRUE},
+                                 {0.9f, 0.5f, 0, 0, 1, GL_FALSE},
+                                 {0.55f, 0.9f, 1, 1, 0, GL_TRUE},
+                                 {0.15f, 0.7f, 0, 1, 1, GL_TRUE}};
+    const auto immediate = [](GLenum prim, const V* v, int n) {
+        G::glBegin(prim);
+        for (int i = 0; i < n; ++i) {
+            G::glEdgeFlag(v[i].edge);
+            G::glColor3f(v[i].r, v[i].g, v[i].b), G::glVertex2f(v[i].x, v[i].y);
+        }
+        G::glEnd();
+    };
+    const auto arrays = [](GLenum prim, const V* v, int n) {
+        G::glVertexPointer(2, GL_FLOAT, sizeof(V), &v[0].x);
+        G::glColorPointer(3, GL_FLOAT, sizeof(V), &v[0].r);
+        G::glEdgeFlagPointer(sizeof(V), &v[0].edge);
+        G::glEnableClientState(GL_VERTEX_ARRAY), G::glEnableClientState(GL_COLOR_ARRAY);
+        G::glEnableClientState(GL_EDGE_FLAG_ARRAY);
+        G::glDrawArrays(prim, 0, n);
+        G::glDisableClientState(GL_VERTEX_ARRAY), G::glDisableClientState(GL_COLOR_ARRAY);
+        G::glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    };
+    const auto draw = [&](GLenum prim, const V* v, int n) {
+        if (kSource == EdgeSource::Array)
+            arrays(prim, v, n);
+        else
+            immediate(prim, v, n);
+    };
+    Black<G>();
+    G::glPolygonMode(GL_FRONT_AND_BACK, kMode);
+    if (kMode == GL_POINT) G::glPointSize(3);
+    GLuint list = 0;
+    if (kSource == EdgeSource::List) {
+        list = G::glGenLists(1);
+        G::glNewList(list, GL_COMPILE);
+    }
+    draw(GL_TRIANGLES, kTriangles, 6);
+    draw(GL_QUADS, kQuad, 4);
+    draw(GL_POLYGON, kPolygon, 5);
+    if (kSource == EdgeSource::List) {
+        G::glEndList();
+        G::glCallList(list);
+        G::glDeleteLists(list, 1);
+    }
+    G::glEdgeFlag(GL_TRUE);
+    G::glPointSize(1);
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+// ---- Derivatives on lines and points (GL 2.0 3.8.8, GLSL 1.10 8.8): along
+// a line the difference between the quad's two columns (rows) of its major
+// axis, none across it; on a point none. Lines x-major, y-major and
+// diagonal, of widths 1 and 3, a triangle drawn as lines, and points.
+template <class G>
+void GlslDerivativesOnLinesAndPoints() {
+    Black<G>();
+    const GLuint p = GlslUse<G>(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy * 8.0; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "varying vec2 place;\n"
+        "void main() {\n"
+        "    float q = place.x * place.y;\n"
+        "    gl_FragColor = vec4(0.25 + dFdx(place.x) + dFdy(place.x), 0.25 + dFdx(place.y) + dFdy(place.y),\n"
+        "                        0.5 + dFdx(q) * 0.25 - dFdy(q) * 0.125, fwidth(place.x + place.y));\n"
+        "}\n");
+    for (const GLfloat width : {1.0f, 3.0f}) {
+        G::glLineWidth(width);
+        const GLfloat o = width == 1 ? 0 : 0.1f;
+        G::glBegin(GL_LINES);
+        G::glVertex2f(-0.9f, -0.8f + o), G::glVertex2f(0.85f, -0.55f + o);  // x-major, rising
+        G::glVertex2f(-0.8f + o, 0.9f), G::glVertex2f(-0.6f + o, -0.3f);    // y-major, going down
+        G::glVertex2f(-0.3f + o, -0.2f), G::glVertex2f(0.4f + o, 0.4f);     // nearly diagonal
+        G::glEnd();
+    }
+    G::glLineWidth(1);
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(0.3f, -0.3f), G::glVertex2f(0.9f, 0.1f), G::glVertex2f(0.5f, 0.3f);
+    G::glEnd();
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    G::glPointSize(4);
+    G::glBegin(GL_POINTS);
+    G::glVertex2f(0.6f, 0.7f), G::glVertex2f(0.85f, 0.85f), G::glVertex2f(-0.2f, 0.75f);
+    G::glEnd();
+    G::glPointSize(1);
+    GlslEnd<G>(p);
+}
+
+// ---- Programs and fixed function over incomplete textures: an ARB
+// fragment program samples (0, 0, 0, 1) from a texture that is incomplete
+// (a level 0 alone under the default mipmap filter, no image, a cube map of
+// one face) and takes the target its instruction names whatever the unit
+// enables; fixed function leaves a unit whose texture is incomplete as if
+// texturing were off for it.
+struct MesaArbKinds : MesaKill {
+    static constexpr auto glTexCoord3f = &::glTexCoord3f;
+};
+struct BoardArbKinds : BoardKill {
+    static constexpr auto glTexCoord3f = &GLEntry::glTexCoord3f;
+};
+template <class G>
+void ArbProgramOverIncompleteTextures() {
+    Black<G>();
+    GLuint names[4] = {};
+    G::glGenTextures(4, names);
+    GLubyte texels[4 * 4 * 4];
+    for (int i = 0; i < 16; ++i) {
+        texels[4 * i] = GLubyte(200 - 9 * i), texels[4 * i + 1] = GLubyte(40 + 11 * i);
+        texels[4 * i + 2] = GLubyte(120), texels[4 * i + 3] = GLubyte(60 + 8 * i);
+    }
+    G::glBindTexture(GL_TEXTURE_2D, names[0]);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glBindTexture(GL_TEXTURE_2D, names[2]);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, names[3]);
+    G::glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    // Texel times (0.5, 0.75, 1, 0.5) plus (0.25, 0.125, 0.5, 0): (0, 0, 0, 1)
+    // reads (0.25, 0.125, 0.5, 0.5).
+    const GLuint p = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP t;\n"
+        "TEX t, fragment.texcoord[0], texture[0], 2D;\n"
+        "MAD result.color, t, {0.5, 0.75, 1, 0.5}, {0.25, 0.125, 0.5, 0};\n"
+        "END\n");
+    // No unit enabled: a level 0 alone under the mipmap filter, then no image,
+    // then a complete texture (which the program reads).
+    G::glBindTexture(GL_TEXTURE_2D, names[0]);
+    TexturedRect<G>(-0.9f, -0.9f, -0.05f, -0.05f, 0, 0, 1, 1);
+    G::glBindTexture(GL_TEXTURE_2D, names[1]);
+    TexturedRect<G>(0.05f, -0.9f, 0.9f, -0.05f, 0, 0, 1, 1);
+    G::glBindTexture(GL_TEXTURE_2D, names[2]);
+    TexturedRect<G>(-0.9f, 0.05f, -0.05f, 0.9f, 0, 0, 1, 1);
+    ArbFragmentEnd<G>(p);
+    // A cube map of one face, on unit 0 enabled as a cube map.
+    const GLuint q = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP t;\n"
+        "TEX t, fragment.texcoord[0], texture[0], CUBE;\n"
+        "MAD result.color, t, {0.5, 0.75, 1, 0.5}, {0.25, 0.125, 0.5, 0};\n"
+        "END\n");
+    G::glEnable(GL_TEXTURE_CUBE_MAP);
+    G::glBegin(GL_QUADS);
+    G::glTexCoord3f(1, -0.5f, -0.5f), G::glVertex2f(0.05f, 0.05f);
+    G::glTexCoord3f(1, 0.5f, -0.5f), G::glVertex2f(0.9f, 0.05f);
+    G::glTexCoord3f(1, 0.5f, 0.5f), G::glVertex2f(0.9f, 0.9f);
+    G::glTexCoord3f(1, -0.5f, 0.5f), G::glVertex2f(0.05f, 0.9f);
+    G::glEnd();
+    G::glDisable(GL_TEXTURE_CUBE_MAP);
+    ArbFragmentEnd<G>(q);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    G::glBindTexture(GL_TEXTURE_2D, 0);
+    G::glDeleteTextures(4, names);
+}
+// An ARB fragment program over one-dimensional and volume targets of no
+// image (the default textures of unit 0): both read (0, 0, 0, 1).
+template <class G>
+void ArbProgramOverImagelessTargets() {
+    Black<G>();
+    int k = 0;
+    for (const char* target : {"1D", "3D"}) {
+        const std::string text = std::string("!!ARBfp1.0\nTEMP t;\nTEX t, fragment.texcoord[0], texture[0], ") +
+                                 target + ";\nMAD result.color, t, {0.5, 0.75, 1, 0.5}, {0.25, 0.125, 0.5, 0};\nEND\n";
+        const GLuint p = ArbFragmentUse<G>(text.c_str());
+        const float x0 = k++ == 0 ? -0.9f : 0.05f;
+        TexturedRect<G>(x0, -0.9f, x0 + 0.85f, 0.9f, 0, 0, 1, 1);
+        ArbFragmentEnd<G>(p);
+    }
+}
+// Fixed function: unit 0 enabled over a level 0 alone under the default
+// mipmap filter, then over no image: the quads take their colour as it is.
+template <class G>
+void FixedFunctionOverIncompleteTextures() {
+    Black<G>();
+    GLuint names[2] = {};
+    G::glGenTextures(2, names);
+    const GLubyte texels[4 * 4 * 4] = {200, 100, 50, 25};
+    G::glBindTexture(GL_TEXTURE_2D, names[0]);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glColor4f(0.75f, 0.5f, 0.25f, 1);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, -0.05f, 0, 0, 1, 1);
+    G::glBindTexture(GL_TEXTURE_2D, names[1]);
+    G::glColor4f(0.25f, 0.5f, 1, 1);
+    TexturedRect<G>(-0.9f, 0.05f, 0.9f, 0.9f, 0, 0, 1, 1);
+    G::glDisable(GL_TEXTURE_2D);
+    G::glBindTexture(GL_TEXTURE_2D, 0);
+    G::glDeleteTextures(2, names);
+    G::glColor4f(1, 1, 1, 1);
+}
+
+// A GLSL program of no shaders leaves the fragments to fixed function,
+// which textures by the enabled units; then the same quad without a program.
+template <class G>
+void FixedFunctionFragmentsUnderAnEmptyProgram() {
+    Black<G>();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE);
+    const GLuint program = G::glCreateProgram();
+    G::glLinkProgram(program);
+    G::glColor4f(0.75f, 1, 0.5f, 1);
+    G::glUseProgram(program);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, -0.05f, 0, 0, 2, 1);
+    G::glUseProgram(0);
+    TexturedRect<G>(-0.9f, 0.05f, 0.9f, 0.9f, 0, 0, 2, 1);
+    G::glDeleteProgram(program);
+    EndTexture<G>(name);
+    G::glColor4f(1, 1, 1, 1);
+}
+
 // A logic operation on colours of whole bytes: the destination in columns
 // of bytes, then the source in rows of bytes over them under `op`; Masked
 // writes red, blue and alpha only, Blended has blending on as well, which
@@ -6697,6 +6946,16 @@ const SceneCase kScenes[] = {
 #undef R7V_GLSL_BANDS_ROW
     {"glCopyTexImage1D as GL_RGBA16F", &CopyTexImage1d<MesaOneD, GL_RGBA16F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA16F_ARB>, 0, 0, 0, "the copied row kept as half floats, its alpha with it"},
     {"glCopyTexImage1D as GL_RGBA32F", &CopyTexImage1d<MesaOneD, GL_RGBA32F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA32F_ARB>, 0, 0, 0, "the copied row kept as floats, its alpha with it"},
+    {"edge flags, immediate polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Immediate>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Immediate>, 8, 8, 8, "an edge whose first vertex is flagged off is not drawn; lines of width 1"},
+    {"edge flags, immediate polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Immediate>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Immediate>, 0, 0, 0, "a vertex flagged off is not drawn; 3-pixel points"},
+    {"edge flags, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List>, 8, 8, 8, "the list keeps each vertex's flag"},
+    {"edge flags, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array>, 8, 8, 8, "each vertex's flag from the array"},
+    {"edge flags, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array>, 0, 0, 0, "each vertex's flag from the array"},
+    {"ARB fragment program over incomplete textures", &ArbProgramOverIncompleteTextures<MesaArbKinds>, &ArbProgramOverIncompleteTextures<BoardArbKinds>, 0, 0, 0, "an incomplete texture reads (0, 0, 0, 1); the instruction's target is sampled whatever the unit enables"},
+    {"ARB fragment program over imageless 1D and 3D targets", &ArbProgramOverImagelessTargets<MesaKill>, &ArbProgramOverImagelessTargets<BoardKill>, 0, 0, 0, "each target's incomplete texture reads (0, 0, 0, 1)"},
+    {"fixed function over incomplete textures", &FixedFunctionOverIncompleteTextures<Mesa>, &FixedFunctionOverIncompleteTextures<Board>, 0, 0, 0, "a unit whose texture is incomplete is as if texturing were off"},
+    {"GLSL derivatives on lines and points", &GlslDerivativesOnLinesAndPoints<MesaRaster>, &GlslDerivativesOnLinesAndPoints<BoardRaster>, 8, 8, 8, "along a line the difference of the quad's two columns (rows), none across it or on a point"},
+    {"fixed-function fragments under an empty GLSL program", R7V_SCENE(FixedFunctionFragmentsUnderAnEmptyProgram), 0, 0, 0, "a program of no shaders textures by the enabled units"},
     // One primitive wider than the vertex store, over a buffer's whole length.
 #define R7V_WHOLE_BUFFER_ROW(name, mode, type, bound, glsl) {name, &WholeBufferWidePrimitive<Mesa, mode, type, bound, glsl>, &WholeBufferWidePrimitive<Board, mode, type, bound, glsl>, 0, 0, 0, "each vertex its index names, in index order, however far apart they lie"}
     R7V_WHOLE_BUFFER_ROW("strip zigzagging over a whole buffer, 16-bit, element buffer", GL_TRIANGLE_STRIP, GL_UNSIGNED_SHORT, true, false),
@@ -6975,7 +7234,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 411);
+    EXPECT_GE(drawn, 421);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

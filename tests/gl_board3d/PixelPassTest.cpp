@@ -629,6 +629,78 @@ TEST_F(PixelPass, AFragmentsQuadNeighboursTakeTheTrianglesInputsAtTheirCentres) 
     EXPECT_GT(outside, 0) << "neighbours the triangle does not cover";
 }
 
+// On a line and on a point a program that takes derivatives runs on its
+// fragment's quad as well: a line's neighbours take its inputs at their
+// position along its major axis (the same across it, extrapolated past its
+// ends), a point's neighbours its vertex's inputs. The colour is as above
+// at the primitive's vertices: (x / 32, row / 32).
+TEST_F(PixelPass, AQuadsNeighboursOnLinesAndPointsTakeTheirInputsAlongThePrimitive) {
+    constexpr std::int64_t kWindowRows = tb::Sim3dPixelPass::kRows;
+    struct Case {
+        const char* name;
+        tb::Sim3dAssembly::Kind kind;
+        float x0, y0, x1, y1;  // the vertices' window places (the point: the first)
+    };
+    const Case cases[] = {
+        {"an x-major line", tb::Sim3dAssembly::Kind::Line, 5, 4, 20, 8},
+        {"a y-major line going down", tb::Sim3dAssembly::Kind::Line, 6, 22, 10, 3},
+        {"a point", tb::Sim3dAssembly::Kind::Point, 9, 13, 9, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const float c0[4] = {c.x0 / 32, c.y0 / 32, 0, 1}, c1[4] = {c.x1 / 32, c.y1 / 32, 0, 1};
+        Vertex(0, c.x0, c.y0, 0.5f, 1, c0), Vertex(1, c.x1, c.y1, 0.5f, 1, c1);
+        const bool line = c.kind == tb::Sim3dAssembly::Kind::Line;
+        const bool xMajor = std::fabs(c.x1 - c.x0) >= std::fabs(c.y1 - c.y0);
+        int runs = 0, past = 0;
+        std::string wrong;
+        const tb::Sim3dPixelUnit unit = [&](tb::Sim3dPixelRun& run) {
+            std::uint32_t own[4], theirs[4];
+            if (!run.input(68, own)) return false;
+            const std::int64_t x = std::lround(std::bit_cast<float>(own[0]) * 32 - 0.5f),
+                               row = std::lround(std::bit_cast<float>(own[1]) * 32 - 0.5f), y = kWindowRows - 1 - row;
+            for (unsigned k = 0; k < 4; ++k) {
+                if (k == run.corner) continue;
+                tb::Sim3dPixelRun n;
+                if (!run.quad(k, &n) || !n.input(68, theirs)) {
+                    run.error = "no neighbour " + std::to_string(k) + ": " + n.error;
+                    return false;
+                }
+                const std::int64_t nx = (x & ~1) + (k & 1), nrow = kWindowRows - 1 - ((y & ~1) + (k >> 1));
+                float want[2] = {c0[0], c0[1]};
+                if (line) {
+                    // The neighbour's column (row) centre along the major axis.
+                    const double u = xMajor ? (nx + 0.5 - c.x0) / (c.x1 - c.x0) : (nrow + 0.5 - c.y0) / (c.y1 - c.y0);
+                    past += u < 0 || u > 1;
+                    for (int i = 0; i < 2; ++i) want[i] = float(c0[i] + u * (c1[i] - c0[i]));
+                }
+                for (int i = 0; i < 2; ++i)
+                    if (std::fabs(std::bit_cast<float>(theirs[i]) - want[i]) > 1e-5f)
+                        wrong = "neighbour " + std::to_string(k) + " of (" + std::to_string(x) + ", " +
+                                std::to_string(row) + ") channel " + std::to_string(i) + ": " +
+                                std::to_string(std::bit_cast<float>(theirs[i]) * 32) + " not " +
+                                std::to_string(want[i] * 32);
+            }
+            ++runs;
+            run.written[17] = 3;
+            return true;
+        };
+        tb::Sim3dAssembly::Primitive p = Triangle();
+        p.kind = c.kind, p.count = line ? 2 : 1, p.provoking = line ? 1 : 0;
+        std::string why;
+        std::uint64_t n = 0;
+        ASSERT_TRUE(Run({p}, line ? 1 : 0, &why, &n, {{0, 1, false, 0x688}, {1, 0, false, 0x688}}, unit)) << why;
+        EXPECT_GT(n, 0u);
+        EXPECT_EQ(std::uint64_t(runs), n);
+        EXPECT_EQ(wrong, "");
+        if (line) {
+            EXPECT_GT(past, 0) << "neighbours past the line's ends";
+        }
+        GlobalAllocator::Release();
+    }
+}
+
 // What the pass cannot carry out is refused with its reason, and nothing is
 // written: not even the fragments shaded before a run the unit stops.
 TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
@@ -703,16 +775,6 @@ TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
              };
          },
          "the shader unit stopped"},
-        {"derivatives on a line, which has no plane for the fragments' quads",
-         [](PixelPass&, auto&, tb::Sim3dPixelUnit& u) {
-             u = [](tb::Sim3dPixelRun& run) {
-                 tb::Sim3dPixelRun neighbour;
-                 if (run.quad(run.corner ^ 1, &neighbour)) return wordsim::BoardPixelUnit()(run);
-                 run.error = neighbour.error;
-                 return false;
-             };
-         },
-         "derivatives, which the board gives on filled polygons only", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -171,8 +171,14 @@ void GLApiExec::SetEdgeFlag(MUINT8 ucFlag) {
     m_ucEdgeFlag = ucFlag;
     if (ucFlag != 0 || m_ucEdgeFlagUsed != 0) return;
     m_ucEdgeFlagUsed = 1;
+    // The vertex-path choice looks at edge flags from now on (polygons drawn
+    // as outlines leave the hardware path).
+    m_uiDirtyA |= kDirtyPolygon;
     GLDrawTable* poLive = m_poCurrentRecord != nullptr ? m_poCurrentRecord->drawTable : nullptr;
-    if (poLive != nullptr && poLive->InBeginEnd()) poLive->ReselectEmitters();
+    if (poLive != nullptr && poLive->InBeginEnd())
+        poLive->ReselectEmitters();
+    else
+        ResetDrawEntry();
 }
 
 void GLApiExec::ResetDrawEntry() {

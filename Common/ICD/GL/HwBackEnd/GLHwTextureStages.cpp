@@ -13,6 +13,7 @@
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Program/ProgramStates.h"
 #include "Common/ICD/GL/Program/VendorFragmentShader.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
@@ -72,6 +73,17 @@ TextureObject* EnabledObject(const TextureState& ts, MUINT32 u) {
                   {kEnable1D, TextureTarget::Tex1D}};
     for (const auto& o : kOrder)
         if (ts.units[u].enables & o.bit) return ts.Bound(u, o.slot);
+    return nullptr;
+}
+
+// The sampler slot of an ARB fragment program that samples unit u (its
+// target named by the instruction, whatever the unit enables); null when the
+// program samples no texture of the unit.
+const GLSLSamplerSlot* ArbSlotOfUnit(const GLSLProgramObject& oProgram, MUINT32 u) {
+    const MINT32 n = std::clamp(oProgram.m_iFragmentSamplerCount, 0, MINT32(GLSLProgramObject::kSamplerSlots));
+    for (MINT32 k = 0; k < n; ++k)
+        if (oProgram.m_aoSamplers[k].unit == MINT32(u) && oProgram.m_aoSamplers[k].samplerType != 0)
+            return &oProgram.m_aoSamplers[k];
     return nullptr;
 }
 
@@ -149,15 +161,24 @@ void GLHwStateEmitter::EmitTextureSelection() {
     if (bProgram) {
         GLSLProgramState& p = x.GlslProgram();
         if ((uiTexDirty & 0x100) && p.CurrentProgram() != nullptr) p.CurrentProgram()->FindSamplerConflicts();
-        if (!(uiTexDirty & 0x16F) && !(x.m_uiDirtyA & kDirtyPrograms)) return;
-        if (GLSLProgramObject* f = p.EffectiveFragmentProgram())
+        GLSLProgramObject* f = p.EffectiveFragmentProgram();
+        if (!(uiTexDirty & (f != nullptr ? 0x16F : kTextureStagesDirty)) && !(x.m_uiDirtyA & kDirtyPrograms)) return;
+        if (f != nullptr) {
             EmitTextureStages(0, static_cast<MUINT32>(std::clamp(f->m_iFragmentSamplerCount, 0, 16)), f);
+        } else {
+            // A program without a fragment stage (a vertex shader alone, or
+            // none) leaves the fragments to fixed function, which samples
+            // the enabled units.
+            EmitTextureStages(0, kFixedUnits);
+            UpdateUnitKeys();
+        }
         if (GLSLProgramObject* v = p.EffectiveVertexProgram())
             EmitTextureStages(GLSLProgramObject::kVertexSamplerSlot,
                               static_cast<MUINT32>(std::clamp(v->m_iVertexSamplerCount, 0, 4)), v);
         return;
     }
-    if (uiTexDirty & kTextureStagesDirty) {
+    // An ARB fragment program bound, switched on or off chooses the units' textures anew.
+    if ((uiTexDirty & kTextureStagesDirty) || (x.m_uiDirtyA & kDirtyPrograms)) {
         EmitTextureStages(0, kFixedUnits);
         UpdateUnitKeys();
     }
@@ -172,24 +193,37 @@ static_assert(GLSLProgramObject::kVertexSamplerSlot == kFirstVertexStage &&
 void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLProgramObject* poProgram) {
     GLApiExec& x = *m_poExec;
     TextureState& ts = x.Texture();
+    // An ARB fragment program samples each unit by its instruction's target.
+    const GLSLProgramObject* poArb = poProgram == nullptr && x.ArbProgram().m_ucFragmentEnabled
+                                         ? x.GlslProgram().EffectiveFragmentProgram()
+                                         : nullptr;
     for (MUINT32 s = uiFirst; s < uiFirst + uiCount && s < HwStateShadow::kStages; ++s) {
         MUINT32* puiKey = m_auiUnitKeys[s < kFixedUnits ? s : 0];
         const bool bKeyed = s < kFixedUnits && poProgram == nullptr;
         MUINT32 uiUnit = s;
-        TextureObject* po =
-            poProgram != nullptr ? ProgramObject(ts, poProgram->m_aoSamplers[s], &uiUnit) : EnabledObject(ts, s);
+        const GLSLSamplerSlot* poSlot = poProgram != nullptr ? &poProgram->m_aoSamplers[s]
+                                        : poArb != nullptr   ? ArbSlotOfUnit(*poArb, s)
+                                                             : nullptr;
+        TextureObject* po = poSlot != nullptr ? ProgramObject(ts, *poSlot, &uiUnit) : EnabledObject(ts, s);
+        // A program samples an incomplete texture as (0, 0, 0, 1): its
+        // sampler reads the context's one-texel texture of that colour and
+        // of the sampler's target (a unit with no texture of the target
+        // holds the default one, which has no image).
+        if (poSlot != nullptr && (po == nullptr || !po->IsComplete())) {
+            const MINT32 iType = poSlot->samplerType;
+            const GLenum eTarget = iType == 5 || iType == 9     ? glenum::TEXTURE_1D
+                                   : iType == 6 || iType == 10  ? glenum::TEXTURE_2D
+                                   : iType == 7                 ? glenum::TEXTURE_3D
+                                   : iType == 8                 ? glenum::TEXTURE_CUBE_MAP
+                                   : iType == 11 || iType == 12 ? glenum::TEXTURE_RECTANGLE_ARB
+                                                                : 0;
+            TextureObject* poStandIn = eTarget != 0 ? ts.IncompleteStandIn(eTarget) : nullptr;
+            if (poStandIn != nullptr) po = poStandIn;
+        }
         if (po == nullptr) {
             if (bKeyed) puiKey[0] &= ~kKeyTextureBound;
             if (HwStateShadow* poShadow = CurrentShadow()) poShadow->WriteStageTexture(s, 0);
             continue;
-        }
-        // GLSL samples an incomplete texture as (0, 0, 0, 1): a two-dimensional
-        // or cube sampler reads the context's one-texel texture of that colour.
-        if (poProgram != nullptr && !po->IsComplete()) {
-            const MINT32 iType = poProgram->m_aoSamplers[s].samplerType;
-            const bool bCube = iType == 8;
-            TextureObject* poStandIn = bCube || iType == 6 || iType == 10 ? ts.IncompleteStandIn(bCube) : nullptr;
-            if (poStandIn != nullptr) po = poStandIn;
         }
         if (bKeyed) puiKey[0] |= kKeyTextureBound;
         if (poProgram != nullptr) WriteTextureSize(*poProgram, poProgram->m_aoSamplers[s], *po);

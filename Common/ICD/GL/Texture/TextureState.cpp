@@ -307,10 +307,16 @@ void TextureState::DetachRegistry() {
     }
 }
 
-TextureObject* TextureState::IncompleteStandIn(bool bCube) {
-    TextureObject*& po = m_apoStandIns[bCube ? 1 : 0];
+TextureObject* TextureState::IncompleteStandIn(GLenum eTarget) {
+    static constexpr GLenum kTargets[] = {glenum::TEXTURE_2D, glenum::TEXTURE_CUBE_MAP, glenum::TEXTURE_1D,
+                                          glenum::TEXTURE_3D, glenum::TEXTURE_RECTANGLE_ARB};
+    static_assert(sizeof kTargets / sizeof kTargets[0] == sizeof m_apoStandIns / sizeof m_apoStandIns[0]);
+    MUINT32 uiSlot = 0;
+    while (uiSlot < sizeof kTargets / sizeof kTargets[0] && kTargets[uiSlot] != eTarget) ++uiSlot;
+    if (uiSlot == sizeof kTargets / sizeof kTargets[0]) return nullptr;
+    TextureObject*& po = m_apoStandIns[uiSlot];
     if (po != nullptr) return po;
-    TextureObject* poNew = MNew<TextureObject>(0u, bCube ? glenum::TEXTURE_CUBE_MAP : glenum::TEXTURE_2D);
+    TextureObject* poNew = MNew<TextureObject>(0u, eTarget);
     if (poNew == nullptr) return nullptr;
     // One level, so nearest texels without mipmaps (GL_REPEAT kept).
     poNew->samplerWord =
@@ -326,7 +332,7 @@ TextureObject* TextureState::IncompleteStandIn(bool bCube) {
             poNew->Release();
             return nullptr;
         }
-        oImage.Define(poFormat, 1, 1, 0, 0, eInternal);
+        oImage.Define(poFormat, 1, 1, eTarget == glenum::TEXTURE_3D ? 1 : 0, 0, eInternal);
         if (!oImage.AllocateData() || oImage.dataSize < sizeof uiTexel) {
             poNew->Release();
             return nullptr;

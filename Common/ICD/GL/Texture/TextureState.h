@@ -301,12 +301,12 @@ public:
     void SetRegistry(TextureRegistry* poRegistry);
     // The share group takes over the registry the state made.
     void GiveUpRegistry();
-    // What a GLSL sampler of an incomplete texture samples in its place:
-    // a texture of one texel of (0, 0, 0, 1), a cube map of six such faces
-    // for cube samplers, else a two-dimensional one, sampled nearest. Made
-    // at its first use and kept with the context; null when it cannot be
-    // made.
-    TextureObject* IncompleteStandIn(bool bCube);
+    // What a program's sampler of an incomplete texture samples in its
+    // place: a texture of target eTarget (one-, two- or three-dimensional,
+    // a cube map of six faces, a rectangle) of one texel of (0, 0, 0, 1),
+    // sampled nearest. Made at its first use and kept with the context;
+    // null when it cannot be made or for another target.
+    TextureObject* IncompleteStandIn(GLenum eTarget);
     // Every binding to a registry object dropped (bindings fall back to the defaults).
     void DetachRegistry();
     TextureRegistry* Registry() const { return m_poRegistry; }
@@ -467,7 +467,8 @@ private:
     GLContext* m_poContext = nullptr;
     TextureRegistry* m_poRegistry = nullptr;
     TextureObject* m_apoDefaults[kTextureTargets] = {};
-    TextureObject* m_apoStandIns[2] = {};  // IncompleteStandIn's two-dimensional one and cube map
+    // IncompleteStandIn's textures: two-dimensional, cube map, one-dimensional, volume, rectangle.
+    TextureObject* m_apoStandIns[5] = {};
     TextureObject* m_apoProxies[kTextureTargets] = {};
     TextureObject* m_apoBound[kTextureUnitCount][kTextureTargets] = {};
     MUINT32 m_uiLastEnables0to3 = 0;  // the enable bytes of units 0-3 the draws last saw

@@ -51,6 +51,11 @@ void VertexArrayState::SetClientState(GLenum eArray, MUINT8 ucFlag) {
     enabled[uiIndex] = ucFlag;
     m_ucChanged = 1;
     m_poExec->MarkCapability(0, bRemain);
+    // An edge-flag array takes part in the vertex-path choice.
+    if (uiIndex == kArrayEdgeFlag) {
+        m_poExec->m_uiDirtyA |= kDirtyPolygon;
+        m_poExec->ResetDrawEntry();
+    }
 }
 
 void VertexArrayState::UpdateChangedFlags() {

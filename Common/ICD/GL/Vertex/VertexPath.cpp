@@ -170,6 +170,16 @@ void VertexPath::Configure(MUINT32 uiWord0, MUINT32 uiWord1) {
 
 void VertexPath::ReselectEmitters() {
     if (m_eKind != Kind::Hardware) return;
+    // The first flag of GL_FALSE inside a fixed-function primitive drawn as
+    // outlines: the primitive goes on on the software path, its vertices so
+    // far replayed there with the flags they were given.
+    if (m_ucOpen && m_poExec != nullptr && EdgeFlagsMayHideEdges(*m_poExec) && m_poVertexBuffer != nullptr &&
+        m_poVertexBuffer->IsUsable()) {
+        SubmitPendingCommands();
+        ChooseTheSoftwarePath();
+        ReplayPending();
+        return;
+    }
     const GLDrawEntries& oSet = PositionSet(m_uiPositionMode);
     m_oSaved = {oSet.Vertex3fv, oSet.Vertex3dv, oSet.Vertex4fv};
     InstallSavedEmitters();
@@ -786,6 +796,21 @@ bool DrawsPolygonsAsSmoothPoints(GLApiExec& roExec) {
            roExec.Lighting().shadeModel == glenum::SMOOTH;
 }
 
+bool EdgeFlagsMayHideEdges(GLApiExec& roExec) {
+    if (!DrawsPolygonOutlines(roExec) ||
+        (roExec.m_ucEdgeFlagUsed == 0 && roExec.VertexArrays().enabled[kArrayEdgeFlag] == 0))
+        return false;
+    // The software path stipples through a coordinate set of its own; with
+    // a texture unit enabled it may find none free and then switches the
+    // stipple enables off in the context's state. Such draws stay on the
+    // hardware path, flagged-off edges drawn, and the state is kept.
+    const bool bStipple =
+        (roExec.Line().stippleEnabled && roExec.Line().stipplePattern != 0xFFFF) || roExec.Polygon().stippleEnabled;
+    bool bTextured = false;
+    for (MUINT32 k = 0; k < 4; ++k) bTextured |= roExec.Texture().units[k].enables != 0;
+    return !(bStipple && bTextured);
+}
+
 bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode) {
     const PolygonRecord& r = roExec.Polygon();
     return eMode >= glenum::TRIANGLES && eMode <= 9 && r.cullFaceEnabled && r.cullFaceMode == glenum::FRONT_AND_BACK;
@@ -806,6 +831,7 @@ MUINT32 VertexPath::DeriveRenderModeBits(VertexPathSelector* poSelector, MUINT32
             uiBits |= kModeBitManyLights;
         if ((uiBits & kModeBitGeneric) == 0 && CullsEveryPolygon(*poExec, glenum::TRIANGLES))
             uiBits |= kModeBitCullsEveryPolygon;
+        if ((uiBits & kModeBitGeneric) == 0 && EdgeFlagsMayHideEdges(*poExec)) uiBits |= kModeBitEdgeFlags;
         poSelector->m_uiModeBits = uiBits;
     }
     return poSelector->m_uiModeBits;

@@ -51,6 +51,13 @@ constexpr MUINT32 kModeBitCullsEveryPolygon = 0x100;
 // a polygon (modes 4-9, whatever its polygon mode) while culling is on
 // with GL_FRONT_AND_BACK.
 bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode);
+// Polygons drawn as lines or points whose vertices may carry an edge flag of
+// GL_FALSE (a glEdgeFlag(GL_FALSE) made in the context, or an edge-flag
+// array enabled): the hardware path's vertices carry the flag but nothing
+// the board runs reads it, so fixed-function draws in that state take the
+// software path, which leaves flagged-off edges undrawn.
+constexpr MUINT32 kModeBitEdgeFlags = 0x200;
+bool EdgeFlagsMayHideEdges(GLApiExec& roExec);
 // Whether a face of polygons is drawn as lines or points: a GL_POLYGON is
 // then drawn whole, since a polygon split into parts would show the parts'
 // inner edges and their shared vertices again.

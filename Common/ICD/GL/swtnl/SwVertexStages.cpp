@@ -112,6 +112,8 @@ public:
 
     MUINT32 Index(MUINT32 q) const { return *At<MUINT16>(kSwPrimitiveIndices, q); }
     MUINT16 Edge(MUINT32 q) const { return *At<MUINT16>(kSwStageIndicesB, q); }
+    // The edge flag vertex v was given.
+    MUINT16 VertexEdge(MUINT32 v) const { return *At<MUINT16>(kSwEdgeFlag, v); }
     MUINT16 Facing(MUINT32 q) const { return *At<MUINT16>(kSwStageIndices, q); }
     SwClipCode& Code(MUINT32 v) const { return *At<SwClipCode>(kSwWorkIndices, v); }
     GLVec4& Win(MUINT32 v) const { return *At<GLVec4>(kSwWindowPosition, v); }
@@ -386,8 +388,13 @@ void RunRender(SoftwareVertexPath& p, SwVertexStage& st) {
             const GLfloat fOffset = r.Offset(g.offsetPointEnabled, v[0], v[1], v[2]);
             const GLfloat fQ = r.QScale(v[0], v[1], static_cast<MINT32>(v[2]));
             MUINT32 auiKept[3], n = 0;
-            for (MUINT32 k : v)
-                if (!(c.Code(k) & (kSwClipFrustum | kOutsidePlane))) auiKept[n++] = k;
+            // A vertex flagged off by its edge flag is not drawn: it starts
+            // no boundary edge here (the triangle's edge entry) and carries
+            // the flag itself (where it starts an inner edge).
+            for (MUINT32 e = 0; e < 3; ++e)
+                if (!(c.Code(v[e]) & (kSwClipFrustum | kOutsidePlane)) &&
+                    (c.Edge(q + e) != 0 || c.VertexEdge(v[e]) != 0))
+                    auiKept[n++] = v[e];
             p.EmitProcessedVertices(auiKept, n, c.Facing(q) != 0, fOffset, fQ, 0);
         });
     } else if constexpr (kKind == Kind::Segments) {
