@@ -363,14 +363,16 @@ MBOOL RsPipeline::ClearChangeFlags() {
     const PipelineProgramTable& t = oShader.m_oProgramTable;
     if (m_bLinked && t.m_poProgramRecords != nullptr && t.m_uiRecordCount != 0) {
         const MUINT32 pixels = oShader.m_oPixelPrograms.m_usCount;
+        const bool handsOn = pixels > 1 && oShader.m_oPixelPrograms.m_usLinkSlotCount != 0;
         for (MUINT32 i = 0; i < t.m_uiRecordCount && i < VertexPasses().uiCount; ++i) {
             VertexPassRecord& r = VertexPasses().aRecords[i];
             const ProgramStatePart& rec = t.m_poProgramRecords[i];
             FillLinkedProgramPart(&r.oRecord, rec.oProgram, i, i < pixels);
             FillPassSamplers(&r, rec);
-            if (i < pixels)
+            if (i < pixels) {
                 oGenerator.FillStateParts(&r.oVertexStage, nullptr);
-            else
+                if (handsOn) FillPixelLinkSlots(&r.oVertexStage, rec.oOutput);
+            } else
                 FillVertexOutputStage(&r.oVertexStage, rec.oOutput);
         }
     } else {
@@ -490,6 +492,32 @@ void RsPipeline::FillVertexOutputStage(HwStateGroup6* o, const OutputPart& out) 
         o->uiRegB9 = out.aDepth[0].uiExtra;
         mark(1u << 4);
     }
+}
+
+// A pass of a pixel set whose programs hand each other values: the colour
+// slots of the program's output declarations name the pixel link store in
+// place of the targets. The slot registers are shared by every pass, so
+// each pass of such a set sends all four slots: a slot an earlier pass
+// left in the link store's format would take a later program's registers
+// of that group into the store, and the last pass's slots are the targets
+// again.
+void RsPipeline::FillPixelLinkSlots(HwStateGroup6* o, const OutputPart& out) {
+    const auto mark = [o](MUINT32 bit) {
+        o->uiDirty |= bit;
+        o->uiChanged |= bit;
+    };
+    for (MUINT32 g = 0; g < HwStateGroup6::kTargets; ++g) {
+        const MUINT32 bit = Group6Blocks::kFirstColorTarget << g;
+        if (((out.uiLinkGroups >> g) & 1) != 0 &&
+            (!o->aoColorTarget[g].SameAs(out.aoColour[g]) || o->auColorTargetReg[g] != out.auiColourFormat[g])) {
+            o->aoColorTarget[g] = out.aoColour[g];
+            o->auColorTargetReg[g] = out.auiColourFormat[g];
+            mark(bit);
+        }
+        if (!(o->uiInUse & bit)) mark(bit);
+        o->uiInUse |= bit;
+    }
+    o->uiColorTargetCount = HwStateGroup6::kTargets;
 }
 
 MBOOL RsPipeline::HasResource(const RsDrawResource* r) const {

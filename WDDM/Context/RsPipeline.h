@@ -114,6 +114,7 @@ private:
     // pass's output part.
     void FillLinkedProgramPart(HwStateGroup4* poPart, const HwStateGroup4& roRecord, MUINT32 uiPass, bool bPixel);
     void FillVertexOutputStage(HwStateGroup6* poPart, const OutputPart& roOutput);
+    void FillPixelLinkSlots(HwStateGroup6* poPart, const OutputPart& roOutput);
     void FillPassSamplers(VertexPassRecord* poPass, const ProgramStatePart& roRecord);
 
     RsContextHolder* m_poHolder = nullptr;

@@ -49,6 +49,12 @@ RsDrawPacketBuilder::~RsDrawPacketBuilder() {
         RsDrawResource::Drop(b);
         b = nullptr;
     }
+    RsDrawResource::Drop(poPixelLinkStore);
+    poPixelLinkStore = nullptr;
+    for (RsDrawResource*& b : apRetiredPixelLinkStores) {
+        RsDrawResource::Drop(b);
+        b = nullptr;
+    }
     m_oExtra.FreeStorage();
 }
 
@@ -142,6 +148,31 @@ RsDrawResource* RsDrawPacketBuilder::LinkStore(MUINT32 uiSlots) {
     }
     poLinkStore = s;
     uiLinkSlots = slots;
+    return s;
+}
+
+RsDrawResource* RsDrawPacketBuilder::PixelLinkStore(MUINT64 ullBytes) {
+    if (ullBytes > kPixelLinkMostBytes) return nullptr;
+    if (poPixelLinkStore != nullptr && ullBytes <= ullPixelLinkBytes) return poPixelLinkStore;
+    if (m_poHolder == nullptr || m_poHolder->Device() == nullptr) return nullptr;
+    MUINT64 bytes = ullPixelLinkBytes != 0 ? ullPixelLinkBytes : kPixelLinkFirstBytes;
+    while (bytes < ullBytes) bytes *= 2;
+    static_assert(kPixelLinkMostBytes <= 0xFFFFFFFFull && (kPixelLinkMostBytes >> 6) == kPixelLinkFirstBytes);
+    RsDrawResource* s = m_poHolder->Device()->CreateVec4Store(static_cast<MUINT32>(bytes), 5);
+    if (s == nullptr) return nullptr;
+    if (poPixelLinkStore != nullptr) {
+        MUINT32 i = 0;
+        while (i < 6 && apRetiredPixelLinkStores[i] != nullptr) ++i;
+        // Six doublings reach the largest store: a seventh replacement
+        // cannot happen.
+        if (i == 6) {
+            RsDrawResource::Drop(s);
+            return nullptr;
+        }
+        apRetiredPixelLinkStores[i] = poPixelLinkStore;
+    }
+    poPixelLinkStore = s;
+    ullPixelLinkBytes = bytes;
     return s;
 }
 

@@ -136,6 +136,17 @@ public:
     // still in flight may name it. Null when it cannot be made.
     RsDrawResource* LinkStore(MUINT32 uiSlots);
     MUINT32 LinkStoreSlots() const { return uiLinkSlots; }
+    // The pixel link store: the buffer through which the programs of one
+    // pixel set hand each other their values, the link slots of every
+    // fragment of the draw bounds one entry after another (the bounds'
+    // pixels x the set's slots x 16 bytes). Made when a set first needs it
+    // and grown by doubling from kPixelLinkFirstBytes to at most
+    // kPixelLinkMostBytes; a store it replaces stays alive with the builder,
+    // as the vertex link store's do. Null when uiBytes is larger or the
+    // store cannot be made.
+    static constexpr MUINT64 kPixelLinkFirstBytes = 1u << 20, kPixelLinkMostBytes = 1u << 26;
+    RsDrawResource* PixelLinkStore(MUINT64 ullBytes);
+    MUINT64 PixelLinkStoreBytes() const { return ullPixelLinkBytes; }
     void DrawBatch(RsDrawResource* poStore, MUINT32 uiVertices) override {
         ++uiEmulationBatches;
         FlushEmulationOutput(poStore, uiVertices);
@@ -197,6 +208,11 @@ public:
     RsDrawResource* poLinkStore = nullptr;
     MUINT32 uiLinkSlots = 0;
     RsDrawResource* apRetiredLinkStores[4] = {};
+    // The pixel link store in use with its size, and the ones it replaced
+    // (one per doubling).
+    RsDrawResource* poPixelLinkStore = nullptr;
+    MUINT64 ullPixelLinkBytes = 0;
+    RsDrawResource* apRetiredPixelLinkStores[6] = {};
     RsDrawResource* poCurrentOutput = nullptr;
     RsDrawResource* poEmulationBuffer = nullptr;
     const MUINT32* puiEmulationCounts = nullptr;

@@ -298,6 +298,9 @@ MBOOL PipelineShaderState::LinkPixelProgram(const ShaderVariantKey* poInterface)
         o->oKey.uiVersion = o->poSet->m_uiVersion;
         o->poSet->GatherUsage(&o->oKey.uiMaskA, &o->oKey.uiMaskB, 0);
         ok = CopyPrograms(m_oPixelPrograms, *o->poSet);
+        m_bPixelProgramsRepeat = 0;
+        for (MUINT32 i = 0; i < o->poSet->m_usCount; ++i)
+            if (o->poSet->m_pPrograms[i].m_usReserved != 0) m_bPixelProgramsRepeat = 1;
     }
     if (ok) {
         const MUINT32 m = m_oPixelPrograms.Merge(&m_poOwner->oGenerator.oProgramSet);

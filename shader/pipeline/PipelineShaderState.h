@@ -288,6 +288,10 @@ public:
 
     // ---- stage decisions
     MUINT32 m_bPixelStage, m_bVertexStage, m_bGeometryStage, m_bVsPassThrough, m_bVsPassThroughFog;
+    // A program of the pixel shader's set repeats the programs before it
+    // (a loop of sub-programs), which the stage's copy of the set does not
+    // keep: its passes draw each program once.
+    MUINT32 m_bPixelProgramsRepeat = 0;
     MUINT32 m_uiProgramCount;
     MUINT32 m_uiPixelInputCount;
     MUINT32 m_uiSpareWord;

@@ -218,10 +218,12 @@ void ProgramBinder::BindOutputDeclarations() {
     const HwProgram& prog = *poProgram;
     OutputPart& o = poPart->oOutput;
     const MUINT32 linkByte = (poSet->m_ucReservedBit & 1u) << 7 | (poSet->m_usLinkSlotCount & 0x7Fu);
+    o.uiLinkGroups = 0;
     for (MUINT32 i = 0; i < prog.m_ucOutputDeclCount; ++i) {
         const HwLinkDecl& dcl = prog.m_aOutputDecls[i];
         const MUINT32 grp = (dcl.m_ucRegister >= 16 ? (dcl.m_ucRegister - 16u) / 4 : dcl.m_ucRegister / 4u) & 3;
         if (o.uiGroupCount < grp + 1) o.uiGroupCount = grp + 1;
+        o.uiLinkGroups |= 1u << grp;
         if ((i & 1) == 0) {
             o.aoColour[grp] = *st.poOutputBuffer;
             const MUINT32 w = (st.uiOutputBufferFormat & ~0xFFFFu) | linkByte | (dcl.m_usKind & 0xFFu) << 8;

@@ -158,6 +158,9 @@ struct OutputPart {
     MUINT32 uiAuxExtra, auiFurther[2];
     SurfaceAddress oObject;
     MUINT32 uiMask, uiControl, auiControl[5];
+    // Bit g: colour slot g takes the program's output declarations of
+    // register group g into the output buffer (the values it hands on).
+    MUINT32 uiLinkGroups;
     MUINT32 auiKind[2];  // kind word 1: output kind in bits 4-6, target codes in bits 8-15
     MUINT32 uiModeWord, auiEnable[2];
     MUINT16 ausSample[4];

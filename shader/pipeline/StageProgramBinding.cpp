@@ -62,7 +62,13 @@ MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgram
     if (records == nullptr || s->Holder() == nullptr || s->Store() == nullptr) return MFALSE;
     const bool vertex = (set->m_ucFlags & HwProgramSet::kFlagVertexStage) != 0;
     if (!PrepareState(s, p, vertex)) return MFALSE;
-    if (vertex) TakeLinkStore(s, set->m_usLinkSlotCount);
+    if (vertex)
+        TakeLinkStore(s, set->m_usLinkSlotCount);
+    else if (set->m_usCount > 1 && set->m_usLinkSlotCount != 0 && !s->m_bPixelProgramsRepeat)
+        // A set whose programs repeat keeps the default output buffer
+        // (address 0): its passes draw each program once, which is not
+        // its loop.
+        TakePixelLinkStore(set->m_usLinkSlotCount);
     if (!m_oBinder.Init(&m_oState, set, records)) {
         Release();
         return MFALSE;
@@ -201,6 +207,40 @@ void StageProgramBinding::TakeLinkStore(PipelineShaderState* s, MUINT32 uiSlots)
         m_oState.poOutputBuffer = nullptr;
         return;
     }
+    m_oState.poOutputBuffer = &m_oLinkStore;
+    m_oState.uiOutputBufferFormat = 0;
+}
+
+// A pixel set whose programs hand each other uiSlots link slots per
+// fragment: its programs' output declarations are written, and the later
+// ones' input declarations read, in the draw engine's pixel link store,
+// the slots of every pixel of the draw bounds one entry after another
+// (rows from the bounds' top, each row from its left column). The store
+// is taken again when the bounds outgrow it; a store that moves marks the
+// output buffer moved (dirty bit 5), so that the units and the output
+// declarations take its address at the next refresh. Without a store
+// large enough the set has no output buffer, and its refresh refuses the
+// draws.
+void StageProgramBinding::TakePixelLinkStore(MUINT32 uiSlots) {
+    m_uiPixelLinkSlots = uiSlots;
+    const PipelineOutputRecord& r = m_poPipeline->oGenerator.oRecord;
+    const MUINT64 w = r.ausDrawRect[2] > r.ausDrawRect[0] ? r.ausDrawRect[2] - r.ausDrawRect[0] : 0,
+                  h = r.ausDrawRect[3] > r.ausDrawRect[1] ? r.ausDrawRect[3] - r.ausDrawRect[1] : 0;
+    const MUINT64 bytes = w * h * uiSlots * 16;
+    if (m_oState.poOutputBuffer == &m_oLinkStore && bytes <= m_ullPixelLinkBytes) return;
+    RsDrawEngine* e = m_poOwnerState->Holder()->GetDrawEngine();
+    RsDrawPacketBuilder* b = e != nullptr ? e->Builder() : nullptr;
+    RsDrawResource* store = b != nullptr ? b->PixelLinkStore(bytes) : nullptr;
+    SurfaceAddress a = kDefaultSurfaceAddress;
+    if (store == nullptr || !store->GetAddress(0, &a)) {
+        m_oState.poOutputBuffer = nullptr;
+        m_oState.uiDirty |= 0x20;
+        m_ullPixelLinkBytes = 0;
+        return;
+    }
+    if (m_oState.poOutputBuffer != &m_oLinkStore || !a.SameAs(m_oLinkStore)) m_oState.uiDirty |= 0x20;
+    m_oLinkStore = a;
+    m_ullPixelLinkBytes = b->PixelLinkStoreBytes();
     m_oState.poOutputBuffer = &m_oLinkStore;
     m_oState.uiOutputBufferFormat = 0;
 }
@@ -378,11 +418,15 @@ MBOOL StageProgramBinding::Refresh() {
         return MTRUE;
     }
     if (m_oState.poOutputGroup != nullptr) SyncOutputs(false);
-    const MUINT32 watched = Watched();
+    // New draw bounds may outgrow the pixel link store.
+    if (m_uiPixelLinkSlots != 0 && ((m_oOutputs.ucChange2 & 4) != 0 || m_oState.poOutputBuffer == nullptr))
+        TakePixelLinkStore(m_uiPixelLinkSlots);
+    const MUINT32 watched = Watched() | (m_oState.uiDirty & 0x20);
     if (!Ready() && watched == 0) return MTRUE;
     SyncSamplers();
     if (Ready()) m_oBinder.uiDirty |= 1;
     if (!m_oBinder.Update(watched)) return MFALSE;
+    m_oState.uiDirty &= ~0x20u;
     m_ucReady &= ~1u;
     m_oOutputs.ucChange1 = m_oOutputs.ucChange2 = 0;
     return MTRUE;
@@ -408,6 +452,8 @@ void StageProgramBinding::Release() {
     }
     m_uiSamplerCount = 0;
     m_oStages.uiSamplerCount = 0;
+    m_uiPixelLinkSlots = 0;
+    m_ullPixelLinkBytes = 0;
     m_ucReady = 0;
     m_poOwnerState = nullptr;
     m_poPipeline = nullptr;

@@ -54,6 +54,7 @@ private:
     // The sampler records and the binder state of a stage's binding.
     MBOOL PrepareState(PipelineShaderState* poState, RsPipeline* poPipeline, bool bVertex);
     void TakeLinkStore(PipelineShaderState* poState, MUINT32 uiSlots);
+    void TakePixelLinkStore(MUINT32 uiSlots);
     // The texture stages' samplers of BindStages.
     MBOOL RefreshStages();
 
@@ -75,8 +76,13 @@ private:
     BinderOutputGroup m_oOutputs{};
     // The vertex store's two descriptions (queries 8 and 9) for vertex programs.
     SurfaceAddress m_oLinkOutput = kDefaultSurfaceAddress, m_oLinkOutputDepth = kDefaultSurfaceAddress;
-    // The link store's address, the output buffer of a vertex set's programs.
+    // The link store's address, the output buffer of a vertex set's
+    // programs or of a pixel set's that hand each other values; for a
+    // pixel set the slots per fragment and the bytes the store it took
+    // holds.
     SurfaceAddress m_oLinkStore = kDefaultSurfaceAddress;
+    MUINT32 m_uiPixelLinkSlots = 0;
+    MUINT64 m_ullPixelLinkBytes = 0;
     BinderSamplerRecord* m_paSamplers = nullptr;
     BoundSampler* m_paBound = nullptr;
     const RecordArray<SamplerRecord>* m_poSamplerState = nullptr;

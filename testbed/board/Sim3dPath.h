@@ -28,7 +28,9 @@
 // whose format word says so, into the link buffer through which the
 // programs of one vertex set hand each other their values; a later pass's
 // units of coordinate source 3 read them back (Sim3dLinkUnit,
-// Sim3dLinkGroup) and need no vertex streams of their own. The shader unit is a
+// Sim3dLinkGroup) and need no vertex streams of their own. The pixel
+// passes of one pixel set hand each other values the same way, a
+// fragment's at its link entry (Sim3dPixelPass.h). The shader unit is a
 // model the board is given (SetShaderUnit): without one, or for a pixel
 // pass, the draw is undrawn with its reason.
 //
@@ -183,51 +185,6 @@ struct Sim3dFetch {
     }
 };
 static_assert(Sim3dFetch::kFormats[0].code == 0 && Sim3dFetch::kFormats[0].bytes == 4);
-
-// A texture unit of the vertex pass that reads the values an earlier pass's
-// program handed on (0x70 + u bits 0-2 coordinate source 3), from the link
-// buffer where the earlier pass wrote them (Sim3dLinkGroup). 0x70 + u: the
-// coordinate count in bits 21-22 (1: the two halves of one link, 3: those
-// of two), the set's link-slot count in bits 24-30 (0: no program of the
-// set produces the values); with unit u selected (0xF0 bits 13-14, or,
-// with 0xF0 bit 15 set, the last of 0x70-0x73 written), 0x78 the
-// buffer's address and 0x79 its four link bytes, read in the order bits
-// 24-31, 0-7, 8-15, 16-23. Link half h of vertex v lies at address +
-// 16 x (v - first) x count + 8 h, first the lowest vertex of the packet,
-// as in the store's planes (a link slot s is halves 2s and 2s + 1); the k-th
-// half read fills general register 4u + k, both lanes, before the words
-// run (the program's input declarations of unit u are registers 4u and
-// 4u + 2).
-struct Sim3dLinkUnit {
-    static constexpr std::uint32_t kSource = 3;
-    std::uint32_t control = 0, address = 0, links = 0;
-    bool controlSet = false, addressSet = false, linksSet = false;
-    bool Reads() const { return controlSet && (control & 7) == kSource; }
-    std::uint32_t Count() const { return (control >> 24) & 0x7F; }
-    std::uint32_t Halves() const { return ((control >> 21) & 3) + 1; }
-    std::uint32_t Half(unsigned k) const { return (links >> (8 * ((k + 3) % 4))) & 0xFF; }
-};
-
-// A colour slot of the vertex pass whose format word (0xB1 + 2g) has mode
-// 1 or 3 (bits 16-17) takes the program's output declarations of group g
-// into the link buffer at its address (0xB0 + 2g): register 17 + 4g, both
-// lanes, at link slot s of vertex v (address + 16 ((v - first) x count +
-// s), counted from the packet's lowest vertex as the planes are), s half
-// the format word's second byte and the count its low seven bits; with mode
-// 3 also register 19 + 4g at slot s + 1 (the set gives the two declarations
-// of a group consecutive slots). Mode 0 is a plane of the vertex store.
-struct Sim3dLinkGroup {
-    // Mode 1 or 3 with register format 0 (bits 25-31: the buffer's 32-bit
-    // values) and a set of slots; a colour slot a pass before left (a
-    // render target's word, which names its register format) is none.
-    static bool Links(std::uint32_t format) {
-        const std::uint32_t mode = (format >> 16) & 3;
-        return (mode == 1 || mode == 3) && (format >> 25) == 0 && Count(format) != 0;
-    }
-    static bool Both(std::uint32_t format) { return ((format >> 16) & 3) == 3; }
-    static std::uint32_t Count(std::uint32_t format) { return format & 0x7F; }
-    static std::uint32_t Slot(std::uint32_t format) { return ((format >> 8) & 0xFF) / 2; }
-};
 
 // The shader unit's constant registers as the 0x8F window loads them: a
 // control word 0xC0000000 | slot << 6 in 0x8F selects eight registers,
@@ -585,7 +542,7 @@ public:
                     [this](std::uint32_t reg, std::uint32_t* lanes) { return unitConstants_.Get(reg, lanes); }, memory,
                     memConfig, &why, &fragments, &textureUnits_,
                     [this](std::uint32_t u, std::uint32_t* value) { return unitConstants_.Special(u, value); }, &passed,
-                    ownStore ? &userPlaneCodes_ : nullptr)) {
+                    ownStore ? &userPlaneCodes_ : nullptr, linkUnits_, &killedEntries_)) {
                 reason_ = what + ": the pixel pass was not carried out: " + why;
                 return Result::Undrawn;
             }
@@ -926,6 +883,8 @@ private:
     bool fetchesOver_ = false;
     Sim3dUnitConstants unitConstants_;
     Sim3dLinkUnit linkUnits_[4];
+    // The fragments an earlier pixel pass of a set killed, by link entry.
+    std::vector<std::uint8_t> killedEntries_;
     bool unwrittenStore_ = false;  // a vertex pass was refused since the last pixel pass
     // The user clip planes (by slot) each vertex of the last vertex pass
     // lies outside and its distances to them, entry v - first as the

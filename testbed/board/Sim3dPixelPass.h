@@ -102,6 +102,63 @@
 
 namespace tb {
 
+// A texture unit of the vertex pass that reads the values an earlier pass's
+// program handed on (0x70 + u bits 0-2 coordinate source 3), from the link
+// buffer where the earlier pass wrote them (Sim3dLinkGroup). 0x70 + u: the
+// coordinate count in bits 21-22 (1: the two halves of one link, 3: those
+// of two), the set's link-slot count in bits 24-30 (0: no program of the
+// set produces the values); with unit u selected (0xF0 bits 13-14, or,
+// with 0xF0 bit 15 set, the last of 0x70-0x73 written), 0x78 the
+// buffer's address and 0x79 its four link bytes, read in the order bits
+// 24-31, 0-7, 8-15, 16-23. Link half h of vertex v lies at address +
+// 16 x (v - first) x count + 8 h, first the lowest vertex of the packet,
+// as in the store's planes (a link slot s is halves 2s and 2s + 1); the k-th
+// half read fills general register 4u + k, both lanes, before the words
+// run (the program's input declarations of unit u are registers 4u and
+// 4u + 2). A pixel pass's unit reads the same registers, at the link
+// entry of the fragment instead of the vertex (Sim3dLinkGroup): the k-th
+// half read fills lane k mod 2 (channels 2 (k mod 2) and the one after)
+// of general register 4u + 2 (k / 2), a pixel register holding four
+// channels.
+struct Sim3dLinkUnit {
+    static constexpr std::uint32_t kSource = 3;
+    std::uint32_t control = 0, address = 0, links = 0;
+    bool controlSet = false, addressSet = false, linksSet = false;
+    bool Reads() const { return controlSet && (control & 7) == kSource; }
+    std::uint32_t Count() const { return (control >> 24) & 0x7F; }
+    std::uint32_t Halves() const { return ((control >> 21) & 3) + 1; }
+    std::uint32_t Half(unsigned k) const { return (links >> (8 * ((k + 3) % 4))) & 0xFF; }
+};
+
+// A colour slot of the vertex pass whose format word (0xB1 + 2g) has mode
+// 1 or 3 (bits 16-17) takes the program's output declarations of group g
+// into the link buffer at its address (0xB0 + 2g): register 17 + 4g, both
+// lanes, at link slot s of vertex v (address + 16 ((v - first) x count +
+// s), counted from the packet's lowest vertex as the planes are), s half
+// the format word's second byte and the count its low seven bits; with mode
+// 3 also register 19 + 4g at slot s + 1 (the set gives the two declarations
+// of a group consecutive slots). Mode 0 is a plane of the vertex store.
+// A pixel pass's slot of that form writes the fragment's registers, all
+// four channels, at its link entry instead: the fragment at target column
+// x and row y, within the draw bounds of 0xF5 (first column and row) and
+// 0xF6 (one past the last), has entry e = (y - top) x (right - left) +
+// x - left, and link slot s of entry e lies at address + 16 (e x count +
+// s), halves 2s (channels 0 and 1) and 2s + 1 (channels 2 and 3). A pass
+// whose slot 0 hands values on so writes no colour target and runs no
+// output stage: its fragments' colours are the later passes' to write.
+struct Sim3dLinkGroup {
+    // Mode 1 or 3 with register format 0 (bits 25-31: the buffer's 32-bit
+    // values) and a set of slots; a colour slot a pass before left (a
+    // render target's word, which names its register format) is none.
+    static bool Links(std::uint32_t format) {
+        const std::uint32_t mode = (format >> 16) & 3;
+        return (mode == 1 || mode == 3) && (format >> 25) == 0 && Count(format) != 0;
+    }
+    static bool Both(std::uint32_t format) { return ((format >> 16) & 3) == 3; }
+    static std::uint32_t Count(std::uint32_t format) { return format & 0x7F; }
+    static std::uint32_t Slot(std::uint32_t format) { return ((format >> 8) & 0xFF) / 2; }
+};
+
 // A fragment's run of the pixel sub-program: every operand of the pixel
 // stage holds four channels, two in each lane (lane 0 channels 0 and 1,
 // lane 1 channels 2 and 3). The board answers input codes with four words;
@@ -119,6 +176,12 @@ struct Sim3dPixelRun {
     // four channels.
     std::uint32_t preload[kRegisters][4] = {};
     bool preloaded[kRegisters] = {};
+    // A register a link unit fills holds in preload its two lanes as the
+    // earlier pass's register held them: lane l's two channels are
+    // preload[2l] and preload[2l + 1]. A texture unit's sample is a value
+    // of four channels instead, which the unit gives the words one half to
+    // a register (register 4u its first two, 4u + 2 its last two).
+    bool laned[kRegisters] = {};
     // The colour target's pixel under the fragment (red, green, blue,
     // alpha as floats in [0, 1], converted from the target's format), which
     // the unit places in the program's extra input registers 24 (red and
@@ -229,7 +292,8 @@ public:
                     const Sim3dAssembly::Access& memory, std::uint32_t memConfig, std::string* why,
                     std::uint64_t* fragments, const Sim3dTextureUnits* textures = nullptr,
                     const std::function<bool(std::uint32_t, std::uint32_t*)>& special = {},
-                    std::uint64_t* passed = nullptr, const std::vector<Sim3dClip::PlaneRecord>* userCodes = nullptr) {
+                    std::uint64_t* passed = nullptr, const std::vector<Sim3dClip::PlaneRecord>* userCodes = nullptr,
+                    const Sim3dLinkUnit* linkUnits = nullptr, std::vector<std::uint8_t>* killedEntries = nullptr) {
         char b[200];
         if (!unit) {
             *why = "no pixel shader unit model attached";
@@ -507,10 +571,88 @@ public:
         // in GL's window: the pass rasterises in a window kRows tall whose
         // row kRows - 1 - r is target row r, so that a pixel's centre and
         // the edges' rule are those of GL's window rows.
+        // The link store of a pixel set whose sub-programs hand each other
+        // values: a fragment's entry counts from the draw bounds' first
+        // column and row (Sim3dLinkGroup). The colour slots that hand the
+        // pass's values on, and the units that read what a pass before
+        // handed on (checked as the vertex pass checks them).
+        const std::int32_t bx0 = static_cast<std::int32_t>(st.Reg(0xF5) & 0xFFFF),
+                           by0 = static_cast<std::int32_t>(st.Reg(0xF5) >> 16),
+                           bx1 = static_cast<std::int32_t>(st.Reg(0xF6) & 0xFFFF),
+                           by1 = static_cast<std::int32_t>(st.Reg(0xF6) >> 16);
+        const auto entry = [&](std::int32_t x, std::int32_t row, std::uint64_t* e) {
+            if (x < bx0 || x >= bx1 || row < by0 || row >= by1) return false;
+            *e = std::uint64_t(row - by0) * std::uint64_t(bx1 - bx0) + std::uint64_t(x - bx0);
+            return true;
+        };
+        std::uint32_t linkFormat[4] = {}, linkAddress[4] = {};
+        for (std::uint32_t g = 0; g < 4; ++g)
+            if (st.Written(0xB1 + 2 * g) && Sim3dLinkGroup::Links(st.Reg(0xB1 + 2 * g))) {
+                linkFormat[g] = st.Reg(0xB1 + 2 * g);
+                linkAddress[g] = st.Reg(0xB0 + 2 * g);
+                const std::uint32_t n = Sim3dLinkGroup::Count(linkFormat[g]);
+                if (Sim3dLinkGroup::Slot(linkFormat[g]) + (Sim3dLinkGroup::Both(linkFormat[g]) ? 1 : 0) >= n) {
+                    std::snprintf(b, sizeof b, "colour slot %u writes link slot %u of a set of %u slots", g,
+                                  Sim3dLinkGroup::Slot(linkFormat[g]) + (Sim3dLinkGroup::Both(linkFormat[g]) ? 1 : 0),
+                                  n);
+                    *why = b;
+                    return false;
+                }
+            }
+        const bool handsOn = linkFormat[0] != 0;
+        std::vector<unsigned> linked;
+        for (unsigned u = 0; linkUnits != nullptr && u < 4; ++u) {
+            const Sim3dLinkUnit& l = linkUnits[u];
+            // A unit that samples a texture is the texture units' (its
+            // kind, bits 8-11, names the image).
+            if (!l.Reads() || ((l.control >> 8) & 15) != 0) continue;
+            if (!l.addressSet || !l.linksSet) {
+                std::snprintf(b, sizeof b, "unit %u reads link values, but register %s was never written for it", u,
+                              l.addressSet ? "0x79" : "0x78");
+                *why = b;
+                return false;
+            }
+            for (unsigned k = 0; k < l.Halves(); ++k)
+                if (l.Count() != 0 && l.Half(k) >= 2 * l.Count()) {
+                    std::snprintf(b, sizeof b, "unit %u reads link half %u of a set of %u slots", u, l.Half(k),
+                                  l.Count());
+                    *why = b;
+                    return false;
+                }
+            // Address 0 is the driver's surface of none: no earlier pass
+            // wrote link values there.
+            if (l.Count() != 0 && l.address == 0) {
+                std::snprintf(b, sizeof b, "unit %u reads link values, but register 0x78 names no link buffer", u);
+                *why = b;
+                return false;
+            }
+            linked.push_back(u);
+        }
+        if ((handsOn || !linked.empty()) && (bx1 <= bx0 || by1 <= by0)) {
+            *why = "a pass that hands on or reads link values under draw bounds (0xF5, 0xF6) of no extent";
+            return false;
+        }
+        // A fragment an earlier pass of the set killed stays killed: the
+        // board keeps a mark by link entry from the set's first pass (one
+        // that hands values on and reads none) to its last (the one that
+        // writes the target), as the unit keeps a fragment's kill across
+        // the sub-programs of one program.
+        std::vector<std::uint8_t> noKills;
+        std::vector<std::uint8_t>& killedAt = killedEntries != nullptr ? *killedEntries : noKills;
+        if (handsOn && linked.empty()) killedAt.clear();
+        if (handsOn || !linked.empty())
+            killedAt.resize(std::size_t(std::max(bx1 - bx0, 0)) * std::size_t(std::max(by1 - by0, 0)), 0);
+        // The link values the pass writes, in the fragments' order once
+        // every fragment is shaded.
+        struct LinkWrite {
+            std::uint8_t* at;
+            std::uint32_t words[4];
+        };
+        std::vector<LinkWrite> linkWrites;
         Sim3dTarget target, depth;
         std::string sub;
-        if (!Sim3dTarget::Colour(st, kRows, &target, &sub) ||
-            ((out.depthTest || out.stencilTest) && !Sim3dTarget::Depth(st, kRows, &depth, &sub))) {
+        if ((!handsOn && !Sim3dTarget::Colour(st, kRows, &target, &sub)) ||
+            (!handsOn && (out.depthTest || out.stencilTest) && !Sim3dTarget::Depth(st, kRows, &depth, &sub))) {
             *why = sub;
             return false;
         }
@@ -717,11 +859,44 @@ public:
                     run.preloaded[r] = true;
                 }
             }
+            // Each link unit's halves, from the fragment's link entry.
+            for (const unsigned u : linked) {
+                const Sim3dLinkUnit& l = linkUnits[u];
+                const std::int32_t row = kRows - 1 - f.y;
+                std::uint64_t e = 0;
+                for (unsigned k = 0; k < l.Halves(); ++k) {
+                    const unsigned r = 4 * u + 2 * (k / 2), lane = k % 2;
+                    run.preloaded[r] = true;
+                    run.laned[r] = true;
+                    // No producer: the values are undefined; the board reads none.
+                    if (l.Count() == 0) continue;
+                    if (!entry(f.x, row, &e)) {
+                        *error = "unit " + std::to_string(u) + ": the fragment at (" + std::to_string(f.x) + ", " +
+                                 std::to_string(row) + ") lies outside the draw bounds, which have no link entry for it";
+                        return false;
+                    }
+                    const std::uint64_t at = std::uint64_t{l.address} + 16ull * e * l.Count() + 8ull * l.Half(k);
+                    const std::uint8_t* p =
+                        at + 8 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 8) : nullptr;
+                    if (p == nullptr) {
+                        char m[120];
+                        std::snprintf(m, sizeof m, "unit %u: link half %u of entry %llu at 0x%08llX lies outside board memory",
+                                      u, l.Half(k), static_cast<unsigned long long>(e),
+                                      static_cast<unsigned long long>(at));
+                        *error = m;
+                        return false;
+                    }
+                    std::memcpy(&run.preload[r][2 * lane], p, 8);
+                }
+            }
             return true;
         };
         const auto shade = [&](const Sim3dRaster::Fragment& f) {
             const std::int32_t row = kRows - 1 - f.y;
             if (!stopped.empty() || f.x < x0 || f.x >= x1 || row < y0 || row >= y1) return;
+            std::uint64_t at = 0;
+            const bool inSet = (handsOn || !linked.empty()) && entry(f.x, row, &at) && at < killedAt.size();
+            if (inSet && killedAt[at] != 0) return;
             Sim3dPixelRun run;
             if (!prepare(f, run, &stopped)) return;
             // The quad's neighbours, on the fragment's plane. Their target
@@ -742,7 +917,7 @@ public:
                 f.plane->Inputs(g.x, g.y, g.in);
                 if (!prepare(g, *n, &n->error)) return false;
                 n->hasDestination = run.hasDestination;
-                std::uint8_t* ne = target.Element(g.x, g.y, memConfig, memory);
+                std::uint8_t* ne = handsOn ? nullptr : target.Element(g.x, g.y, memConfig, memory);
                 std::uint8_t bytes[4] = {};
                 if (ne != nullptr) {
                     const auto it = copies.find(ne);
@@ -758,7 +933,7 @@ public:
                 }
                 return true;
             };
-            std::uint8_t* e = copy(target.Element(f.x, f.y, memConfig, memory));
+            std::uint8_t* e = handsOn ? nullptr : copy(target.Element(f.x, f.y, memConfig, memory));
             std::uint8_t* z = e != nullptr && (out.depthTest || out.stencilTest)
                                   ? copyDepth(depth.Element(f.x, f.y, memConfig, memory))
                                   : nullptr;
@@ -777,11 +952,44 @@ public:
                           "): the shader unit stopped: " + run.error;
                 return;
             }
-            if (run.written[kColourRegister] != 3 && !run.killed) {
+            if (run.written[kColourRegister] != 3 && !run.killed && !handsOn) {
                 stopped = "the pixel sub-program left register 17, the colour, unwritten";
                 return;
             }
             ++shaded;
+            if (inSet && run.killed && handsOn) killedAt[at] = 1;
+            // The values the fragment hands on: each link slot's registers
+            // that the words wrote (one a pass before left takes nothing).
+            for (std::uint32_t k = 0; k < 4 && !run.killed; ++k) {
+                if (linkFormat[k] == 0) continue;
+                std::uint64_t en = 0;
+                if (!entry(f.x, row, &en)) {
+                    stopped = "colour slot " + std::to_string(k) + ": the fragment at (" + std::to_string(f.x) + ", " +
+                              std::to_string(row) + ") lies outside the draw bounds, which have no link entry for it";
+                    return;
+                }
+                const std::uint32_t n = Sim3dLinkGroup::Count(linkFormat[k]);
+                for (unsigned d = 0; d < (Sim3dLinkGroup::Both(linkFormat[k]) ? 2u : 1u); ++d) {
+                    const unsigned r = (d == 0 ? 17 : 19) + 4 * k;
+                    // A register no word wrote a channel of (one a pass
+                    // before left) takes nothing.
+                    if (run.channelsWritten[r] == 0) continue;
+                    const std::uint64_t at =
+                        std::uint64_t{linkAddress[k]} + 16ull * (en * n + Sim3dLinkGroup::Slot(linkFormat[k]) + d);
+                    std::uint8_t* p = at + 16 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 16) : nullptr;
+                    if (p == nullptr) {
+                        char m[120];
+                        std::snprintf(m, sizeof m, "entry %llu of link group %u at 0x%08X lies outside board memory",
+                                      static_cast<unsigned long long>(en), k, linkAddress[k]);
+                        stopped = m;
+                        return;
+                    }
+                    LinkWrite w{p, {}};
+                    std::memcpy(w.words, run.reg[r], 16);
+                    linkWrites.push_back(w);
+                }
+            }
+            if (handsOn) return;
             float colour[4];
             std::memcpy(colour, run.reg[kColourRegister], 16);
             // A program that writes the fragment's depth leaves it in the
@@ -969,6 +1177,9 @@ public:
         }
         for (const auto& [element, bytes] : copies) target.Store(bytes.data(), element);
         for (const auto& [element, bytes] : depthCopies) std::memcpy(element, bytes.data(), 4);
+        for (const LinkWrite& w : linkWrites) std::memcpy(w.at, w.words, 16);
+        // The set's last pass: its kills are done with.
+        if (!handsOn) killedAt.clear();
         *fragments = shaded;
         if (passed != nullptr) *passed = kept;
         return true;

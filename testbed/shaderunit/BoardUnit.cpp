@@ -147,7 +147,8 @@ bool RunLanes(tb::Sim3dPixelRun& run, const LaneDerivative& derivative) {
         // makes one half of its result from the other (.abgr, .zwxy).
         for (std::uint32_t k = 0; k < tb::Sim3dPixelRun::kRegisters; ++k) {
             if (!run.preloaded[k]) continue;
-            const unsigned half = (k & 3) == 2 ? 1 : 0;
+            // A link unit's register: each lane as the earlier pass left it.
+            const unsigned half = run.laned[k] ? lane : (k & 3) == 2 ? 1 : 0;
             if (!m.Preload(k, Pair{{run.preload[k][2 * half], run.preload[k][2 * half + 1]}})) {
                 run.error = "register " + std::to_string(k) + " cannot be filled";
                 return false;

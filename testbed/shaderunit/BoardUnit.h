@@ -24,7 +24,8 @@ tb::Sim3dShaderUnit BoardUnit();
 // The registers the board's texture units fill before the first word (the
 // run's preloaded registers) are given to the words one half of the sample
 // to a register, in both lanes: register 4u its x and y, 4u + 2 its z and
-// w. A program that reads any other general register before a word of
+// w; a register a link unit fills (Sim3dPixelRun::laned) takes each lane
+// as the earlier pass's register held it. A program that reads any other general register before a word of
 // it writes one (in word order) is refused with the register named. The
 // fragment's position (operand 122, what gl_FragCoord is made of) is its
 // pixel centre from the pass (Sim3dPixelRun::position), x and y in both

@@ -3008,6 +3008,48 @@ void ArbKil() {
     ArbFragmentEnd<G>(p);
 }
 
+// Two KIL instructions, the second on a value the first one's test leaves
+// behind: the program splits into sub-programs that hand the kill and the
+// colour on to each other.
+template <class G, int kSecondOnProduct>
+void ArbTwoKils() {
+    static const char kOnColour[] =
+        "!!ARBfp1.0\n"
+        "TEMP t, u;\n"
+        "SUB t, fragment.color, {0.3, 0.2, -1, -1};\n"
+        "KIL t;\n"
+        "SUB u, {0.85, 0.9, 2, 2}, fragment.color;\n"
+        "KIL u;\n"
+        "MOV result.color, fragment.color;\n"
+        "END\n";
+    static const char kOnProduct[] =
+        "!!ARBfp1.0\n"
+        "TEMP t, u;\n"
+        "SUB t, fragment.color, {0.2, 0.1, -1, -1};\n"
+        "KIL t.xyyy;\n"
+        "MUL u, t, {2, 2, 1, 1};\n"
+        "SUB u, {0.9, 1, 1, 1}, u.yxzw;\n"
+        "KIL u;\n"
+        "MAD result.color, t, {0.5, 1, 1, 0}, {0.25, 0, 0, 1};\n"
+        "END\n";
+    const GLuint p = ArbFragmentUse<G>(kSecondOnProduct ? kOnProduct : kOnColour);
+    KillTriangle<G>();
+    ArbFragmentEnd<G>(p);
+}
+
+// A long chain of multiply-adds on the interpolated colour, which no
+// folding shortens: the program splits into sub-programs where its words
+// outgrow one, each handing its value on to the next.
+template <class G, int kSteps>
+void ArbLongChain() {
+    std::string text = "!!ARBfp1.0\nTEMP r;\nMOV r, fragment.color;\n";
+    for (int i = 0; i < kSteps; ++i) text += "MAD r, r, {0.75, 0.75, 0.75, 1}, fragment.color.yzxw;\n";
+    text += "MUL result.color, r, {0.25, 0.25, 0.25, 0};\nEND\n";
+    const GLuint p = ArbFragmentUse<G>(text.c_str());
+    KillTriangle<G>();
+    ArbFragmentEnd<G>(p);
+}
+
 // A program that writes the fragment's depth: the quad drawn after it
 // passes the depth test only where the program's depth (0.25) is not in
 // front of it, whatever the triangle's own depth.
@@ -6946,6 +6988,10 @@ const SceneCase kScenes[] = {
 #undef R7V_GLSL_BANDS_ROW
     {"glCopyTexImage1D as GL_RGBA16F", &CopyTexImage1d<MesaOneD, GL_RGBA16F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA16F_ARB>, 0, 0, 0, "the copied row kept as half floats, its alpha with it"},
     {"glCopyTexImage1D as GL_RGBA32F", &CopyTexImage1d<MesaOneD, GL_RGBA32F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGBA32F_ARB>, 0, 0, 0, "the copied row kept as floats, its alpha with it"},
+    // ARB fragment programs split into sub-programs that hand each other values.
+    {"ARB fragment program, two KILs", &ArbTwoKils<MesaKill, 0>, &ArbTwoKils<BoardKill, 0>, 1, 1, 1, "kept where red is at least 0.3 and below 0.85 and green at least 0.2 and below 0.9; a fragment within rounding of an edge may be kept on one side only"},
+    {"ARB fragment program, a chain of 60 multiply-adds", &ArbLongChain<MesaKill, 60>, &ArbLongChain<BoardKill, 60>, 0, 0, 0, "three sub-programs, each handing the running value on; the same single-precision operations on each side; coverage exact"},
+    {"ARB fragment program, two KILs, the second on a product", &ArbTwoKils<MesaKill, 1>, &ArbTwoKils<BoardKill, 1>, 1, 1, 1, "the second test and the colour from the first test's difference; a fragment within rounding of an edge may be kept on one side only"},
     {"edge flags, immediate polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Immediate>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Immediate>, 8, 8, 8, "an edge whose first vertex is flagged off is not drawn; lines of width 1"},
     {"edge flags, immediate polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Immediate>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Immediate>, 0, 0, 0, "a vertex flagged off is not drawn; 3-pixel points"},
     {"edge flags, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List>, 8, 8, 8, "the list keeps each vertex's flag"},
@@ -7234,7 +7280,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 421);
+    EXPECT_GE(drawn, 424);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -7279,6 +7325,21 @@ TEST_P(GlSceneTable, GlslSamplerDrawnFirstAgreesWithOSMesa) {
     int drawn = 0;
     DrawScene(Scene("GLSL sampler"), &drawn);
     EXPECT_EQ(drawn, 1);
+}
+// Pixel programs split into sub-programs that hand each other values
+// through the pixel link store: each is drawn, as OSMesa draws it, drawn
+// first in its context and after the scene before it.
+TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
+    for (const char* name : {"ARB fragment program, two KILs", "smooth triangle",
+                             "ARB fragment program, two KILs, the second on a product",
+                             "ARB fragment program, a chain of 60 multiply-adds",
+                             "ARB fragment program, two KILs"}) {
+        SCOPED_TRACE(name);
+        int drawn = 0;
+        DrawScene(Scene(name), &drawn);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(drawn, 1);
+    }
 }
 TEST_P(GlSceneTable, GlslBuiltInUniformsDrawnFirstAgreeWithOSMesa) {
     int drawn = 0;

@@ -1577,6 +1577,89 @@ TEST_F(PipelineState, AVertexSetsProgramsHandTheirValuesThroughOneBuffer) {
     EXPECT_FALSE(widestParts[0].oOutput.aoColour[0].IsSet());
 }
 
+// A pixel set of two programs, the first handing the second one value in
+// link slot 2 of 3: the first program's output declaration (its colour
+// slot, in the link store's format) and the second's input declaration
+// (its unit slot) name one board buffer, sized for three 16-byte slots of
+// every pixel of the draw bounds. Bounds that outgrow it move both to a
+// larger one at the next refresh; bounds no store can hold refuse the
+// draws; a set whose programs repeat takes no store.
+TEST_F(PipelineState, APixelSetsProgramsHandTheirValuesThroughTheBoundsPixels) {
+    Make(4);
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiShader = 0x002;
+    ASSERT_TRUE(s.ResolveShaders());
+    ASSERT_TRUE(s.Prepare());
+    shadertest::OwnedSet set;
+    shadertest::ProgramPtr a = shadertest::NewProgram(), b = shadertest::NewProgram();
+    a->AppendInstruction(kHwEmptyWord);
+    ASSERT_TRUE(a->AddOutputDeclaration(16, 100, 2 * 2));
+    b->AppendInstruction(kHwEmptyWord);
+    b->m_aInputDecls[0] = HwLinkDecl{100, 0, 0, 2 * 2};
+    b->m_ucInputDeclCount = 1;
+    ASSERT_EQ(set->AddProgram(0, a.get(), nullptr), 0u);
+    ASSERT_EQ(set->AddProgram(1, b.get(), nullptr), 0u);
+    set->m_usLinkSlotCount = 3;
+    PipelineOutputRecord& out = p->oGenerator.oRecord;
+    const auto bounds = [&out](MUINT16 w, MUINT16 h) {
+        out.ausDrawRect[0] = out.ausDrawRect[1] = 0;
+        out.ausDrawRect[2] = w;
+        out.ausDrawRect[3] = h;
+    };
+    bounds(64, 32);
+    RsDrawPacketBuilder& builder = *h->Engine().Builder();
+    ProgramStatePart parts[2]{};
+    StageProgramBinding binding;
+    ASSERT_TRUE(binding.Bind(&s, p.get(), &set.set, parts));
+    ASSERT_TRUE(binding.Refresh());
+    const SurfaceAddress written = parts[0].oOutput.aoColour[0];
+    ASSERT_EQ(parts[1].uiUnitCount, 1u);
+    EXPECT_TRUE(written.IsSet()) << "the first program's values go nowhere";
+    EXPECT_TRUE(written.SameAs(parts[1].aUnits[0].oAddress)) << "the second program reads elsewhere";
+    EXPECT_EQ(parts[0].oOutput.uiLinkGroups, 1u) << "colour slot 0 hands the value on";
+    EXPECT_EQ(parts[0].oOutput.auiColourFormat[0] & 0xFFFFu, 3u | 4u << 8) << "slot count and link slot";
+    EXPECT_EQ(OutputFormatBits::kMode.Get(parts[0].oOutput.auiColourFormat[0]), 1u);
+    EXPECT_EQ(parts[1].aUnits[0].uiCoordinateSource, 3u);
+    // Not the vertex sets' store: the vertex passes of a batch run before
+    // its pixel passes, each over entries of its own.
+    RsDrawResource* vertexStore = builder.LinkStore(3);
+    ASSERT_NE(vertexStore, nullptr);
+    SurfaceAddress v = kDefaultSurfaceAddress;
+    ASSERT_TRUE(vertexStore->GetAddress(0, &v));
+    EXPECT_FALSE(v.SameAs(written));
+    RsDrawResource* made = builder.PixelLinkStore(64 * 32 * 3 * 16);
+    ASSERT_NE(made, nullptr);
+    SurfaceAddress at = kDefaultSurfaceAddress;
+    ASSERT_TRUE(made->GetAddress(0, &at));
+    EXPECT_TRUE(at.SameAs(written));
+    EXPECT_GE(static_cast<const tb::render::TestResource*>(made)->levels[0].size(), std::size_t{64} * 32 * 3 * 16);
+
+    // Bounds of 1024 x 512 pixels need 24 MB: a larger store, named by
+    // both programs after the next refresh.
+    bounds(1024, 512);
+    ASSERT_TRUE(binding.Refresh());
+    const SurfaceAddress larger = parts[0].oOutput.aoColour[0];
+    EXPECT_FALSE(larger.SameAs(written));
+    EXPECT_TRUE(larger.SameAs(parts[1].aUnits[0].oAddress));
+    EXPECT_GE(builder.PixelLinkStoreBytes(), MUINT64{1024} * 512 * 3 * 16);
+    // Bounds past the largest store: the draws are refused, and smaller
+    // bounds draw again.
+    bounds(4096, 4096);
+    EXPECT_FALSE(binding.Refresh());
+    bounds(64, 32);
+    EXPECT_TRUE(binding.Refresh());
+    EXPECT_TRUE(parts[1].aUnits[0].oAddress.IsSet());
+
+    // A set whose programs repeat keeps the default output buffer.
+    s.m_bPixelProgramsRepeat = 1;
+    ProgramStatePart repeated[2]{};
+    StageProgramBinding loop;
+    ASSERT_TRUE(loop.Bind(&s, p.get(), &set.set, repeated));
+    ASSERT_TRUE(loop.Refresh());
+    EXPECT_FALSE(repeated[1].aUnits[0].oAddress.IsSet());
+    s.m_bPixelProgramsRepeat = 0;
+}
+
 // A pixel program sampling sampler 2 reads the texture the stage state
 // binds there, as it is at each refresh; with none bound, the context's
 // default texture; with neither, the draw is refused.
