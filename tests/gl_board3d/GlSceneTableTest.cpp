@@ -7635,6 +7635,78 @@ TEST_P(GlSceneTable, AProgramOfMorePassesThanTheBoardHoldsIsRefusedAndLosesNothi
     ExpectDrawnLike(next.board, MesaPicture(next), next.name);
 }
 
+// A GLSL program's front diffuse given between glBegin and glEnd, after an
+// earlier draw, directly or from a display list called there: four quads
+// side by side, each coloured by the material plus a quarter of blue.
+// Under a vertex shader GL lets such a change wait until glEnd, so the
+// second quad takes the material of its glBegin or the one given inside;
+// it is drawn either way, the quad before it keeps the material it was
+// given under, and the next quad takes the one given inside.
+TEST_P(GlSceneTable, AGlslMaterialGivenInsideBeginAndEndLosesNoPrimitive) {
+    static const GLfloat kRed[4] = {1, 0, 0, 1}, kGreen[4] = {0, 1, 0, 1}, kBlue[4] = {0, 0, 1, 1};
+    for (const bool bList : {false, true}) {
+        SCOPED_TRACE(bList ? "from a display list" : "directly");
+        GLuint list = 0, program = 0;
+        const auto quad = [&](int k, bool bInside) {
+            Board::glBegin(GL_QUADS);
+            for (int v = 0; v < 4; ++v) {
+                if (bInside && bList) Board::glCallList(list);
+                if (bInside && !bList) Board::glMaterialfv(GL_FRONT, GL_DIFFUSE, kGreen);
+                const float x = -1.0f + 0.5f * float(k) + (v == 1 || v == 2 ? 0.5f : 0.0f);
+                Board::glVertex2f(x, v >= 2 ? 1.0f : -1.0f);
+            }
+            Board::glEnd();
+        };
+        DrawThroughDmaBuffer(
+            {.bindTarget = false, .generic = true},
+            [&] {
+                Black<Board>();
+                list = Board::glGenLists(1);
+                Board::glNewList(list, GL_COMPILE);
+                Board::glMaterialfv(GL_FRONT, GL_DIFFUSE, kGreen);
+                Board::glEndList();
+                program = GlslUse<Board>(
+                    "void main() { gl_FrontColor = gl_FrontMaterial.diffuse + vec4(0.0, 0.0, 0.25, 0.0);"
+                    " gl_Position = gl_Vertex; }\n",
+                    "void main() { gl_FragColor = gl_Color; }\n");
+                Board::glMaterialfv(GL_FRONT, GL_DIFFUSE, kRed);
+                quad(0, false);
+                quad(1, true);
+                quad(2, false);
+                Board::glMaterialfv(GL_FRONT, GL_DIFFUSE, kBlue);
+                quad(3, false);
+            },
+            [&] {
+                tb::render::StreamDecoder d;
+                ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+            });
+        if (HasFatalFailure()) return;
+        GLEntry::glFinish();
+        GLubyte row[kSide * 4] = {};
+        GLEntry::glReadPixels(0, kSide / 2, kSide, 1, GL_RGBA, GL_UNSIGNED_BYTE, row);
+        EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
+        const auto at = [&](int k) {
+            const GLubyte* p = row + (kSide / 8 + k * kSide / 4) * 4;
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        const auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(got[c] - want[c]) > 1) return false;
+            return true;
+        };
+        const auto show = [](std::array<int, 3> v) {
+            return std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]);
+        };
+        EXPECT_TRUE(near(at(0), {255, 0, 64})) << "the first quad keeps red: " << show(at(0));
+        EXPECT_TRUE(near(at(1), {255, 0, 64}) || near(at(1), {0, 255, 64}))
+            << "the second quad is drawn, red or green: " << show(at(1));
+        EXPECT_TRUE(near(at(2), {0, 255, 64})) << "the third quad takes green: " << show(at(2));
+        EXPECT_TRUE(near(at(3), {0, 0, 255})) << "the fourth quad takes blue: " << show(at(3));
+        GlslEnd<Board>(program);
+        Board::glDeleteLists(list, 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, GlSceneTable, kRoads, RoadName);
 
 }  // namespace

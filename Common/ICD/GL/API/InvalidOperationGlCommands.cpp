@@ -29,6 +29,11 @@ void GLApiWrapper::PrepareMaterialChange() {
         inner->SetDirtyModeFlag(1);
         return;
     }
+    // The generic path finishes its vertices itself (the command marks the
+    // change, or holds it until glEnd inside a primitive); the
+    // fixed-function path's finish would end the generic path's open
+    // primitive in the vertex buffer the two share.
+    if (inner->IsGenericVertexPathActive()) return;
     // Back to the checking table; the hardware paths finish what they hold.
     if (inner->m_poCurrentRecord != nullptr) inner->m_poCurrentRecord->RestoreDefaultDispatch(1);
 }
@@ -51,6 +56,10 @@ bool GLApiWrapper::TakeMaterialFastPath(GLenum face, GLenum pname, const T* para
     }
     // Without values there is nothing to feed; the command implementation judges the call.
     if (params == nullptr) return false;
+    // Under a vertex program the front diffuse does not ride on the vertices,
+    // and the shortcut's flush would end the generic path's open primitive
+    // in the vertex buffer the two paths share: the command takes it.
+    if (inner->IsGenericVertexPathActive()) return false;
     LightingState& oLighting = inner->Lighting();
     if (oLighting.routed && oLighting.routedFace == face && oLighting.routedMode == pname) {
         StoreMaterial(oLighting.routedTarget, params);

@@ -1,14 +1,27 @@
 // Lighting, material and shading commands.
 #include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Vertex/GenericVertexPath.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 
 namespace {
 void MarkLighting(GLApiExec& e) { e.MarkAndCount(kDirtyLighting, ChangeCounter::Lighting); }
 // A material change reaches an open primitive of the software vertex path
-// (the hardware paths finish theirs before the change, or carry it on the
-// vertices).
+// (the fixed-function hardware path finishes its primitive before the
+// change, or carries it on the vertices). Inside a primitive of the
+// generic path the change waits for glEnd: the program's uniforms cannot
+// change under the vertices still pending in the vertex buffer (those of
+// earlier primitives too), which the path cannot send before its primitive
+// is complete.
 void MarkMaterial(GLApiExec& e) {
+    if (e.IsGenericVertexPathActive()) {
+        GenericVertexPath* poGeneric = e.m_poDevice->GetGenericVertexPath();
+        if (poGeneric->InBeginEnd()) {
+            e.CountChange(ChangeCounter::Lighting);
+            poGeneric->HoldStateChangeUntilEnd(kDirtyLighting);
+            return;
+        }
+    }
     MarkLighting(e);
     if (e.IsSoftwareVertexPathActive()) e.m_poDevice->GetSoftwareVertexPath()->TakeMaterialChange();
 }

@@ -135,6 +135,11 @@ bool GLApiExec::IsSoftwareVertexPathActive() const {
            m_poCurrentRecord->baseDrawTable == m_poDevice->GetSoftwareVertexPath();
 }
 
+bool GLApiExec::IsGenericVertexPathActive() const {
+    return m_poCurrentRecord != nullptr && m_poDevice != nullptr &&
+           m_poCurrentRecord->baseDrawTable == m_poDevice->GetGenericVertexPath();
+}
+
 void GLApiExec::SetWindowSize(MINT32 iWidth, MINT32 iHeight) {
     m_fScaleX = static_cast<GLfloat>(m_iDrawableWidth) / static_cast<GLfloat>(iWidth);
     m_fScaleY = static_cast<GLfloat>(m_iDrawableHeight) / static_cast<GLfloat>(iHeight);

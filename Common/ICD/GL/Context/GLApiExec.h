@@ -80,6 +80,9 @@ public:
     void SetDirtyModeFlag(MUINT8 ucFlag);
     void SetSinkIdleFlag(MUINT8 ucFlag);
     bool IsSoftwareVertexPathActive() const;
+    // The generic (vertex program) path draws: its vertices carry no
+    // material colour, and it shares the fixed-function path's vertex buffer.
+    bool IsGenericVertexPathActive() const;
     void SetDrawableSize(MINT32 iWidth, MINT32 iHeight) {
         m_iDrawableWidth = iWidth;
         m_iDrawableHeight = iHeight;

@@ -991,6 +991,13 @@ void GenericVertexPath::End() {
     m_ucCulled = 0;
     InstallVertexEntries(false);
     m_poRecord->commands = m_poRecord->outsidePrimitiveCommands;
+    // The held changes: the next command validates, and its flush sends the
+    // pending vertices before the changed state goes out.
+    if (m_uiHeldAreas != 0) {
+        const MUINT32 uiAreas = m_uiHeldAreas;
+        m_uiHeldAreas = 0;
+        m_poExec->Mark(uiAreas);
+    }
 }
 
 void GenericVertexPath::Flush() {

@@ -113,6 +113,10 @@ public:
     void Validate() override;
     void FlushAll() override { Flush(); }
     bool InBeginEnd() override { return m_ucOpen != 0; }
+    // State areas changed inside the open primitive, marked dirty at glEnd:
+    // the vertices pending until then are drawn with the state they were
+    // given under.
+    void HoldStateChangeUntilEnd(MUINT32 uiAreas) { m_uiHeldAreas |= uiAreas; }
     void Activate() override {}
     void Configure(MUINT32, MUINT32) override {}
     void ReselectEmitters() override {}
@@ -254,6 +258,7 @@ public:
     alignas(16) MUINT8 m_aucConstantBlock[kConstantBlockBytes] = {};
     MUINT32 m_uiConstantUploads = 0;
     MUINT8 m_ucOpen = 0;
+    MUINT32 m_uiHeldAreas = 0;  // state areas to mark dirty at glEnd
     GLenum m_eMode = 0;
     MUINT32 m_uiVertices = 0;   // vertices reserved since the path was made
     MUINT32 m_uiUnhandled = 0;  // commands of entries this path does not carry out
