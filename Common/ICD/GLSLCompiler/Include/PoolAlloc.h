@@ -108,6 +108,7 @@ private:
     TPoolPageHeader* newBlock(MUINT64 ullPages, MUINT64 ullBytes);
     bool mappedBlock(MUINT64 ullPages) const;
     void releasePage(TPoolPageHeader* pPage);
+    void releasePages(TPoolPageHeader*& rpList);
 
     // Address space that single pages are carved from, one chunk after the
     // other: a large compile then costs a few mappings instead of a heap

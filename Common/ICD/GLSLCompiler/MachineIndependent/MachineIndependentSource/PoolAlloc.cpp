@@ -132,18 +132,8 @@ TMemoryPool::~TMemoryPool() {
     shareLimitWith(nullptr);
     // Pages still in use stay mapped when the pool leaves them alone.
     const bool bKeepChunks = keepsActivePages && activeList != nullptr;
-    if (!keepsActivePages) {
-        while (activeList != nullptr) {
-            TPoolPageHeader* pNext = activeList->nextPage;
-            releasePage(activeList);
-            activeList = pNext;
-        }
-    }
-    while (spareList != nullptr) {
-        TPoolPageHeader* pNext = spareList->nextPage;
-        releasePage(spareList);
-        spareList = pNext;
-    }
+    if (!keepsActivePages) releasePages(activeList);
+    releasePages(spareList);
     if (!bKeepChunks) {
         for (const TPoolChunk& c : chunks) {
             if (c.bytes != kLargestChunkBytes || !KeepChunk(c.base)) OS_UnmapPoolMemory(c.base, c.bytes);
@@ -304,18 +294,19 @@ void TMemoryPool::shareLimitWith(TMemoryPool* pOther) {
     pOther->limitPartner = this;
 }
 
+// Releases every page of a list, which is left empty.
+void TMemoryPool::releasePages(TPoolPageHeader*& rpList) {
+    while (rpList != nullptr) {
+        TPoolPageHeader* pNext = rpList->nextPage;
+        releasePage(rpList);
+        rpList = pNext;
+    }
+}
+
 void TMemoryPool::releaseAll() {
     if (keepsActivePages) return;
-    while (activeList != nullptr) {
-        TPoolPageHeader* pNext = activeList->nextPage;
-        releasePage(activeList);
-        activeList = pNext;
-    }
-    while (spareList != nullptr) {
-        TPoolPageHeader* pNext = spareList->nextPage;
-        releasePage(spareList);
-        spareList = pNext;
-    }
+    releasePages(activeList);
+    releasePages(spareList);
     marks.clear();
     currentPage = nullptr;
     pageOffset = pageBytes;
