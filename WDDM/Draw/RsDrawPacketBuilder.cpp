@@ -43,18 +43,8 @@ RsDrawPacketBuilder::~RsDrawPacketBuilder() {
         RsDrawResource::Drop(b);
         b = nullptr;
     }
-    RsDrawResource::Drop(poLinkStore);
-    poLinkStore = nullptr;
-    for (RsDrawResource*& b : apRetiredLinkStores) {
-        RsDrawResource::Drop(b);
-        b = nullptr;
-    }
-    RsDrawResource::Drop(poPixelLinkStore);
-    poPixelLinkStore = nullptr;
-    for (RsDrawResource*& b : apRetiredPixelLinkStores) {
-        RsDrawResource::Drop(b);
-        b = nullptr;
-    }
+    DropStores(poLinkStore, apRetiredLinkStores);
+    DropStores(poPixelLinkStore, apRetiredPixelLinkStores);
     m_oExtra.FreeStorage();
 }
 
@@ -125,6 +115,37 @@ RsDrawResource* RsDrawPacketBuilder::VertexStore() {
     return apOutput[0];
 }
 
+// A store of `bytes` in place of rpStore, which is kept among the retired
+// ones while draws already queued may still read it; nothing when the
+// retired slots are full or no memory is left.
+template <size_t N>
+RsDrawResource* RsDrawPacketBuilder::ReplaceStore(RsDrawResource*& rpStore, RsDrawResource* (&apRetired)[N],
+                                                  MUINT32 bytes) {
+    RsDrawResource* s = m_poHolder->Device()->CreateVec4Store(bytes, 5);
+    if (s == nullptr) return nullptr;
+    if (rpStore != nullptr) {
+        MUINT32 i = 0;
+        while (i < N && apRetired[i] != nullptr) ++i;
+        if (i == N) {
+            RsDrawResource::Drop(s);
+            return nullptr;
+        }
+        apRetired[i] = rpStore;
+    }
+    rpStore = s;
+    return s;
+}
+
+template <size_t N>
+void RsDrawPacketBuilder::DropStores(RsDrawResource*& rpStore, RsDrawResource* (&apRetired)[N]) {
+    RsDrawResource::Drop(rpStore);
+    rpStore = nullptr;
+    for (RsDrawResource*& b : apRetired) {
+        RsDrawResource::Drop(b);
+        b = nullptr;
+    }
+}
+
 RsDrawResource* RsDrawPacketBuilder::LinkStore(MUINT32 uiSlots) {
     // A set's slots are numbered below 128.
     if (uiSlots == 0 || uiSlots > 128) return nullptr;
@@ -134,20 +155,9 @@ RsDrawResource* RsDrawPacketBuilder::LinkStore(MUINT32 uiSlots) {
     MUINT32 slots = uiLinkSlots != 0 ? uiLinkSlots : 8;
     while (slots < uiSlots) slots *= 2;
     static_assert(MUINT64(kStoreVertices) * 128 * 16 <= 0xFFFFFFFFull);
-    RsDrawResource* s = m_poHolder->Device()->CreateVec4Store(kStoreVertices * slots * 16, 5);
-    if (s == nullptr) return nullptr;
-    if (poLinkStore != nullptr) {
-        MUINT32 i = 0;
-        while (i < 4 && apRetiredLinkStores[i] != nullptr) ++i;
-        // Four doublings from 8 reach 128: a fifth replacement cannot happen.
-        if (i == 4) {
-            RsDrawResource::Drop(s);
-            return nullptr;
-        }
-        apRetiredLinkStores[i] = poLinkStore;
-    }
-    poLinkStore = s;
-    uiLinkSlots = slots;
+    // Four doublings from 8 reach 128: a fifth replacement cannot happen.
+    RsDrawResource* s = ReplaceStore(poLinkStore, apRetiredLinkStores, kStoreVertices * slots * 16);
+    if (s != nullptr) uiLinkSlots = slots;
     return s;
 }
 
@@ -158,21 +168,10 @@ RsDrawResource* RsDrawPacketBuilder::PixelLinkStore(MUINT64 ullBytes) {
     MUINT64 bytes = ullPixelLinkBytes != 0 ? ullPixelLinkBytes : kPixelLinkFirstBytes;
     while (bytes < ullBytes) bytes *= 2;
     static_assert(kPixelLinkMostBytes <= 0xFFFFFFFFull && (kPixelLinkMostBytes >> 6) == kPixelLinkFirstBytes);
-    RsDrawResource* s = m_poHolder->Device()->CreateVec4Store(static_cast<MUINT32>(bytes), 5);
-    if (s == nullptr) return nullptr;
-    if (poPixelLinkStore != nullptr) {
-        MUINT32 i = 0;
-        while (i < 6 && apRetiredPixelLinkStores[i] != nullptr) ++i;
-        // Six doublings reach the largest store: a seventh replacement
-        // cannot happen.
-        if (i == 6) {
-            RsDrawResource::Drop(s);
-            return nullptr;
-        }
-        apRetiredPixelLinkStores[i] = poPixelLinkStore;
-    }
-    poPixelLinkStore = s;
-    ullPixelLinkBytes = bytes;
+    // Six doublings reach the largest store: a seventh replacement cannot
+    // happen.
+    RsDrawResource* s = ReplaceStore(poPixelLinkStore, apRetiredPixelLinkStores, static_cast<MUINT32>(bytes));
+    if (s != nullptr) ullPixelLinkBytes = bytes;
     return s;
 }
 

@@ -265,6 +265,11 @@ public:
     RsPipeline* Pipeline() const;
 
 private:
+    // The link stores' growth and release (the vertex one and the pixel one).
+    template <size_t N>
+    RsDrawResource* ReplaceStore(RsDrawResource*& rpStore, RsDrawResource* (&apRetired)[N], MUINT32 bytes);
+    template <size_t N>
+    static void DropStores(RsDrawResource*& rpStore, RsDrawResource* (&apRetired)[N]);
     void StampAfterDraw(RsPipeline* poPipeline);
     MUINT32 PassCount(MUINT32 uiPasses) const { return uiPasses < 2 ? 1 : 2; }
     void SetPassSetting(MUINT32 b) {
