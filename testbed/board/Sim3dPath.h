@@ -600,20 +600,10 @@ private:
         for (unsigned u = 0; u < 4; ++u) {
             const Sim3dLinkUnit& l = linkUnits_[u];
             if (!l.Reads()) continue;
-            char b[160];
-            if (!l.addressSet || !l.linksSet) {
-                std::snprintf(b, sizeof b, "unit %u reads link values, but register %s was never written for it", u,
-                              l.addressSet ? "0x79" : "0x78");
-                *why = b;
+            if (std::string r = l.Refusal(u); !r.empty()) {
+                *why = r;
                 return false;
             }
-            for (unsigned k = 0; k < l.Halves(); ++k)
-                if (l.Count() != 0 && l.Half(k) >= 2 * l.Count()) {
-                    std::snprintf(b, sizeof b, "unit %u reads link half %u of a set of %u slots", u, l.Half(k),
-                                  l.Count());
-                    *why = b;
-                    return false;
-                }
             linked.push_back(u);
         }
         if (fetchesOver_ || (fetches_.empty() && linked.empty())) {

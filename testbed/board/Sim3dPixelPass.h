@@ -128,6 +128,22 @@ struct Sim3dLinkUnit {
     std::uint32_t Count() const { return (control >> 24) & 0x7F; }
     std::uint32_t Halves() const { return ((control >> 21) & 3) + 1; }
     std::uint32_t Half(unsigned k) const { return (links >> (8 * ((k + 3) % 4))) & 0xFF; }
+    // Why unit u, which reads link values, cannot: a register never written
+    // for it, or a half past its set of slots; empty when it can.
+    std::string Refusal(unsigned u) const {
+        char b[160];
+        if (!addressSet || !linksSet) {
+            std::snprintf(b, sizeof b, "unit %u reads link values, but register %s was never written for it", u,
+                          addressSet ? "0x79" : "0x78");
+            return b;
+        }
+        for (unsigned k = 0; k < Halves(); ++k)
+            if (Count() != 0 && Half(k) >= 2 * Count()) {
+                std::snprintf(b, sizeof b, "unit %u reads link half %u of a set of %u slots", u, Half(k), Count());
+                return b;
+            }
+        return {};
+    }
 };
 
 // A colour slot of the vertex pass whose format word (0xB1 + 2g) has mode
@@ -606,19 +622,10 @@ public:
             // A unit that samples a texture is the texture units' (its
             // kind, bits 8-11, names the image).
             if (!l.Reads() || ((l.control >> 8) & 15) != 0) continue;
-            if (!l.addressSet || !l.linksSet) {
-                std::snprintf(b, sizeof b, "unit %u reads link values, but register %s was never written for it", u,
-                              l.addressSet ? "0x79" : "0x78");
-                *why = b;
+            if (std::string r = l.Refusal(u); !r.empty()) {
+                *why = r;
                 return false;
             }
-            for (unsigned k = 0; k < l.Halves(); ++k)
-                if (l.Count() != 0 && l.Half(k) >= 2 * l.Count()) {
-                    std::snprintf(b, sizeof b, "unit %u reads link half %u of a set of %u slots", u, l.Half(k),
-                                  l.Count());
-                    *why = b;
-                    return false;
-                }
             // Address 0 is the driver's surface of none: no earlier pass
             // wrote link values there.
             if (l.Count() != 0 && l.address == 0) {

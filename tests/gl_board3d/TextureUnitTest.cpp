@@ -296,7 +296,9 @@ TEST_F(TextureUnit, ALinearChainIsReadLevelAfterLevelUpToTheClamp) {
         EXPECT_EQ(b.texture.levels[1].height, 1u);
         EXPECT_EQ(b.texture.levels[1].texels[0], 200);
         EXPECT_EQ(b.texture.levels[1].texels[4], 201);
-        if (c.levels == 3) EXPECT_EQ(b.texture.levels[2].texels[0], 250);
+        if (c.levels == 3) {
+            EXPECT_EQ(b.texture.levels[2].texels[0], 250);
+        }
         // Minified four times: level 2 where the chain has it, else level 1.
         float out[4];
         ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 0.1f, 0.1f, 1.0f, 0, 0, 1.0f, out));
