@@ -112,15 +112,16 @@ void BorderAsBaseFormat(const GLfloat* pfRgba, GLenum eBaseFormat, GLfloat* pfOu
     for (int i = 0; i < 4; ++i) pfOut[i] = pf[i];
 }
 
-MUINT32 PackBorderColor(const GLfloat* c, MUINT32 uiDestFormat) {
+MUINT32 PackBorderColor(const GLfloat* c, MUINT32) {
     auto channel = [](GLfloat v) {
         const double d = static_cast<double>(v) * 255.0 + 0.5;
         if (!(d == d) || d <= 0.0) return 0u;
         return d >= 4294967295.0 ? 0xFFu : static_cast<MUINT32>(d) & 0xFF;
     };
     const MUINT32 r = channel(c[0]), g = channel(c[1]), b = channel(c[2]), a = channel(c[3]);
-    if (uiDestFormat == 107 || uiDestFormat == 108) return a << 16;
-    if (uiDestFormat == 113 || uiDestFormat == 114) return r << 16 | a << 8;
+    // Every format takes the colour as alpha, red, green and blue: the
+    // alpha and luminance-alpha floats too, whose texels hold all four
+    // channels (the colour already given as the base format reads it).
     return a << 24 | r << 16 | g << 8 | b;
 }
 
