@@ -6223,9 +6223,10 @@ void LogicOpOnBytes() {
 // image of values on the 1/16 grid in [-2, 6) (exact as halves), given as
 // floats of the client format, drawn magnified nearest on the left and
 // linear on the right; the program maps [-2, 6] onto [0, 1], so a texel
-// clamped to [0, 1] before it reaches the program shows, and so does a
-// wrong alpha of an RGB texel. Clamped to the border (kWrap), the image is
-// drawn with a margin of the border colour around it.
+// clamped to [0, 1] before it reaches the program shows, and so do the
+// channels each base format fills. Clamped to the border (kWrap), the
+// image is drawn with a margin of the border colour around it, which the
+// base format reads as it reads a texel.
 template <class G, GLenum kInternal, GLenum kClient, GLint kWrap = GL_CLAMP_TO_EDGE>
 void GlslFloatTexture() {
     const int channels = kClient == GL_RGBA ? 4 : kClient == GL_RGB ? 3 : kClient == GL_LUMINANCE_ALPHA ? 2 : 1;
@@ -7046,6 +7047,16 @@ const SceneCase kScenes[] = {
     {"GLSL GL_RGB16F texture", &GlslFloatTexture<Mesa, GL_RGB16F_ARB, GL_RGB>, &GlslFloatTexture<Board, GL_RGB16F_ARB, GL_RGB>, 0, 0, 0, "RGB halves read unclamped, alpha one"},
     {"GLSL GL_RGB32F texture", &GlslFloatTexture<Mesa, GL_RGB32F_ARB, GL_RGB>, &GlslFloatTexture<Board, GL_RGB32F_ARB, GL_RGB>, 0, 0, 0, "RGB floats read unclamped, alpha one"},
     {"GLSL GL_RGBA32F texture, border", &GlslFloatTexture<Mesa, GL_RGBA32F_ARB, GL_RGBA, GL_CLAMP_TO_BORDER>, &GlslFloatTexture<Board, GL_RGBA32F_ARB, GL_RGBA, GL_CLAMP_TO_BORDER>, 0, 0, 0, "the border colour as its floats"},
+    {"GLSL GL_ALPHA16F texture", &GlslFloatTexture<Mesa, GL_ALPHA16F_ARB, GL_ALPHA>, &GlslFloatTexture<Board, GL_ALPHA16F_ARB, GL_ALPHA>, 0, 0, 0, "alpha alone, colour zero"},
+    {"GLSL GL_ALPHA32F texture", &GlslFloatTexture<Mesa, GL_ALPHA32F_ARB, GL_ALPHA>, &GlslFloatTexture<Board, GL_ALPHA32F_ARB, GL_ALPHA>, 0, 0, 0, "alpha alone, colour zero"},
+    {"GLSL GL_LUMINANCE16F texture", &GlslFloatTexture<Mesa, GL_LUMINANCE16F_ARB, GL_LUMINANCE>, &GlslFloatTexture<Board, GL_LUMINANCE16F_ARB, GL_LUMINANCE>, 0, 0, 0, "luminance in red, green and blue, alpha one"},
+    {"GLSL GL_LUMINANCE32F texture", &GlslFloatTexture<Mesa, GL_LUMINANCE32F_ARB, GL_LUMINANCE>, &GlslFloatTexture<Board, GL_LUMINANCE32F_ARB, GL_LUMINANCE>, 0, 0, 0, "luminance in red, green and blue, alpha one"},
+    {"GLSL GL_LUMINANCE_ALPHA16F texture", &GlslFloatTexture<Mesa, GL_LUMINANCE_ALPHA16F_ARB, GL_LUMINANCE_ALPHA>, &GlslFloatTexture<Board, GL_LUMINANCE_ALPHA16F_ARB, GL_LUMINANCE_ALPHA>, 0, 0, 0, "luminance in red, green and blue, its alpha"},
+    {"GLSL GL_LUMINANCE_ALPHA32F texture", &GlslFloatTexture<Mesa, GL_LUMINANCE_ALPHA32F_ARB, GL_LUMINANCE_ALPHA>, &GlslFloatTexture<Board, GL_LUMINANCE_ALPHA32F_ARB, GL_LUMINANCE_ALPHA>, 0, 0, 0, "luminance in red, green and blue, its alpha"},
+    {"GLSL GL_INTENSITY16F texture", &GlslFloatTexture<Mesa, GL_INTENSITY16F_ARB, GL_LUMINANCE>, &GlslFloatTexture<Board, GL_INTENSITY16F_ARB, GL_LUMINANCE>, 0, 0, 0, "intensity in all four channels"},
+    {"GLSL GL_INTENSITY32F texture", &GlslFloatTexture<Mesa, GL_INTENSITY32F_ARB, GL_LUMINANCE>, &GlslFloatTexture<Board, GL_INTENSITY32F_ARB, GL_LUMINANCE>, 0, 0, 0, "intensity in all four channels"},
+    {"GLSL GL_ALPHA16F texture, border", &GlslFloatTexture<Mesa, GL_ALPHA16F_ARB, GL_ALPHA, GL_CLAMP_TO_BORDER>, &GlslFloatTexture<Board, GL_ALPHA16F_ARB, GL_ALPHA, GL_CLAMP_TO_BORDER>, 0, 0, 0, "the border colour read as an alpha texel: colour zero"},
+    {"GLSL GL_LUMINANCE_ALPHA32F texture, border", &GlslFloatTexture<Mesa, GL_LUMINANCE_ALPHA32F_ARB, GL_LUMINANCE_ALPHA, GL_CLAMP_TO_BORDER>, &GlslFloatTexture<Board, GL_LUMINANCE_ALPHA32F_ARB, GL_LUMINANCE_ALPHA, GL_CLAMP_TO_BORDER>, 0, 0, 0, "the border's red as luminance, its alpha"},
     // clang-format on
 };
 // The row of the table of that name.
@@ -7280,7 +7291,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 424);
+    EXPECT_GE(drawn, 434);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

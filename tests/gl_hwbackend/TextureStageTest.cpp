@@ -12,11 +12,13 @@ TEST(BorderColorTest, PackedByTheSampledFormat) {
         MUINT32 destFormat, word;
     };
     const Row rows[] = {
-        {{1.0f, 0.5f, 0.0f, 1.0f}, 31, 0xFFFF8000u},   // RGBA8
-        {{1.0f, 0.5f, 0.0f, 1.0f}, 107, 0x00FF0000u},  // A16F: alpha in bits 16-23
-        {{0.0f, 0.0f, 0.0f, 1.0f}, 108, 0x00FF0000u},
-        {{0.2f, 0.9f, 0.9f, 0.6f}, 113, 0x00339900u},  // LA float: red 16-23, alpha 8-15
-        {{0.0f, 0.0f, 0.0f, 0.8f}, 28, 0xCCCCCCCCu},   // A8: alpha in every channel, as its texels read
+        {{1.0f, 0.5f, 0.0f, 1.0f}, 31, 0xFFFF8000u},  // RGBA8
+        // The alpha and luminance-alpha floats lie in four-channel texels:
+        // their colour is packed as every other's, not in a two-channel form.
+        {{1.0f, 0.5f, 0.0f, 1.0f}, 107, 0xFFFF8000u},
+        {{0.0f, 0.0f, 0.0f, 1.0f}, 108, 0xFF000000u},
+        {{0.2f, 0.8f, 0.8f, 0.6f}, 113, 0x9933CCCCu},
+        {{0.0f, 0.0f, 0.0f, 0.8f}, 28, 0xCCCCCCCCu},  // A8: alpha in every channel, as its texels read
         {{2.0f, -1.0f, 0.0f, 0.0f}, 31, 0x00FE0000u},  // 510.5 kept to 8 bits; negatives give 0
         {{__builtin_nanf(""), 0.0f, 0.0f, 0.0f}, 31, 0x00000000u},
     };

@@ -13,15 +13,14 @@ namespace {
 
 using namespace GlResourceDesc;
 
-// The RGBA and RGB floats lie in the RGBA halves (21) or floats (22); the
-// one- and two-channel floats (107 to 114) have no resource format.
+// Every float format (103 to 114) lies in the RGBA halves (21) or floats (22).
 TEST(GlResourceDesc, FormatCodes) {
     constexpr MUINT32 kNone = 0xFFFFFFFFu;
     struct Row {
         MUINT32 code, format;
-    } rows[] = {{21, 12},  {23, 10},  {20, 13},  {31, 14},     {32, 15},    {67, 0},
-                {72, 5},   {100, 92}, {104, 22}, {27, kNone},  {19, kNone}, {0, kNone},
-                {103, 21}, {105, 21}, {106, 22}, {107, kNone}, {114, kNone}};
+    } rows[] = {{21, 12},  {23, 10},  {20, 13},    {31, 14},    {32, 15},   {67, 0},     {72, 5},
+                {100, 92}, {104, 22}, {27, kNone}, {19, kNone}, {0, kNone}, {103, 21},   {105, 21},
+                {106, 22}, {107, 21}, {110, 22},   {113, 21},   {114, 22},  {115, kNone}};
     for (const Row& r : rows) EXPECT_EQ(DestFormatToResourceFormat(r.code), r.format) << r.code;
 }
 

@@ -27,7 +27,8 @@ constexpr Enum kRgba = 0x1908, kRgb = 0x1907, kBgra = 0x80E1, kBgr = 0x80E0, kLu
                kAlpha = 0x1906, kRed = 0x1903, kGreen = 0x1904;
 constexpr Enum kRgba8 = 0x8058, kRgb8 = 0x8051, kLum8 = 0x8040, kLum8A8 = 0x8045, kAlpha8 = 0x803C, kInt8 = 0x804B,
                kRgb5A1 = 0x8057, kRgba4 = 0x8056, kR5G6B5 = 0x8D62, kLum16 = 0x8042, kRgba16 = 0x805B;
-constexpr Enum kRgb16f = 0x881B;
+constexpr Enum kAlpha32f = 0x8816, kInt32f = 0x8817, kLum32f = 0x8818, kLumA32f = 0x8819, kRgb16f = 0x881B,
+               kAlpha16f = 0x881C, kInt16f = 0x881D, kLum16f = 0x881E, kLumA16f = 0x881F;
 constexpr Enum kUbyte = 0x1401, kByte = 0x1400, kUshort = 0x1403, kShort = 0x1402, kUint = 0x1405, kFloat = 0x1406,
                k565 = 0x8363, k4444 = 0x8033, k4444Rev = 0x8365, k5551 = 0x8034, k1555Rev = 0x8366, k8888 = 0x8035,
                k8888Rev = 0x8367, k332 = 0x8032, k2101010Rev = 0x8368;
@@ -294,8 +295,17 @@ const UploadCase kUploads[] = {
     {"RGBA8 from signed bytes", k2D, kRgba8, kRgba, kByte, 5, 3, 1, {1}, kRgba, kUbyte, {}, 4, Differs::kRounding},
     {"RGBA8 from shorts", k2D, kRgba8, kRgba, kShort, 5, 3, 1, {}, kRgba, kUbyte, {}, 4},
     {"RGBA8 from floats, clamped", k2D, kRgba8, kRgba, kFloat, 6, 5, 1, {}, kRgba, kUbyte, {}, 4, Differs::kNo, true},
-    // RGB halves: the fourth half of each texel is alpha, which reads one.
+    // The float formats, each base format's channels kept in texels of four
+    // halves or floats and the others filled.
     {"RGB16F", k2D, kRgb16f, kRgb, kFloat, 6, 5, 1, {}, kRgba, kUbyte, {}, 4, Differs::kNo, true},
+    {"alpha 16F", k2D, kAlpha16f, kAlpha, kFloat, 6, 5, 1, {}, kRgba, kUbyte, {}, 4, Differs::kNo, true},
+    {"alpha 32F from RGBA", k2D, kAlpha32f, kRgba, kFloat, 6, 5, 1, {}, kRgba, kUbyte, {}, 4, Differs::kNo, true},
+    {"intensity 16F", k2D, kInt16f, kLum, kFloat, 6, 5, 1, {}, kRgba, kUbyte, {}, 4, Differs::kNo, true},
+    {"intensity 32F as alpha", k2D, kInt32f, kLum, kFloat, 6, 5, 1, {}, kAlpha, kUbyte, {1}, 1, Differs::kNo, true},
+    {"luminance 32F from RGBA", k2D, kLum32f, kRgba, kFloat, 6, 5, 1, {}, kRgba, kUbyte, {}, 4, Differs::kNo, true},
+    {"luminance 16F", k2D, kLum16f, kLum, kFloat, 6, 5, 1, {}, kLum, kUbyte, {1}, 1, Differs::kNo, true},
+    {"luminance-alpha 16F", k2D, kLumA16f, kLumA, kFloat, 6, 5, 1, {}, kRgba, kUbyte, {}, 4, Differs::kNo, true},
+    {"luminance-alpha 32F", k2D, kLumA32f, kLumA, kFloat, 6, 5, 1, {}, kRgba, kUbyte, {}, 4, Differs::kNo, true},
     {"RGBA8 read as unsigned shorts", k2D, kRgba8, kRgba, kUbyte, 4, 3, 1, {}, kRgba, kUshort, {}, 8},
     {"RGBA8 read swapped", k2D, kRgba8, kRgba, kUbyte, 4, 3, 1, {}, kRgba, kUshort, {2, 0, 0, 0, 0, 0, 1}, 8},
     {"RGBA8 read as 8888 reversed", k2D, kRgba8, kRgba, kUbyte, 4, 3, 1, {}, kBgra, k8888Rev, {}, 4},

@@ -295,11 +295,13 @@ TEST_F(BuilderTest, GlRedByteIntoFloatGroupsKeepsTheSignOnBothRoutes) {
         {104, -128, 0, {-1.0f, 0.0f, 0.0f, 1.0f}},
         {106, 127, 0, {1.0f, 0.0f, 0.0f, 1.0f}},
         {104, -128, 1, {-1.0f, 0.0f, 0.0f, 1.0f}},
-        {110, -128, 0, {-1.0f}},
-        {112, -128, 0, {-1.0f}},
-        {114, -128, 0, {-1.0f, 1.0f}},
-        {110, -128, 1, {-1.0f}},
-        {108, -128, 0, {1.0f}},
+        // Intensity (I, I, I, I), luminance (L, L, L, 1), luminance-alpha
+        // (L, L, L, A; A one as GL_RED has none), alpha (0, 0, 0, A).
+        {110, -128, 0, {-1.0f, -1.0f, -1.0f, -1.0f}},
+        {112, -128, 0, {-1.0f, -1.0f, -1.0f, 1.0f}},
+        {114, -128, 0, {-1.0f, -1.0f, -1.0f, 1.0f}},
+        {110, -128, 1, {-1.0f, -1.0f, -1.0f, -1.0f}},
+        {108, -128, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
     };
     for (const Row& row : rows) {
         store.swapBytes = row.swap;

@@ -673,6 +673,16 @@ TEST_F(PackedBuilderTest, BgraBytesAndReversedWordsShareTheBlock) {
 // The oracle's texel of an RGBA value, by the texel tables.
 std::array<uint8_t, 16> OracleTexel(const gl2::Texel& t, const float rgba[4]) {
     std::array<uint8_t, 16> out{};
+    // Float and half texels are four elements, red to alpha: an element the
+    // base format has no channel for holds its constant of the base format's
+    // expansion, colour zero and alpha one.
+    if (t.kind == 'f') {
+        const float one = 1.0f;
+        std::memcpy(&out[12], &one, 4);
+    } else if (t.kind == 'h') {
+        const uint16_t one = 0x3C00;
+        std::memcpy(&out[6], &one, 2);
+    }
     uint64_t word = 0;
     for (int k = 0; k < t.count; ++k) {
         const gl2::Field& f = t.fields[k];

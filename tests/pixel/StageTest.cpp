@@ -57,8 +57,14 @@ TEST(DestStages, WriterRows) {
     const std::vector<uint8_t> t104 = Convert<QuadToDest104>(&q, 16, 1);
     EXPECT_EQ(As<float>(t104, 0), -3.5f);
     EXPECT_EQ(As<float>(t104, 3), 7.0f);
-    EXPECT_EQ(As<float>(Convert<QuadToDest108>(&q, 4, 1)), 7.0f);
-    EXPECT_EQ(As<uint16_t>(Convert<QuadToDest107>(&q, 2, 1)), 0x4700);  // 7.0 as a half
+    // An alpha texel is (0, 0, 0, A): its colour elements are written zero.
+    const std::vector<uint8_t> t108 = Convert<QuadToDest108>(&q, 16, 1, {}, std::vector<uint8_t>(16, 0xEE));
+    EXPECT_EQ(As<float>(t108, 0), 0.0f);
+    EXPECT_EQ(As<float>(t108, 2), 0.0f);
+    EXPECT_EQ(As<float>(t108, 3), 7.0f);
+    const std::vector<uint8_t> t107 = Convert<QuadToDest107>(&q, 8, 1, {}, std::vector<uint8_t>(8, 0xEE));
+    EXPECT_EQ(As<uint16_t>(t107, 0), 0x0000);
+    EXPECT_EQ(As<uint16_t>(t107, 3), 0x4700);  // 7.0 as a half
     // A NaN component gives a zero field.
     q = Quad(NAN, 1.0f, 1.0f, 1.0f);
     EXPECT_EQ(As<uint32_t>(Convert<QuadToDest31>(&q, 4, 1)), 0xFFFFFF00u);
@@ -128,7 +134,7 @@ TEST(DestStages, FloatAndHalfGroupsCarryValues) {
         QuadToDest103(1).process(&q, out, 0);
         ASSERT_EQ(0, std::memcmp(in, out, 8)) << h;
     }
-    const float in[2] = {-2.5f, 1.0e20f};
+    const float in[4] = {-2.5f, -2.5f, -2.5f, 1.0e20f};
     FloatQuad q;
     Dest114ToQuad(1).process(in, &q, 0);
     EXPECT_EQ(q.c[kQuadR], -2.5f);
@@ -509,28 +515,36 @@ TEST(HalfStages, WriterReaderAndDirectRows) {
     EXPECT_EQ(As<uint16_t>(t103, 1), 0x3400);
     EXPECT_EQ(As<uint16_t>(t103, 2), 0x3C00);
     EXPECT_EQ(As<uint16_t>(t103, 3), 0x0000);
-    const std::vector<uint8_t> t113 = Convert<QuadToDest113>(&q, 4, 1);
-    EXPECT_EQ(As<uint16_t>(t113, 0), 0x3800);
-    EXPECT_EQ(As<uint16_t>(t113, 1), 0x0000);
-    EXPECT_EQ(As<uint16_t>(Convert<QuadToDest109>(&q, 2, 1)), 0x3800);
-    EXPECT_EQ(As<uint16_t>(Convert<QuadToDest111>(&q, 2, 1)), 0x3800);
-    EXPECT_EQ(As<uint16_t>(Convert<QuadToDest107>(&q, 2, 1)), 0x0000);
+    // The one- and two-channel halves as their base formats expand:
+    // luminance-alpha (L, L, L, A), intensity (I, I, I, I), luminance
+    // (L, L, L, 1), alpha (0, 0, 0, A); every element written.
+    const struct {
+        std::vector<uint8_t> texel;
+        uint16_t want[4];
+    } expansions[] = {
+        {Convert<QuadToDest113>(&q, 8, 1, {}, std::vector<uint8_t>(8, 0xEE)), {0x3800, 0x3800, 0x3800, 0x0000}},
+        {Convert<QuadToDest109>(&q, 8, 1, {}, std::vector<uint8_t>(8, 0xEE)), {0x3800, 0x3800, 0x3800, 0x3800}},
+        {Convert<QuadToDest111>(&q, 8, 1, {}, std::vector<uint8_t>(8, 0xEE)), {0x3800, 0x3800, 0x3800, 0x3C00}},
+        {Convert<QuadToDest107>(&q, 8, 1, {}, std::vector<uint8_t>(8, 0xEE)), {0x0000, 0x0000, 0x0000, 0x0000}},
+    };
+    for (const auto& e : expansions)
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(As<uint16_t>(e.texel, k), e.want[k]) << &e - expansions << " " << k;
     const FloatQuad big = Quad(70000.0f, NAN, 0, 0);
     const std::vector<uint8_t> tb = Convert<QuadToDest103>(&big, 8, 1);
     EXPECT_EQ(As<uint16_t>(tb, 0), 0x7BFF);
     EXPECT_EQ(As<uint16_t>(tb, 1) & 0x7C00, 0x7C00);
     EXPECT_NE(As<uint16_t>(tb, 1) & 0x3FF, 0);
-    const uint16_t la[2] = {0x3C00, 0x3800};
+    const uint16_t la[4] = {0x3C00, 0x3C00, 0x3C00, 0x3800};
     FloatQuad r;
     Dest113ToQuad(1).process(la, &r, 0);
     EXPECT_EQ(r.c[kQuadR], 1.0f);
     EXPECT_EQ(r.c[kQuadB], 1.0f);
     EXPECT_EQ(r.c[kQuadA], 0.5f);
-    const uint16_t a = 0xBC00, tiny = 0x0001;
-    Dest107ToQuad(1).process(&a, &r, 0);
+    const uint16_t a[4] = {0, 0, 0, 0xBC00}, tiny[4] = {0x0001, 0x0001, 0x0001, 0x3C00};
+    Dest107ToQuad(1).process(a, &r, 0);
     EXPECT_EQ(r.c[kQuadA], -1.0f);
     EXPECT_EQ(r.c[kQuadR], 0.0f);
-    Dest111ToQuad(1).process(&tiny, &r, 0);
+    Dest111ToQuad(1).process(tiny, &r, 0);
     EXPECT_EQ(r.c[kQuadG], std::ldexp(1.0f, -24));
     EXPECT_EQ(r.c[kQuadA], 1.0f);
 
@@ -542,7 +556,10 @@ TEST(HalfStages, WriterReaderAndDirectRows) {
                  {63, 0x37F7},   {64, 0x380C},   {126, 0x3BEF}, {127, 0x3C00}};
     for (const auto& c : codes) {
         const int8_t b = static_cast<int8_t>(c.code);
-        EXPECT_EQ(As<uint16_t>(Convert<ByteRedToDest111>(&b, 2, 1)), c.half) << c.code;
+        const std::vector<uint8_t> t = Convert<ByteRedToDest111>(&b, 8, 1);
+        EXPECT_EQ(As<uint16_t>(t, 0), c.half) << c.code;
+        EXPECT_EQ(As<uint16_t>(t, 2), c.half) << c.code;
+        EXPECT_EQ(As<uint16_t>(t, 3), 0x3C00) << c.code;
     }
     const int8_t lumA[2] = {127, -128};
     const std::vector<uint8_t> d103 = Convert<ByteLuminanceAlphaToDest103>(lumA, 8, 1);
@@ -550,11 +567,16 @@ TEST(HalfStages, WriterReaderAndDirectRows) {
     EXPECT_EQ(As<uint16_t>(d103, 2), 0x3C00);
     EXPECT_EQ(As<uint16_t>(d103, 3), 0xBC00);
     const int8_t bgr[3] = {5, 6, -1};
-    const std::vector<uint8_t> d113 = Convert<ByteBgrToDest113>(bgr, 4, 1);
+    const std::vector<uint8_t> d113 = Convert<ByteBgrToDest113>(bgr, 8, 1);
     EXPECT_EQ(As<uint16_t>(d113, 0), 0x9C04);
-    EXPECT_EQ(As<uint16_t>(d113, 1), 0x3C00);
-    EXPECT_EQ(As<uint16_t>(Convert<ByteRgbToDest107>(bgr, 2, 1)), 0x3C00);
-    EXPECT_EQ(As<uint16_t>(Convert<ByteGreenToDest111>(bgr, 2, 1)), 0x0000);
+    EXPECT_EQ(As<uint16_t>(d113, 2), 0x9C04);
+    EXPECT_EQ(As<uint16_t>(d113, 3), 0x3C00);
+    const std::vector<uint8_t> d107 = Convert<ByteRgbToDest107>(bgr, 8, 1);
+    EXPECT_EQ(As<uint16_t>(d107, 0), 0x0000);
+    EXPECT_EQ(As<uint16_t>(d107, 3), 0x3C00);
+    const std::vector<uint8_t> d111 = Convert<ByteGreenToDest111>(bgr, 8, 1);
+    EXPECT_EQ(As<uint16_t>(d111, 1), 0x0000);
+    EXPECT_EQ(As<uint16_t>(d111, 3), 0x3C00);
 }
 
 }  // namespace

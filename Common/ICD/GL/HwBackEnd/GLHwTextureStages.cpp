@@ -131,9 +131,11 @@ MUINT32 PackBorderColor(const GLfloat* c, MUINT32 uiDestFormat) {
         return d >= 4294967295.0 ? 0xFFu : static_cast<MUINT32>(d) & 0xFF;
     };
     const MUINT32 r = channel(c[0]), g = channel(c[1]), b = channel(c[2]), a = channel(c[3]);
-    if (uiDestFormat == 107 || uiDestFormat == 108) return a << 16;
+    // Every format takes the colour as alpha, red, green and blue: the
+    // alpha and luminance-alpha floats too, whose texels hold all four
+    // channels (the colour already given as the base format reads it).
+    // GL_ALPHA8's alpha goes in every channel, as its texels are read.
     if (uiDestFormat == 28) return a * 0x01010101u;
-    if (uiDestFormat == 113 || uiDestFormat == 114) return r << 16 | a << 8;
     return a << 24 | r << 16 | g << 8 | b;
 }
 

@@ -348,6 +348,7 @@ inline void ByteDirectTexel(const MUINT8* s, MUINT8* d) {
                                  : kByteHalfCodes<K>.v[s[aiPlace[f] < 0 ? 0 : aiPlace[f]]])),
              ...);
         }
+        if constexpr (L.kind != TexelKind::Fixed) WriteConstantElements<G>(d);
     }
     (std::make_integer_sequence<MUINT32, kColorGroupLayouts[G].fieldCount>{});
 }

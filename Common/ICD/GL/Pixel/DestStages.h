@@ -83,15 +83,20 @@ inline constexpr ColorGroupLayout kColorGroupLayouts[kColorGroups] = {
     {  42, TexelKind::Fixed,   4, 4, {{kQuadA, 30, 2}, {kQuadB, 20, 10}, {kQuadG, 10, 10}, {kQuadR, 0, 10}},   {0, 1, 2, 3}},
     { 103, TexelKind::Half16,  8, 4, {{kQuadR, 0, 0}, {kQuadG, 1, 0}, {kQuadB, 2, 0}, {kQuadA, 3, 0}},         {3, 2, 1, 0}},
     { 104, TexelKind::Float32, 16, 4, {{kQuadR, 0, 0}, {kQuadG, 1, 0}, {kQuadB, 2, 0}, {kQuadA, 3, 0}},        {3, 2, 1, 0}},
-    { 108, TexelKind::Float32, 4, 1, {{kQuadA, 0, 0}},                                                         {0, kFillZero, kFillZero, kFillZero}},
-    { 112, TexelKind::Float32, 4, 1, {{kQuadR, 0, 0}},                                                         {kFillOne, 0, 0, 0}},
+    // The one- and two-channel floats lie in texels of four halves or
+    // floats, red to alpha, as the board's float formats read them: each
+    // channel of the base format's colour in its element (luminance in red,
+    // green and blue, intensity in all four); the writers give the
+    // elements no channel writes their constant (WriteConstantElements).
+    { 108, TexelKind::Float32, 16, 1, {{kQuadA, 3, 0}},                                                        {0, kFillZero, kFillZero, kFillZero}},
+    { 112, TexelKind::Float32, 16, 3, {{kQuadR, 0, 0}, {kQuadR, 1, 0}, {kQuadR, 2, 0}},                        {kFillOne, 0, 0, 0}},
     // Intensity: the stored value in all four components.
-    { 110, TexelKind::Float32, 4, 1, {{kQuadR, 0, 0}},                                                         {0, 0, 0, 0}},
-    { 114, TexelKind::Float32, 8, 2, {{kQuadR, 0, 0}, {kQuadA, 1, 0}},                                         {1, 0, 0, 0}},
-    { 107, TexelKind::Half16,  2, 1, {{kQuadA, 0, 0}},                                                         {0, kFillZero, kFillZero, kFillZero}},
-    { 111, TexelKind::Half16,  2, 1, {{kQuadR, 0, 0}},                                                         {kFillOne, 0, 0, 0}},
-    { 109, TexelKind::Half16,  2, 1, {{kQuadR, 0, 0}},                                                         {0, 0, 0, 0}},
-    { 113, TexelKind::Half16,  4, 2, {{kQuadR, 0, 0}, {kQuadA, 1, 0}},                                         {1, 0, 0, 0}},
+    { 110, TexelKind::Float32, 16, 4, {{kQuadR, 0, 0}, {kQuadR, 1, 0}, {kQuadR, 2, 0}, {kQuadR, 3, 0}},        {0, 0, 0, 0}},
+    { 114, TexelKind::Float32, 16, 4, {{kQuadR, 0, 0}, {kQuadR, 1, 0}, {kQuadR, 2, 0}, {kQuadA, 3, 0}},        {3, 0, 0, 0}},
+    { 107, TexelKind::Half16,  8, 1, {{kQuadA, 3, 0}},                                                         {0, kFillZero, kFillZero, kFillZero}},
+    { 111, TexelKind::Half16,  8, 3, {{kQuadR, 0, 0}, {kQuadR, 1, 0}, {kQuadR, 2, 0}},                         {kFillOne, 0, 0, 0}},
+    { 109, TexelKind::Half16,  8, 4, {{kQuadR, 0, 0}, {kQuadR, 1, 0}, {kQuadR, 2, 0}, {kQuadR, 3, 0}},         {0, 0, 0, 0}},
+    { 113, TexelKind::Half16,  8, 4, {{kQuadR, 0, 0}, {kQuadR, 1, 0}, {kQuadR, 2, 0}, {kQuadA, 3, 0}},         {3, 0, 0, 0}},
 };
 // clang-format on
 static_assert(kColorGroupLayouts[7].code == 23 && kColorGroupLayouts[21].code == 113);
@@ -140,6 +145,29 @@ inline void StoreHalves4(MUINT8* t, __m128i h) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(t), _mm_xor_si128(_mm_packs_epi32(v, v), _mm_set1_epi16(-0x8000)));
 }
 
+// The elements of a float or half texel that no field writes take the
+// constant of the base format's expansion: alpha one, colour zero (an alpha
+// texel's red, green and blue; a luminance texel's alpha), so every element
+// of the texel is written and none keeps the destination's old bits.
+template <MUINT32 G>
+inline void WriteConstantElements(MUINT8* t) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    static_assert(L.kind != TexelKind::Fixed);
+    constexpr MUINT32 kElements = L.kind == TexelKind::Float32 ? L.texelBytes / 4u : L.texelBytes / 2u;
+    constexpr MUINT32 kWritten = [] {
+        MUINT32 m = 0;
+        for (MUINT32 f = 0; f < kColorGroupLayouts[G].fieldCount; ++f) m |= 1u << kColorGroupLayouts[G].fields[f].shift;
+        return m;
+    }();
+    for (MUINT32 e = 0; e < kElements; ++e) {
+        if (kWritten & (1u << e)) continue;
+        if constexpr (L.kind == TexelKind::Float32)
+            StoreUnaligned(t + 4 * e, e == 3 ? 1.0f : 0.0f);
+        else
+            StoreUnaligned(t + 2 * e, static_cast<MUINT16>(e == 3 ? 0x3C00u : 0u));
+    }
+}
+
 template <MUINT32 G>
 inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
@@ -156,6 +184,7 @@ inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
             StoreUnaligned(t, uiWord);
     } else if constexpr (L.kind == TexelKind::Float32) {
         for (MUINT32 f = 0; f < L.fieldCount; ++f) StoreUnaligned(t + 4 * L.fields[f].shift, q.c[L.fields[f].comp]);
+        WriteConstantElements<G>(t);
     } else {
         // The four components converted at once.
         const __m128i h = FloatBitsToHalf4(_mm_castps_si128(_mm_loadu_ps(q.c)));
@@ -171,6 +200,7 @@ inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
             _mm_store_si128(reinterpret_cast<__m128i*>(auiHalf), h);
             for (MUINT32 f = 0; f < L.fieldCount; ++f)
                 StoreUnaligned(t + 2 * L.fields[f].shift, static_cast<MUINT16>(auiHalf[L.fields[f].comp]));
+            WriteConstantElements<G>(t);
         }
     }
 }

@@ -398,6 +398,7 @@ inline void PackedDirectTexel(const MUINT8* s, MUINT8* d) {
                 (StoreUnaligned(d + 4 * L.fields[f].shift, value.template operator()<f>()), ...);
             else
                 (StoreUnaligned(d + 2 * L.fields[f].shift, half.template operator()<f>()), ...);
+            WriteConstantElements<G>(d);
         }
     }
     (std::make_integer_sequence<MUINT32, kColorGroupLayouts[G].fieldCount>{});
