@@ -6015,6 +6015,35 @@ void EdgeFlaggedPolygons() {
     G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
+// Two quads and a hexagon drawn as points, every vertex flagged on, each
+// adding a small colour: a vertex drawn once in each triangle the quad or
+// polygon is split into shows brighter than one drawn once.
+template <class G>
+void QuadsAsAdditivePoints() {
+    Black<G>();
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+    G::glPointSize(3);
+    G::glColor3f(0.25f, 0.25f, 0.25f);
+    G::glBegin(GL_QUADS);
+    for (const GLfloat y : {-0.9f, -0.35f}) {
+        G::glVertex2f(-0.8f, y), G::glVertex2f(-0.2f, y);
+        G::glVertex2f(-0.25f, y + 0.4f), G::glVertex2f(-0.75f, y + 0.45f);
+    }
+    G::glEnd();
+    G::glBegin(GL_POLYGON);
+    for (int i = 0; i < 6; ++i) {
+        const double t = 1.0471975511965976 * i;
+        G::glVertex2f(GLfloat(0.45 + 0.4 * std::cos(t)), GLfloat(0.4 * std::sin(t)));
+    }
+    G::glEnd();
+    G::glPointSize(1);
+    G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    G::glDisable(GL_BLEND);
+    G::glColor3f(1, 1, 1);
+}
+
 // ---- Derivatives on lines and points (GL 2.0 3.8.8, GLSL 1.10 8.8): along
 // a line the difference between the quad's two columns (rows) of its major
 // axis, none across it; on a point none. Lines x-major, y-major and
@@ -6998,6 +7027,7 @@ const SceneCase kScenes[] = {
     {"edge flags, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List>, 8, 8, 8, "the list keeps each vertex's flag"},
     {"edge flags, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array>, 8, 8, 8, "each vertex's flag from the array"},
     {"edge flags, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array>, 0, 0, 0, "each vertex's flag from the array"},
+    {"quads as additive points", &QuadsAsAdditivePoints<MesaRaster>, &QuadsAsAdditivePoints<BoardRaster>, 0, 0, 0, "each vertex of a quad or polygon once, after the edge flags above also on the software vertex path"},
     {"ARB fragment program over incomplete textures", &ArbProgramOverIncompleteTextures<MesaArbKinds>, &ArbProgramOverIncompleteTextures<BoardArbKinds>, 0, 0, 0, "an incomplete texture reads (0, 0, 0, 1); the instruction's target is sampled whatever the unit enables"},
     {"ARB fragment program over imageless 1D and 3D targets", &ArbProgramOverImagelessTargets<MesaKill>, &ArbProgramOverImagelessTargets<BoardKill>, 0, 0, 0, "each target's incomplete texture reads (0, 0, 0, 1)"},
     {"fixed function over incomplete textures", &FixedFunctionOverIncompleteTextures<Mesa>, &FixedFunctionOverIncompleteTextures<Board>, 0, 0, 0, "a unit whose texture is incomplete is as if texturing were off"},
@@ -7291,7 +7321,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 434);
+    EXPECT_GE(drawn, 435);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -7615,6 +7645,23 @@ TEST_P(GlSceneTable, ASoftwarePathDrawAfterDeletedBufferObjectsIsDrawn) {
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(drawn, 3);
+}
+
+// Polygons drawn as points after a GL_FALSE edge flag in the context,
+// which sends them down the software vertex path: each vertex of a polygon
+// or a quad is drawn once (additive points show a vertex drawn twice), also
+// where a large polygon is split into batches, and as OSMesa draws it.
+TEST_P(GlSceneTable, PointPolygonsAfterAFlaggedOffEdgeDrawEachVertexOnce) {
+    for (const char* name : {"polygon of 9000 vertices as points, glBegin", "polygon of 9000 vertices as points, glDrawArrays",
+                             "polygon of 1000 vertices as points, late in a batch", "quads as additive points"}) {
+        SCOPED_TRACE(name);
+        int drawn = 0;
+        DrawScene(Scene("edge flags, immediate polygons as points"), &drawn);
+        if (HasFatalFailure()) return;
+        DrawScene(Scene(name), &drawn);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(drawn, 2);
+    }
 }
 
 // A program whose fragment stage splits into more programs than the

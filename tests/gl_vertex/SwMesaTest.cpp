@@ -9,6 +9,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -78,7 +79,7 @@ void ExpectSamePrims(const std::vector<std::vector<FbVertex>>& a, const std::vec
     }
 }
 // Segments compared unordered (the two sides start a triangle's edges at
-// different corners), each with its ends in order.
+// different corners), each with its ends in order; points the same way.
 std::vector<std::vector<FbVertex>> SortedSegments(std::vector<std::vector<FbVertex>> v) {
     for (auto& s : v) std::sort(s.begin(), s.end());
     std::sort(v.begin(), v.end());
@@ -206,6 +207,9 @@ struct MesaCase {
     // whole: the covered area and Mesa's corners must match; ours may hold
     // one more corner on the quad's diagonal.
     bool splitQuads = false;
+    // Polygons drawn as points: GL gives each vertex a point, in no order
+    // (Mesa starts a quad's at another corner): compared as a set.
+    bool unorderedPoints = false;
 };
 
 const MesaCase kCases[] = {
@@ -351,6 +355,26 @@ const MesaCase kCases[] = {
          g.CullFace(GL_BACK);
          g.Disable(GL_CULL_FACE);
      }},
+    {"quads and a polygon as points: each vertex once, in order",
+     [](const Gl& g) {
+         g.PolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+         g.Begin(GL_QUADS);
+         for (int k = 0; k < 8; ++k) {
+             g.Color4f(0.125f * GLfloat(k), 1.0f - 0.125f * GLfloat(k), 0.5f, 1.0f);
+             const GLfloat x = (k & 1) == (k >> 1 & 1) ? -0.5f : 0.5f, y = k & 2 ? 0.5f : -0.5f;
+             g.Vertex3f(x + 0.0625f * GLfloat(k >> 2), y, 0);
+         }
+         g.End();
+         g.Begin(GL_POLYGON);
+         for (int k = 0; k < 6; ++k) {
+             const double t = 1.0471975511965976 * k;
+             g.Color4f(0.5f, 0.125f * GLfloat(k), 1.0f - 0.125f * GLfloat(k), 1.0f);
+             g.Vertex3f(GLfloat(0.75 * std::cos(t)), GLfloat(0.75 * std::sin(t)), 0);
+         }
+         g.End();
+         g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+     },
+     false, false, true},
     {"polygon modes by facing",
      [](const Gl& g) {
          g.PolygonMode(GL_BACK, GL_LINE);
@@ -447,7 +471,8 @@ TEST_F(SwMesaTest, TheSameCommandsGiveMesasFeedback) {
         const FbPrims mesa = RunMesa(c);
         const FbPrims ours = RunOurs(c);
         EXPECT_GT(mesa.points.size() + mesa.lines.size() + mesa.triangles.size(), 0u);
-        ExpectSamePrims(ours.points, mesa.points);
+        ExpectSamePrims(c.unorderedPoints ? SortedSegments(ours.points) : ours.points,
+                        c.unorderedPoints ? SortedSegments(mesa.points) : mesa.points);
         if (c.flat) {
             ExpectFlatPrims(ours.lines, mesa.lines);
             ExpectFlatPrims(ours.triangles, mesa.triangles);

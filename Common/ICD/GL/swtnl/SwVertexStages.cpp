@@ -146,6 +146,13 @@ public:
     SwViewportMap m_oMap;
 };
 
+// Separate triangles, quads and polygons drawn as points: each vertex once,
+// in the triangle where its edge entry marks it as the start of a boundary
+// edge (the entry carries the vertex's edge flag).
+bool SplitPrimitiveDrawsEachVertexOnce(MUINT32 uiMode) {
+    return uiMode == glenum::TRIANGLES || uiMode == glenum::QUADS || uiMode == glenum::POLYGON;
+}
+
 // Restores the path's vertex count when it leaves the scope: the vertices
 // frustum clipping makes live only until their primitive is delivered.
 struct KeepVertexCount {
@@ -381,6 +388,13 @@ void RunRender(SoftwareVertexPath& p, SwVertexStage& st) {
         }
     } else if constexpr (kKind == Kind::TrianglePoints) {
         p.SetPrimitiveMode(0);
+        // Separate triangles, quads and polygons: a vertex is drawn where it
+        // starts a boundary edge (the triangle's edge entry, which carries
+        // the vertex's flag), so each vertex once, in one of the triangles
+        // the primitive is split into, and a vertex flagged off not at all.
+        // Strips and fans: the entries draw each shared edge once, so a
+        // vertex is also drawn where it carries a flag itself.
+        const bool bBoundaryOnly = SplitPrimitiveDrawsEachVertexOnce(p.primitiveMode);
         c.ForTriangles([&](MUINT32 q) {
             const MUINT32 v[3] = {c.Index(q), c.Index(q + 1), c.Index(q + 2)};
             if (c.Code(v[0]) & c.Code(v[1]) & c.Code(v[2])) return;
@@ -388,12 +402,9 @@ void RunRender(SoftwareVertexPath& p, SwVertexStage& st) {
             const GLfloat fOffset = r.Offset(g.offsetPointEnabled, v[0], v[1], v[2]);
             const GLfloat fQ = r.QScale(v[0], v[1], static_cast<MINT32>(v[2]));
             MUINT32 auiKept[3], n = 0;
-            // A vertex flagged off by its edge flag is not drawn: it starts
-            // no boundary edge here (the triangle's edge entry) and carries
-            // the flag itself (where it starts an inner edge).
             for (MUINT32 e = 0; e < 3; ++e)
                 if (!(c.Code(v[e]) & (kSwClipFrustum | kOutsidePlane)) &&
-                    (c.Edge(q + e) != 0 || c.VertexEdge(v[e]) != 0))
+                    (c.Edge(q + e) != 0 || (!bBoundaryOnly && c.VertexEdge(v[e]) != 0)))
                     auiKept[n++] = v[e];
             p.EmitProcessedVertices(auiKept, n, c.Facing(q) != 0, fOffset, fQ, 0);
         });
@@ -531,11 +542,15 @@ void RunFeedback(SoftwareVertexPath& p, SwVertexStage& st) {
     if constexpr (Id == SwStageId::FeedbackPoint) {
         for (MUINT32 q = range.first; q < range.first + range.count; ++q) w.Point(c.Index(q), 0);
     } else if constexpr (Id == SwStageId::FeedbackPolygonPoint) {
+        // As when drawn: a vertex of a separate triangle, quad or polygon
+        // once, where it starts a boundary edge.
+        const bool bBoundaryOnly = SplitPrimitiveDrawsEachVertexOnce(p.primitiveMode);
         c.ForTriangles([&](MUINT32 q) {
             const MUINT32 v[3] = {c.Index(q), c.Index(q + 1), c.Index(q + 2)};
             if (c.Code(v[0]) & c.Code(v[1]) & c.Code(v[2])) return;
-            for (MUINT32 k : v)
-                if (!(c.Code(k) & (kSwClipFrustum | kOutsidePlane))) w.Point(k, c.Facing(q));
+            for (MUINT32 e = 0; e < 3; ++e)
+                if (!(c.Code(v[e]) & (kSwClipFrustum | kOutsidePlane)) && (!bBoundaryOnly || c.Edge(q + e) != 0))
+                    w.Point(v[e], c.Facing(q));
         });
     } else if constexpr (kKind == Kind::Segments) {
         // Every GL_LINES segment resets the stipple; a strip resets at its
