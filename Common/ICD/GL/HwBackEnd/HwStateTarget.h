@@ -117,7 +117,7 @@ public:
     // The device's render-target operation: entries of six words {colour,
     // depth, in use, layer, face, 0}, or of four {colour, 1, 0, 0} with one
     // depth surface. The target keeps the last list (up to eight entries);
-    // a list of six-word entries becomes the bound record's draw passes.
+    // either list becomes the bound record's draw passes.
     void SetRenderTargets(MUINT32 uiCount, const void* pvEntries);
     void SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth);
     static constexpr MUINT32 kKeptTargets = 8;

@@ -55,6 +55,9 @@ template <class Draw>
 void GlDeviceRecord::RunPasses(Draw&& draw) {
     RsDrawEngine* e = Engine();
     if (e == nullptr) return;
+    // The passes bind on this record's link and its context of the moment,
+    // whether or not an upload record was ever attached.
+    m_oPasses.Attach(m_poLink, m_poContext);
     m_oPasses.Run([&] {
         if (draw(*e) != 0) return true;
         DrawFailed(*e);
@@ -247,6 +250,7 @@ void GlDeviceRecord::DrawListBuffer(MUINT32 uiIndex, MUINT32 uiSecondOffset, MUI
     DlListBuffer* b = m_poLink != nullptr ? m_poLink->GetListBuffer(uiIndex) : nullptr;
     if (b == nullptr) return;
     // The list buffer marks the link itself when one of its draws fails.
+    m_oPasses.Attach(m_poLink, m_poContext);
     m_oPasses.Run([&] {
         b->Draw(this, uiSecondOffset, uiSecondHandle);
         return true;
