@@ -1139,7 +1139,7 @@ TEST_P(BoardSceneTargets, EachDrawBufferHoldsWhatGlWritesOrTheDrawIsRefused) {
 
 const TargetsCase kTargetsCases[] = {{1, Writes::Fixed},     {2, Writes::Fixed},     {4, Writes::Fixed},
                                      {1, Writes::FragColor}, {2, Writes::FragColor}, {4, Writes::FragColor},
-                                     {1, Writes::FragData}};
+                                     {1, Writes::FragData},  {2, Writes::FragData},  {4, Writes::FragData}};
 std::string TargetsCaseName(const ::testing::TestParamInfo<TargetsCase>& i) {
     const char* const names[] = {"Fixed", "FragColor", "FragData"};
     return names[int(i.param.writes)] + std::to_string(i.param.n);

@@ -197,6 +197,10 @@ void HwStateTarget::SetRenderTargets(MUINT32 uiCount, const void* pvEntries) {
         LinkSetFramebufferTargets(m_poRecord, uiCount, static_cast<const MUINT32*>(pvEntries));
 }
 
+void HwStateTarget::RefuseDraws(bool bRefused) {
+    if (m_poRecord != nullptr) LinkRefuseDraws(m_poRecord, bRefused);
+}
+
 void HwStateTarget::SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth) {
     RsContext* c = Enter(kRenderTargets, uiCount);
     m_uiTargetCount = uiCount;

@@ -120,6 +120,9 @@ public:
     // either list becomes the bound record's draw passes.
     void SetRenderTargets(MUINT32 uiCount, const void* pvEntries);
     void SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth);
+    // Whether the bound record refuses its draws over these targets. Not a
+    // call of the render context: not counted.
+    void RefuseDraws(bool bRefused);
     static constexpr MUINT32 kKeptTargets = 8;
     MUINT32 TargetCount() const { return m_uiTargetCount; }
     const MUINT32* TargetWords() const { return m_auiTargetWords; }
