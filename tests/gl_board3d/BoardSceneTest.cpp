@@ -1055,3 +1055,96 @@ INSTANTIATE_TEST_SUITE_P(Transforms, BoardSmoothTriangle, ::testing::Values(fals
 
 }  // namespace
 }  // namespace ctxtest
+
+namespace ctxtest {
+namespace {
+
+// A framebuffer object of n colour attachments with glDrawBuffers(n),
+// cleared and drawn over, each attachment read back on its own. A draw
+// that writes one colour (fixed function, or a GLSL shader writing
+// gl_FragColor) writes it into every draw buffer (GL 2.0 4.2.1); a shader
+// writing gl_FragData[k] into buffer k the driver cannot draw with several
+// buffers: the draw is refused with GL_OUT_OF_MEMORY and every buffer
+// keeps its clear. The clear, made with the program bound, reaches every
+// buffer on each route.
+enum class Writes { Fixed, FragColor, FragData };
+struct TargetsCase {
+    int n;
+    Writes writes;
+};
+
+class BoardSceneTargets : public BoardScene, public ::testing::WithParamInterface<TargetsCase> {};
+
+TEST_P(BoardSceneTargets, EachDrawBufferHoldsWhatGlWritesOrTheDrawIsRefused) {
+    constexpr GLenum kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kAttachment0 = 0x8CE0;
+    constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401, kRgba8 = 0x8058;
+    const int n = GetParam().n;
+    const Writes writes = GetParam().writes;
+    GLuint uiFramebuffer = 0, auiColour[4] = {};
+    E::glGenFramebuffersEXT(1, &uiFramebuffer);
+    E::glGenRenderbuffersEXT(n, auiColour);
+    E::glBindFramebufferEXT(kFramebuffer, uiFramebuffer);
+    GLenum aeBuffers[4] = {};
+    for (int k = 0; k < n; ++k) {
+        E::glBindRenderbufferEXT(kRenderbuffer, auiColour[k]);
+        E::glRenderbufferStorageEXT(kRenderbuffer, kRgba8, 16, 8);
+        E::glFramebufferRenderbufferEXT(kFramebuffer, kAttachment0 + k, kRenderbuffer, auiColour[k]);
+        aeBuffers[k] = kAttachment0 + k;
+    }
+    ASSERT_EQ(E::glCheckFramebufferStatusEXT(kFramebuffer), 0x8CD5u);
+    E::glDrawBuffers(n, aeBuffers);
+    E::glViewport(0, 0, 16, 8);
+    // gl_FragData[0] is the colour of the other two; the later outputs differ.
+    if (writes == Writes::FragColor)
+        UseProgram("void main() { gl_Position = gl_Vertex; }\n",
+                   "void main() { gl_FragColor = vec4(0.125, 1.0, 0.0, 0.5); }\n");
+    if (writes == Writes::FragData) {
+        std::string fs = "void main() {\n    gl_FragData[0] = vec4(0.125, 1.0, 0.0, 0.5);\n";
+        for (int k = 1; k < n; ++k) fs += "    gl_FragData[" + std::to_string(k) + "] = vec4(0.25, 0.5, 1.0, 1.0);\n";
+        UseProgram("void main() { gl_Position = gl_Vertex; }\n", (fs + "}\n").c_str());
+    }
+    if (HasFatalFailure()) return;
+    E::glClearColor(0.5f, 0, 1, 1);
+    E::glClear(0x4000);
+    const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
+    DrawBuffered(
+        [] {
+            E::glColor4f(0.125f, 1, 0, 0.5f);
+            E::glBegin(kTriangleStrip);
+            E::glVertex2f(-1, -1), E::glVertex2f(1, -1), E::glVertex2f(-1, 1), E::glVertex2f(1, 1);
+            E::glEnd();
+        },
+        {.bindTarget = false});
+    if (HasFatalFailure()) return;
+    E::glFinish();
+    EXPECT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
+    const bool refused = writes == Writes::FragData && n > 1;
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), refused ? 0x0505u : 0u);
+    for (int k = 0; k < n; ++k) {
+        E::glReadBuffer(kAttachment0 + k);
+        std::vector<GLubyte> got(16 * 8 * 4, 9);
+        E::glReadPixels(0, 0, 16, 8, kRgba, kUbyte, got.data());
+        const std::array<int, 4> want =
+            refused ? std::array<int, 4>{128, 0, 255, 255} : std::array<int, 4>{32, 255, 0, 128};
+        int wrong = 0;
+        for (size_t i = 0; i < got.size(); ++i) wrong += std::abs(got[i] - want[i % 4]) > 1 ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << "draw buffer " << k << ": the first pixel reads " << int(got[0]) << " " << int(got[1])
+                            << " " << int(got[2]) << " " << int(got[3]);
+    }
+    E::glUseProgram(0);
+    E::glBindFramebufferEXT(kFramebuffer, 0);
+    E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
+    E::glDeleteRenderbuffersEXT(n, auiColour);
+}
+
+const TargetsCase kTargetsCases[] = {{1, Writes::Fixed},     {2, Writes::Fixed},     {4, Writes::Fixed},
+                                     {1, Writes::FragColor}, {2, Writes::FragColor}, {4, Writes::FragColor},
+                                     {1, Writes::FragData},  {2, Writes::FragData},  {4, Writes::FragData}};
+std::string TargetsCaseName(const ::testing::TestParamInfo<TargetsCase>& i) {
+    const char* const names[] = {"Fixed", "FragColor", "FragData"};
+    return names[int(i.param.writes)] + std::to_string(i.param.n);
+}
+INSTANTIATE_TEST_SUITE_P(Buffers, BoardSceneTargets, ::testing::ValuesIn(kTargetsCases), TargetsCaseName);
+
+}  // namespace
+}  // namespace ctxtest

@@ -118,6 +118,8 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
     const bool bScreen = uiScreenSurface != 0;
     if (n > 1 && x.GlslProgram().HasFragmentShader() && !x.GlslProgram().WritesFragData()) {
         BindRenderSurfaces(false);
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->RefuseDraws(false);
         return;
     }
     MUINT32 uiEntries = 0;
@@ -178,6 +180,10 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
     {
         DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
         Target()->SetRenderTargets(uiEntries, po);
+        // The passes bind one target each and all run the same program: a
+        // program of several outputs (gl_FragData) would write its first
+        // output into every draw buffer, so its draws are refused.
+        Target()->RefuseDraws(n > 1 && uiEntries > 1 && x.GlslProgram().WritesFragData());
     }
     if (bFlush && SharedDevice()) m_poDevice->Flush();
 }

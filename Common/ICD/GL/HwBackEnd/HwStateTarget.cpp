@@ -197,10 +197,31 @@ void HwStateTarget::SetRenderTargets(MUINT32 uiCount, const void* pvEntries) {
         LinkSetFramebufferTargets(m_poRecord, uiCount, static_cast<const MUINT32*>(pvEntries));
 }
 
+void HwStateTarget::RefuseDraws(bool bRefused) {
+    if (m_poRecord != nullptr) LinkRefuseDraws(m_poRecord, bRefused);
+}
+
 void HwStateTarget::SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth) {
-    Enter(kRenderTargets, uiCount);
+    RsContext* c = Enter(kRenderTargets, uiCount);
     m_uiTargetCount = uiCount;
     m_uiTargetDepth = uiDepth;
     const MUINT32 uiKept = uiCount < kKeptTargets ? uiCount : kKeptTargets;
     if (pvEntries != nullptr) std::memcpy(m_auiTargetWords, pvEntries, uiKept * 4 * 4);
+    if (c == nullptr || m_poRecord == nullptr || pvEntries == nullptr) return;
+    // The device draws the list like the single-target one: one pass per
+    // colour surface, each over the shared depth surface, so that the one
+    // colour the program writes reaches every draw buffer. A buffer of no
+    // surface (GL_NONE) has no pass.
+    MUINT32 auiPasses[kKeptTargets * 6] = {};
+    MUINT32 uiPasses = 0;
+    for (MUINT32 i = 0; i < uiKept; ++i) {
+        MUINT32 uiColour = 0;
+        std::memcpy(&uiColour, static_cast<const MUINT8*>(pvEntries) + i * 16, 4);
+        if (uiColour == 0) continue;
+        MUINT32* w = &auiPasses[uiPasses++ * 6];
+        w[0] = uiColour;
+        w[1] = uiDepth;
+        w[2] = uiDepth != 0 ? 1 : 0;
+    }
+    LinkSetFramebufferTargets(m_poRecord, uiPasses, auiPasses);
 }

@@ -117,9 +117,12 @@ public:
     // The device's render-target operation: entries of six words {colour,
     // depth, in use, layer, face, 0}, or of four {colour, 1, 0, 0} with one
     // depth surface. The target keeps the last list (up to eight entries);
-    // a list of six-word entries becomes the bound record's draw passes.
+    // either list becomes the bound record's draw passes.
     void SetRenderTargets(MUINT32 uiCount, const void* pvEntries);
     void SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth);
+    // Whether the bound record refuses its draws over these targets. Not a
+    // call of the render context: not counted.
+    void RefuseDraws(bool bRefused);
     static constexpr MUINT32 kKeptTargets = 8;
     MUINT32 TargetCount() const { return m_uiTargetCount; }
     const MUINT32* TargetWords() const { return m_auiTargetWords; }

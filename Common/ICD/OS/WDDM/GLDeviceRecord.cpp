@@ -51,10 +51,19 @@ void GlDeviceRecord::DrawFailed(const RsDrawEngine& e) {
     if (m_poErrors != nullptr) m_poErrors->Record(glenum::OUT_OF_MEMORY);
 }
 
+bool GlDeviceRecord::Refused() {
+    if (!m_bDrawsRefused) return false;
+    if (m_poErrors != nullptr) m_poErrors->Record(glenum::OUT_OF_MEMORY);
+    return true;
+}
+
 template <class Draw>
-void GlDeviceRecord::RunPasses(Draw&& draw) {
+void GlDeviceRecord::RunPasses(Draw&& draw, bool bClear) {
     RsDrawEngine* e = Engine();
-    if (e == nullptr) return;
+    if (e == nullptr || (!bClear && Refused())) return;
+    // The passes bind on this record's link and its context of the moment,
+    // whether or not an upload record was ever attached.
+    m_oPasses.Attach(m_poLink, m_poContext);
     m_oPasses.Run([&] {
         if (draw(*e) != 0) return true;
         DrawFailed(*e);
@@ -245,8 +254,9 @@ MUINT32 GlDeviceRecord::SetFramebufferTargets(MUINT32 uiCount, const DrawPass* p
 
 void GlDeviceRecord::DrawListBuffer(MUINT32 uiIndex, MUINT32 uiSecondOffset, MUINT32 uiSecondHandle) {
     DlListBuffer* b = m_poLink != nullptr ? m_poLink->GetListBuffer(uiIndex) : nullptr;
-    if (b == nullptr) return;
+    if (b == nullptr || Refused()) return;
     // The list buffer marks the link itself when one of its draws fails.
+    m_oPasses.Attach(m_poLink, m_poContext);
     m_oPasses.Run([&] {
         b->Draw(this, uiSecondOffset, uiSecondHandle);
         return true;
@@ -257,11 +267,13 @@ void GlDeviceRecord::Clear(MUINT32 uiFlags, MUINT32 uiColour, MUINT32 uiDepth, M
                            const RsClearRect& roRect, const float* pfFill, MUINT32 uiSurfaceHandle) {
     const bool bSurface = (uiFlags & kClearAccumBit) != 0 && pfFill != nullptr;
     const MINT32 aiRect[4] = {roRect.iLeft, roRect.iTop, roRect.iRight, roRect.iBottom};
-    RunPasses([&](RsDrawEngine& e) {
-        const bool bDrawn = (uiFlags & 7) == 0 || e.Clear(uiFlags & 7, uiColour, uiDepth, uiStencil, 1, &roRect);
-        if (bSurface) m_poLink->ClearSurfaceRects(uiFlags & 7, pfFill, uiSurfaceHandle, 1, aiRect);
-        return bDrawn;
-    });
+    RunPasses(
+        [&](RsDrawEngine& e) {
+            const bool bDrawn = (uiFlags & 7) == 0 || e.Clear(uiFlags & 7, uiColour, uiDepth, uiStencil, 1, &roRect);
+            if (bSurface) m_poLink->ClearSurfaceRects(uiFlags & 7, pfFill, uiSurfaceHandle, 1, aiRect);
+            return bDrawn;
+        },
+        true);
 }
 
 namespace {

@@ -225,6 +225,12 @@ public:
     // GL_OUT_OF_MEMORY and its later draws go on. Any other failure sets the
     // link's device error.
     void DrawFailed(const RsDrawEngine& e);
+    // Whether the record's draws are refused: with several passes over a
+    // program of several outputs (gl_FragData) each pass would write the
+    // first output. Each refused draw is lost alone and records
+    // GL_OUT_OF_MEMORY, as a draw its validation refused; clears still run.
+    void RefuseDraws(bool bRefused) { m_bDrawsRefused = bRefused; }
+    bool DrawsRefused() const { return m_bDrawsRefused; }
 
     RsContext* Context() const { return m_poContext; }
     GLCoreLink* Link() const { return m_poLink; }
@@ -236,7 +242,9 @@ public:
 private:
     // The draw once per destination pass; each failing pass goes to DrawFailed.
     template <class Draw>
-    void RunPasses(Draw&& draw);
+    void RunPasses(Draw&& draw, bool bClear = false);
+    // True (and GL_OUT_OF_MEMORY recorded) when the draws are refused.
+    bool Refused();
     void SubmitRecordBatch();
     RsDrawEngine* Engine() const;
 
@@ -252,4 +260,5 @@ private:
     RsContext m_oMain;
     RsContext m_oAux;
     DrawPassList m_oPasses;
+    bool m_bDrawsRefused = false;
 };

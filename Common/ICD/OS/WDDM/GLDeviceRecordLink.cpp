@@ -64,6 +64,10 @@ void LinkDrawPixelQuad(GlDeviceRecord* poRecord, const MINT32* piBox, const floa
     poRecord->DrawScreenQuad(q);
 }
 
+void LinkRefuseDraws(GlDeviceRecord* poRecord, bool bRefused) {
+    if (poRecord != nullptr) poRecord->RefuseDraws(bRefused);
+}
+
 MUINT32 LinkSetFramebufferTargets(GlDeviceRecord* poRecord, MUINT32 uiCount, const MUINT32* puiRecords) {
     static_assert(sizeof(DrawPass) == 6 * sizeof(MUINT32), "a pass record is six words");
     if (poRecord == nullptr || poRecord->Link() == nullptr) return 0;

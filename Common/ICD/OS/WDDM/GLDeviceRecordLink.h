@@ -45,3 +45,5 @@ void LinkDrawPixelQuad(GlDeviceRecord* poRecord, const MINT32* piBox, const floa
 // runs once per record; the first one's targets are bound. The caller holds
 // the device lock.
 MUINT32 LinkSetFramebufferTargets(GlDeviceRecord* poRecord, MUINT32 uiCount, const MUINT32* puiRecords);
+// Whether the record refuses its draws (GlDeviceRecord::RefuseDraws).
+void LinkRefuseDraws(GlDeviceRecord* poRecord, bool bRefused);

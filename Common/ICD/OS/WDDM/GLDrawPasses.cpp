@@ -39,8 +39,10 @@ void DrawPassList::Next() {
     ++m_uiIndex;
     if (m_uiCount == 1 || m_poLink == nullptr || m_poContext == nullptr) return;
     RsContext& c = *m_poContext;
+    // Every later pass binds its own targets; the second also saves the
+    // states the later passes change.
+    if (m_uiIndex < m_uiCount) Bind(m_poPasses[m_uiIndex]);
     if (m_uiIndex == 1) {
-        Bind(m_poPasses[1]);
         for (MUINT32 i = 0; i < 5; ++i) m_auiSaved[i] = c.RenderState(kSavedStates[i]);
         if (c.RenderState(kDepthWrites) != 0 && m_poPasses[1].uiDepth == m_poPasses[0].uiDepth)
             c.SetRenderState(kDepthCompare, kCompareEqual);

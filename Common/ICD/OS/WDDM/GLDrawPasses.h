@@ -1,6 +1,6 @@
 // The destination passes of the GL device's draws: every draw runs once per
-// pass record (colour and depth targets). After the first pass the second
-// record's targets are bound and the draw keeps to the pixels of the first:
+// pass record (colour and depth targets). Each later pass binds its own
+// record's targets and the draw keeps to the pixels of the first:
 // stencil comparison equal, stencil operations keep, and depth comparison
 // equal when depth writes are on and both passes share the depth target.
 // After the last pass the first record's targets and the five saved render
@@ -38,6 +38,11 @@ public:
     DrawPassList& operator=(const DrawPassList&) = delete;
 
     void Init(GLCoreLink* poLink, RsContext* poContext);
+    // The link and context the passes bind on, the saved states kept.
+    void Attach(GLCoreLink* poLink, RsContext* poContext) {
+        m_poLink = poLink;
+        m_poContext = poContext;
+    }
     void Clear();
     // Replaces the pass records; false (and no passes) when out of memory.
     bool SetPasses(MUINT32 uiCount, const DrawPass* poPasses);
