@@ -5096,6 +5096,58 @@ void WholeBufferWidePrimitive() {
     if (Glsl) GlslEnd<G>(program);
 }
 
+// One buffer object bound both as the array buffer and as the element
+// buffer: four vertices (x, y, z, w) and after them the four 32-bit indices
+// of a fan over them. The object is bound to GL_ELEMENT_ARRAY_BUFFER last
+// when its store is made through GL_ARRAY_BUFFER. Drawn by the fixed
+// function, under a GLSL vertex shader alone (the fixed function colours
+// the fragments) or with a fragment shader too.
+enum class OneBufferShaders { None, VertexOnly, Both };
+template <class G, OneBufferShaders Shaders, bool OneBuffer>
+void IndicesAfterVerticesInOneBuffer() {
+    Black<G>();
+    const GLchar* vs = "void main() { gl_Position = gl_Vertex; gl_FrontColor = gl_Color; }\n";
+    GLuint program = 0;
+    if (Shaders == OneBufferShaders::VertexOnly) {
+        const GLuint v = G::glCreateShader(GL_VERTEX_SHADER);
+        G::glShaderSource(v, 1, &vs, nullptr);
+        G::glCompileShader(v);
+        program = G::glCreateProgram();
+        G::glAttachShader(program, v);
+        G::glLinkProgram(program);
+        G::glDeleteShader(v);
+        G::glUseProgram(program);
+    } else if (Shaders == OneBufferShaders::Both) {
+        program = GlslUse<G>(vs, "void main() { gl_FragColor = gl_Color; }\n");
+    }
+    static const GLfloat kXyzw[16] = {-0.75f, -0.75f, 0, 1, 0.75f, -0.75f, 0, 1, 0.75f, 0.75f, 0, 1, -0.75f, 0.75f, 0, 1};
+    static const GLuint kFan[4] = {0, 1, 2, 3};
+    GLuint names[2] = {};
+    G::glGenBuffers(2, names);
+    const GLuint elements = OneBuffer ? names[0] : names[1];
+    G::glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+    GLubyte bytes[sizeof kXyzw + sizeof kFan];
+    std::memcpy(bytes, kXyzw, sizeof kXyzw);
+    std::memcpy(bytes + sizeof kXyzw, kFan, sizeof kFan);
+    G::glBufferData(GL_ARRAY_BUFFER, OneBuffer ? sizeof bytes : sizeof kXyzw, bytes, GL_STREAM_DRAW);
+    GLintptr at = sizeof kXyzw;
+    if (!OneBuffer) {
+        G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kFan, kFan, GL_STATIC_DRAW);
+        at = 0;
+    }
+    G::glColor3f(0.25f, 1.0f, 0.5f);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glVertexPointer(4, GL_FLOAT, 0, nullptr);
+    G::glDrawElements(GL_TRIANGLE_FAN, 4, GL_UNSIGNED_INT, reinterpret_cast<const void*>(at));
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(2, names);
+    G::glColor3f(1, 1, 1);
+    if (program != 0) GlslEnd<G>(program);
+}
+
 // ---- Texture-coordinate sets: a unit textured after units left off, and
 // an ARB fragment program reading sets no unit samples, each set given or
 // generated.
@@ -7087,6 +7139,13 @@ const SceneCase kScenes[] = {
     {"GLSL GL_INTENSITY32F texture", &GlslFloatTexture<Mesa, GL_INTENSITY32F_ARB, GL_LUMINANCE>, &GlslFloatTexture<Board, GL_INTENSITY32F_ARB, GL_LUMINANCE>, 0, 0, 0, "intensity in all four channels"},
     {"GLSL GL_ALPHA16F texture, border", &GlslFloatTexture<Mesa, GL_ALPHA16F_ARB, GL_ALPHA, GL_CLAMP_TO_BORDER>, &GlslFloatTexture<Board, GL_ALPHA16F_ARB, GL_ALPHA, GL_CLAMP_TO_BORDER>, 0, 0, 0, "the border colour read as an alpha texel: colour zero"},
     {"GLSL GL_LUMINANCE_ALPHA32F texture, border", &GlslFloatTexture<Mesa, GL_LUMINANCE_ALPHA32F_ARB, GL_LUMINANCE_ALPHA, GL_CLAMP_TO_BORDER>, &GlslFloatTexture<Board, GL_LUMINANCE_ALPHA32F_ARB, GL_LUMINANCE_ALPHA, GL_CLAMP_TO_BORDER>, 0, 0, 0, "the border's red as luminance, its alpha"},
+    // One buffer object holding both the vertices and the indices after them.
+#define R7V_ONE_BUFFER_ROW(name, shaders, one) {name, &IndicesAfterVerticesInOneBuffer<Mesa, OneBufferShaders::shaders, one>, &IndicesAfterVerticesInOneBuffer<Board, OneBufferShaders::shaders, one>, 0, 0, 0, "the fan's vertices and indices read from one buffer, coloured by the current colour"}
+    R7V_ONE_BUFFER_ROW("GLSL vertex shader alone, indices after the vertices in one buffer", VertexOnly, true),
+    R7V_ONE_BUFFER_ROW("GLSL vertex shader alone, indices in a buffer of their own", VertexOnly, false),
+    R7V_ONE_BUFFER_ROW("GLSL program, indices after the vertices in one buffer", Both, true),
+    R7V_ONE_BUFFER_ROW("fixed function, indices after the vertices in one buffer", None, true),
+#undef R7V_ONE_BUFFER_ROW
     // clang-format on
 };
 // The row of the table of that name.
@@ -7321,7 +7380,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 435);
+    EXPECT_GE(drawn, 439);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

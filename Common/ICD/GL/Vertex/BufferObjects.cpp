@@ -48,6 +48,7 @@ MUINT32 GLObjectBuffer::CreateStorage(MUINT32 uiSize, const void* pvData, GLenum
     oAlloc.uiSize = uiSize;
     oAlloc.pvData = m_pucSystem;
     oAlloc.uiUsage = PlacementOf(eUsage);
+    m_ucIndexPlacement = oAlloc.uiUsage == kPlacementIndices ? 1 : 0;
     oAlloc.uiHandle = m_uiDeviceId;
     // Without an id there is no device copy; the object works from its system copy.
     if (m_uiDeviceId == 0 || roLink.CallDriver(oAlloc) != 0) {
@@ -77,6 +78,7 @@ void GLObjectBuffer::ReleaseStorage() {
     m_uiSize = 0;
     m_pucSystem = nullptr;
     m_ucMapped = 0;
+    m_ucIndexPlacement = 0;
 }
 
 bool GLObjectBuffer::Upload(const void* pvData, MUINT32 uiCount, MUINT32 uiOffset, bool bDiscard) {

@@ -56,6 +56,9 @@ struct GLObjectBuffer {
     GLenum m_eTarget;  // the target last bound to
     GLenum m_eAccess;  // of the last glMapBuffer
     MUINT8 m_ucMapped;
+    // The device copy was placed as an index buffer (32-bit words the
+    // hardware reads as indices only): no vertex stream reads from it.
+    MUINT8 m_ucIndexPlacement;
     volatile MINT32 m_iRefs;  // see the file comment
 
     // Every field 0 except usage GL_STATIC_DRAW, access GL_READ_WRITE; one reference.

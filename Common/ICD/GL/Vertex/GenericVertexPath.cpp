@@ -118,11 +118,12 @@ MUINT32 ArrayObject(const VertexArrayState& a, const ClientArrayFormat& f, MUINT
     return uiId;
 }
 
-// The device id of a buffer object by internal id (0 when it has no device copy).
+// The device id of a buffer object by internal id, as a vertex stream reads
+// it (0 when it has no device copy or one placed as an index buffer).
 MUINT32 ObjectDeviceId(const VertexArrayState& a, MUINT32 uiId) {
     ClientArrayFormat f;
     f.objectId = uiId;
-    return ArrayDeviceId(a, f);
+    return VertexStreamDeviceId(a, f);
 }
 
 // Whether the hardware reads an array as a generic vertex element straight

@@ -162,6 +162,14 @@ MUINT32 ArrayDeviceId(const VertexArrayState& a, const ClientArrayFormat& f) {
     return uiId;
 }
 
+MUINT32 VertexStreamDeviceId(const VertexArrayState& a, const ClientArrayFormat& f) {
+    GLObjectBuffer* po = RetainObject(a, f.objectId);
+    if (po == nullptr) return 0;
+    const bool bIndices = po->m_ucIndexPlacement != 0;
+    po->Release();
+    return bIndices ? 0 : ArrayDeviceId(a, f);
+}
+
 MUINT64 ArrayStoredElements(const VertexArrayState& a, const ClientArrayFormat& f) {
     MUINT32 uiSize = 0;
     if (a.SharedObjects() == nullptr || a.SharedObjects()->StorageOf(f.objectId, &uiSize) == nullptr) return 0;
@@ -194,8 +202,10 @@ bool DirectFetchable(const VertexArrayState& a, MUINT32 uiArray, const ClientArr
         if (uiStride > uiMaxStride || uiStride % 4 != 0 || f.offset % 4 != 0) return false;
     } else if (!bStreams) {
         return false;
+    } else {
+        return ArrayDeviceId(a, f) != 0;
     }
-    return ArrayDeviceId(a, f) != 0;
+    return VertexStreamDeviceId(a, f) != 0;
 }
 
 // ---- Layout and constant block ---------------------------------------------------------

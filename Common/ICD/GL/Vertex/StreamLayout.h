@@ -96,6 +96,11 @@ private:
 bool DirectFetchable(const VertexArrayState& oArrays, MUINT32 uiArray, const ClientArrayFormat& oFormat);
 // The device id of an array's buffer object (0 when it has none).
 MUINT32 ArrayDeviceId(const VertexArrayState& oArrays, const ClientArrayFormat& oFormat);
+// The device id of an array's buffer object when a vertex stream can read
+// it: 0 when it has none, or when its device copy was placed as an index
+// buffer (the object was bound to GL_ELEMENT_ARRAY_BUFFER when its store
+// was made), whose words the hardware reads as indices only.
+MUINT32 VertexStreamDeviceId(const VertexArrayState& oArrays, const ClientArrayFormat& oFormat);
 // The bytes between two elements of an array.
 MUINT32 ArrayElementStride(const ClientArrayFormat& oFormat);
 // The elements of an array its buffer object's storage holds from its
