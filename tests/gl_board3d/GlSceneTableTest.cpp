@@ -5120,7 +5120,8 @@ void IndicesAfterVerticesInOneBuffer() {
     } else if (Shaders == OneBufferShaders::Both) {
         program = GlslUse<G>(vs, "void main() { gl_FragColor = gl_Color; }\n");
     }
-    static const GLfloat kXyzw[16] = {-0.75f, -0.75f, 0, 1, 0.75f, -0.75f, 0, 1, 0.75f, 0.75f, 0, 1, -0.75f, 0.75f, 0, 1};
+    static const GLfloat kXyzw[16] = {-0.75f, -0.75f, 0, 1, 0.75f,  -0.75f, 0, 1,
+                                      0.75f,  0.75f,  0, 1, -0.75f, 0.75f,  0, 1};
     static const GLuint kFan[4] = {0, 1, 2, 3};
     GLuint names[2] = {};
     G::glGenBuffers(2, names);
@@ -5944,6 +5945,36 @@ void VolumeMipmaps() {
     G::glDeleteTextures(1, &name);
 }
 
+// A 16 x 4 texture of seeded random byte colours bound to GL_TEXTURE_2D
+// with nearest filters, its texels in `texels`, over a cleared window.
+template <class G>
+GLuint RandomTexelTexture(unsigned seed, std::vector<GLfloat>& texels) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    texels.assign(16 * 4 * 4, 0.0f);
+    for (GLfloat& c : texels) c = float(byte(gen)) / 255.0f;
+    G::glClearColor(0.25f, 0.5f, 0.75f, 0.5f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return name;
+}
+// The texels given in kFirst and drawn over the window, then cleared (when
+// kFirst is not 0), and given again in kFormat and drawn inside the window.
+template <class G, GLenum kFirst, GLenum kFormat>
+void DrawTexelsInFormat(const std::vector<GLfloat>& texels) {
+    if (kFirst != 0) {
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFirst), 16, 4, 0, GL_RGBA, GL_FLOAT, texels.data());
+        TexturedRect<G>(-1, -1, 1, 1, 0, 0, 1, 1);
+        G::glClear(GL_COLOR_BUFFER_BIT);
+    }
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormat), 16, 4, 0, GL_RGBA, GL_FLOAT, texels.data());
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
+}
+
 // A texel of one base format read whole by a GLSL texture2D, its four
 // channels written as they come. The 16 x 4 image is given as float RGBA
 // on the 1/255 grid from a generator seeded by the formats. With kFirst
@@ -5953,30 +5984,16 @@ void VolumeMipmaps() {
 // format must not show in the second.
 template <class G, GLenum kFirst, GLenum kFormat>
 void GlslTexelOfBaseFormat() {
-    std::mt19937 gen(static_cast<unsigned>(kFormat) * 7u + static_cast<unsigned>(kFirst));
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::vector<GLfloat> texels(16 * 4 * 4);
-    for (GLfloat& c : texels) c = float(byte(gen)) / 255.0f;
-    G::glClearColor(0.25f, 0.5f, 0.75f, 0.5f);
-    G::glClear(GL_COLOR_BUFFER_BIT);
-    GLuint name = 0;
-    G::glGenTextures(1, &name);
-    G::glBindTexture(GL_TEXTURE_2D, name);
-    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    std::vector<GLfloat> texels;
+    const GLuint name =
+        RandomTexelTexture<G>(static_cast<unsigned>(kFormat) * 7u + static_cast<unsigned>(kFirst), texels);
     const GLuint p = GlslUse<G>(
         "varying vec2 st;\n"
         "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
         "uniform sampler2D image;\n"
         "varying vec2 st;\n"
         "void main() { gl_FragColor = texture2D(image, st); }\n");
-    if (kFirst != 0) {
-        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFirst), 16, 4, 0, GL_RGBA, GL_FLOAT, texels.data());
-        TexturedRect<G>(-1, -1, 1, 1, 0, 0, 1, 1);
-        G::glClear(GL_COLOR_BUFFER_BIT);
-    }
-    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormat), 16, 4, 0, GL_RGBA, GL_FLOAT, texels.data());
-    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
+    DrawTexelsInFormat<G, kFirst, kFormat>(texels);
     GlslEnd<G>(p);
     G::glDeleteTextures(1, &name);
 }
@@ -6355,17 +6372,9 @@ void GlslFloatTexture() {
 template <class G, GLenum kFormat, GLenum kFunction, GLenum kOperand, GLenum kAlphaOperand = GL_SRC_ALPHA,
           GLenum kFirst = 0>
 void CombinedTexelOfBaseFormat() {
-    std::mt19937 gen(static_cast<unsigned>(kFormat) * 11u + static_cast<unsigned>(kOperand));
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::vector<GLfloat> texels(16 * 4 * 4);
-    for (GLfloat& c : texels) c = float(byte(gen)) / 255.0f;
-    G::glClearColor(0.25f, 0.5f, 0.75f, 0.5f);
-    G::glClear(GL_COLOR_BUFFER_BIT);
-    GLuint name = 0;
-    G::glGenTextures(1, &name);
-    G::glBindTexture(GL_TEXTURE_2D, name);
-    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    std::vector<GLfloat> texels;
+    const GLuint name =
+        RandomTexelTexture<G>(static_cast<unsigned>(kFormat) * 11u + static_cast<unsigned>(kOperand), texels);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GLint(kFunction));
     G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
@@ -6377,13 +6386,7 @@ void CombinedTexelOfBaseFormat() {
     G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GLint(kAlphaOperand));
     G::glEnable(GL_TEXTURE_2D);
     G::glColor4f(0.75f, 0.5f, 0.25f, 0.5f);
-    if (kFirst != 0) {
-        G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFirst), 16, 4, 0, GL_RGBA, GL_FLOAT, texels.data());
-        TexturedRect<G>(-1, -1, 1, 1, 0, 0, 1, 1);
-        G::glClear(GL_COLOR_BUFFER_BIT);
-    }
-    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormat), 16, 4, 0, GL_RGBA, GL_FLOAT, texels.data());
-    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
+    DrawTexelsInFormat<G, kFirst, kFormat>(texels);
     // GL's defaults again for the scenes after this one.
     G::glColor4f(1, 1, 1, 1);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
@@ -7432,8 +7435,7 @@ TEST_P(GlSceneTable, GlslSamplerDrawnFirstAgreesWithOSMesa) {
 TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
     for (const char* name : {"ARB fragment program, two KILs", "smooth triangle",
                              "ARB fragment program, two KILs, the second on a product",
-                             "ARB fragment program, a chain of 60 multiply-adds",
-                             "ARB fragment program, two KILs"}) {
+                             "ARB fragment program, a chain of 60 multiply-adds", "ARB fragment program, two KILs"}) {
         SCOPED_TRACE(name);
         int drawn = 0;
         DrawScene(Scene(name), &drawn);
@@ -7711,8 +7713,9 @@ TEST_P(GlSceneTable, ASoftwarePathDrawAfterDeletedBufferObjectsIsDrawn) {
 // or a quad is drawn once (additive points show a vertex drawn twice), also
 // where a large polygon is split into batches, and as OSMesa draws it.
 TEST_P(GlSceneTable, PointPolygonsAfterAFlaggedOffEdgeDrawEachVertexOnce) {
-    for (const char* name : {"polygon of 9000 vertices as points, glBegin", "polygon of 9000 vertices as points, glDrawArrays",
-                             "polygon of 1000 vertices as points, late in a batch", "quads as additive points"}) {
+    for (const char* name :
+         {"polygon of 9000 vertices as points, glBegin", "polygon of 9000 vertices as points, glDrawArrays",
+          "polygon of 1000 vertices as points, late in a batch", "quads as additive points"}) {
         SCOPED_TRACE(name);
         int drawn = 0;
         DrawScene(Scene("edge flags, immediate polygons as points"), &drawn);

@@ -34,6 +34,25 @@ std::uint64_t MoveIntoColourHalf(std::uint64_t source, unsigned half) {
 constexpr std::uint32_t kSide = 32, kBase = 0x10000, kColour = kBase, kPosition = kBase + 0x100, kBlock = kBase + 0x200,
                         kTarget = kBase + 0x400, kDepthBuffer = kTarget + kSide * kSide * 4;
 
+// Calls check(k, nx, nrow, theirs) for each neighbour k of the fragment
+// at column x and window row y in its 2x2 quad: the neighbour's column,
+// target row and input 68. False, the run's error set, when the board
+// gives no neighbour.
+template <class Check>
+bool ForEachNeighbour(tb::Sim3dPixelRun& run, std::int64_t x, std::int64_t y, Check&& check) {
+    for (unsigned k = 0; k < 4; ++k) {
+        if (k == run.corner) continue;
+        tb::Sim3dPixelRun n;
+        std::uint32_t theirs[4];
+        if (!run.quad(k, &n) || !n.input(68, theirs)) {
+            run.error = "no neighbour " + std::to_string(k) + ": " + n.error;
+            return false;
+        }
+        check(k, (x & ~1) + (k & 1), std::int64_t{tb::Sim3dPixelPass::kRows} - 1 - ((y & ~1) + (k >> 1)), theirs);
+    }
+    return true;
+}
+
 class PixelPass : public ::testing::Test {
 public:
     void SetUp() override {
@@ -595,27 +614,22 @@ TEST_F(PixelPass, AFragmentsQuadNeighboursTakeTheTrianglesInputsAtTheirCentres) 
     int runs = 0, outside = 0;
     std::string wrong;
     const tb::Sim3dPixelUnit unit = [&](tb::Sim3dPixelRun& run) {
-        std::uint32_t own[4], theirs[4];
+        std::uint32_t own[4];
         if (!run.input(68, own)) return false;
         // The fragment's column and target row, and its row in GL's window.
         const std::int64_t x = std::lround(std::bit_cast<float>(own[0]) * 32 - 0.5f),
                            row = std::lround(std::bit_cast<float>(own[1]) * 32 - 0.5f), y = kWindowRows - 1 - row;
         if (run.corner != unsigned((x & 1) | (y & 1) << 1)) wrong = "the fragment's place in its quad";
-        for (unsigned k = 0; k < 4; ++k) {
-            if (k == run.corner) continue;
-            tb::Sim3dPixelRun n;
-            if (!run.quad(k, &n) || !n.input(68, theirs)) {
-                run.error = "no neighbour " + std::to_string(k) + ": " + n.error;
-                return false;
-            }
-            const std::int64_t nx = (x & ~1) + (k & 1), nrow = kWindowRows - 1 - ((y & ~1) + (k >> 1));
-            if (std::fabs(std::bit_cast<float>(theirs[0]) - (nx + 0.5f) / 32) > 1e-5f ||
-                std::fabs(std::bit_cast<float>(theirs[1]) - (nrow + 0.5f) / 32) > 1e-5f)
-                wrong = "neighbour " + std::to_string(k) + " of (" + std::to_string(x) + ", " + std::to_string(row) +
-                        ") at (" + std::to_string(std::bit_cast<float>(theirs[0]) * 32) + ", " +
-                        std::to_string(std::bit_cast<float>(theirs[1]) * 32) + ")";
-            outside += nx > nrow;  // above the triangle's diagonal
-        }
+        const bool all = ForEachNeighbour(
+            run, x, y, [&](unsigned k, std::int64_t nx, std::int64_t nrow, const std::uint32_t* theirs) {
+                if (std::fabs(std::bit_cast<float>(theirs[0]) - (nx + 0.5f) / 32) > 1e-5f ||
+                    std::fabs(std::bit_cast<float>(theirs[1]) - (nrow + 0.5f) / 32) > 1e-5f)
+                    wrong = "neighbour " + std::to_string(k) + " of (" + std::to_string(x) + ", " +
+                            std::to_string(row) + ") at (" + std::to_string(std::bit_cast<float>(theirs[0]) * 32) +
+                            ", " + std::to_string(std::bit_cast<float>(theirs[1]) * 32) + ")";
+                outside += nx > nrow;  // above the triangle's diagonal
+            });
+        if (!all) return false;
         ++runs;
         run.written[17] = 3;
         return true;
@@ -656,32 +670,28 @@ TEST_F(PixelPass, AQuadsNeighboursOnLinesAndPointsTakeTheirInputsAlongThePrimiti
         int runs = 0, past = 0;
         std::string wrong;
         const tb::Sim3dPixelUnit unit = [&](tb::Sim3dPixelRun& run) {
-            std::uint32_t own[4], theirs[4];
+            std::uint32_t own[4];
             if (!run.input(68, own)) return false;
             const std::int64_t x = std::lround(std::bit_cast<float>(own[0]) * 32 - 0.5f),
                                row = std::lround(std::bit_cast<float>(own[1]) * 32 - 0.5f), y = kWindowRows - 1 - row;
-            for (unsigned k = 0; k < 4; ++k) {
-                if (k == run.corner) continue;
-                tb::Sim3dPixelRun n;
-                if (!run.quad(k, &n) || !n.input(68, theirs)) {
-                    run.error = "no neighbour " + std::to_string(k) + ": " + n.error;
-                    return false;
-                }
-                const std::int64_t nx = (x & ~1) + (k & 1), nrow = kWindowRows - 1 - ((y & ~1) + (k >> 1));
-                float want[2] = {c0[0], c0[1]};
-                if (line) {
-                    // The neighbour's column (row) centre along the major axis.
-                    const double u = xMajor ? (nx + 0.5 - c.x0) / (c.x1 - c.x0) : (nrow + 0.5 - c.y0) / (c.y1 - c.y0);
-                    past += u < 0 || u > 1;
-                    for (int i = 0; i < 2; ++i) want[i] = float(c0[i] + u * (c1[i] - c0[i]));
-                }
-                for (int i = 0; i < 2; ++i)
-                    if (std::fabs(std::bit_cast<float>(theirs[i]) - want[i]) > 1e-5f)
-                        wrong = "neighbour " + std::to_string(k) + " of (" + std::to_string(x) + ", " +
-                                std::to_string(row) + ") channel " + std::to_string(i) + ": " +
-                                std::to_string(std::bit_cast<float>(theirs[i]) * 32) + " not " +
-                                std::to_string(want[i] * 32);
-            }
+            const bool all = ForEachNeighbour(
+                run, x, y, [&](unsigned k, std::int64_t nx, std::int64_t nrow, const std::uint32_t* theirs) {
+                    float want[2] = {c0[0], c0[1]};
+                    if (line) {
+                        // The neighbour's column (row) centre along the major axis.
+                        const double u =
+                            xMajor ? (nx + 0.5 - c.x0) / (c.x1 - c.x0) : (nrow + 0.5 - c.y0) / (c.y1 - c.y0);
+                        past += u < 0 || u > 1;
+                        for (int i = 0; i < 2; ++i) want[i] = float(c0[i] + u * (c1[i] - c0[i]));
+                    }
+                    for (int i = 0; i < 2; ++i)
+                        if (std::fabs(std::bit_cast<float>(theirs[i]) - want[i]) > 1e-5f)
+                            wrong = "neighbour " + std::to_string(k) + " of (" + std::to_string(x) + ", " +
+                                    std::to_string(row) + ") channel " + std::to_string(i) + ": " +
+                                    std::to_string(std::bit_cast<float>(theirs[i]) * 32) + " not " +
+                                    std::to_string(want[i] * 32);
+                });
+            if (!all) return false;
             ++runs;
             run.written[17] = 3;
             return true;

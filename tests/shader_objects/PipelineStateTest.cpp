@@ -1496,6 +1496,22 @@ TEST_F(PipelineState, RefusedProgramLeavesNoBinding) {
     EXPECT_FALSE(s.m_oVertexBinding.Bind(&s, p.get(), &s.m_oVertexPrograms, s.m_oProgramTable.m_poProgramRecords));
 }
 
+// A set of two programs, the first handing the second one value in link
+// slot 2 of `slots`: its output declaration and the second's input
+// declaration name one buffer. A vertex set when `vertexStage`.
+void MakeLinkedPair(shadertest::OwnedSet& set, MUINT32 slots, bool vertexStage) {
+    if (vertexStage) set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+    shadertest::ProgramPtr a = shadertest::NewProgram(), b = shadertest::NewProgram();
+    a->AppendInstruction(kHwEmptyWord);
+    ASSERT_TRUE(a->AddOutputDeclaration(16, 100, 2 * 2));
+    b->AppendInstruction(kHwEmptyWord);
+    b->m_aInputDecls[0] = HwLinkDecl{100, 0, 0, 2 * 2};
+    b->m_ucInputDeclCount = 1;
+    ASSERT_EQ(set->AddProgram(0, a.get(), nullptr), 0u);
+    ASSERT_EQ(set->AddProgram(1, b.get(), nullptr), 0u);
+    set->m_usLinkSlotCount = static_cast<MUINT16>(slots);
+}
+
 // A vertex set of two programs, the first handing the second one value in
 // link slot 2 of 3: the first program's output declaration (its colour
 // slot) and the second's input declaration (its unit slot) name one board
@@ -1507,18 +1523,7 @@ TEST_F(PipelineState, AVertexSetsProgramsHandTheirValuesThroughOneBuffer) {
     s.m_oVertexRecord.uiShader = 0x002;
     ASSERT_TRUE(s.ResolveShaders());
     ASSERT_TRUE(s.Prepare());
-    const auto makeSet = [](shadertest::OwnedSet& set, MUINT32 slots) {
-        set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
-        shadertest::ProgramPtr a = shadertest::NewProgram(), b = shadertest::NewProgram();
-        a->AppendInstruction(kHwEmptyWord);
-        ASSERT_TRUE(a->AddOutputDeclaration(16, 100, 2 * 2));
-        b->AppendInstruction(kHwEmptyWord);
-        b->m_aInputDecls[0] = HwLinkDecl{100, 0, 0, 2 * 2};
-        b->m_ucInputDeclCount = 1;
-        ASSERT_EQ(set->AddProgram(0, a.get(), nullptr), 0u);
-        ASSERT_EQ(set->AddProgram(1, b.get(), nullptr), 0u);
-        set->m_usLinkSlotCount = static_cast<MUINT16>(slots);
-    };
+    const auto makeSet = [](shadertest::OwnedSet& set, MUINT32 slots) { MakeLinkedPair(set, slots, true); };
     shadertest::OwnedSet set;
     makeSet(set, 3);
     ProgramStatePart parts[2]{};
@@ -1591,15 +1596,8 @@ TEST_F(PipelineState, APixelSetsProgramsHandTheirValuesThroughTheBoundsPixels) {
     ASSERT_TRUE(s.ResolveShaders());
     ASSERT_TRUE(s.Prepare());
     shadertest::OwnedSet set;
-    shadertest::ProgramPtr a = shadertest::NewProgram(), b = shadertest::NewProgram();
-    a->AppendInstruction(kHwEmptyWord);
-    ASSERT_TRUE(a->AddOutputDeclaration(16, 100, 2 * 2));
-    b->AppendInstruction(kHwEmptyWord);
-    b->m_aInputDecls[0] = HwLinkDecl{100, 0, 0, 2 * 2};
-    b->m_ucInputDeclCount = 1;
-    ASSERT_EQ(set->AddProgram(0, a.get(), nullptr), 0u);
-    ASSERT_EQ(set->AddProgram(1, b.get(), nullptr), 0u);
-    set->m_usLinkSlotCount = 3;
+    MakeLinkedPair(set, 3, false);
+    ASSERT_FALSE(HasFatalFailure());
     PipelineOutputRecord& out = p->oGenerator.oRecord;
     const auto bounds = [&out](MUINT16 w, MUINT16 h) {
         out.ausDrawRect[0] = out.ausDrawRect[1] = 0;
