@@ -643,8 +643,12 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                      ? (info.uiVertexOutputBytes / (16 * info.uiVertexOutputCount + 4)) & ~63u
                      : kUnlimited;
     if (main && info.uiVertexOutputCount == 0) uiCapacity = kUnlimited;
-    // Sub-draws are sized by their records.
-    uiElementLimit = info.bPixelPassesLinked != 0 && d.uiSubDrawCount == 0 ? OnePrimitive(d.uiType) : 0;
+    // Range draws only: sub-draws are sized by their records, and a batch
+    // whose indices or vertices lie in the command buffer is left as it
+    // was (cut into a batch a primitive, each batch's passes would need the
+    // buffer's room for their state many times over); the board refuses
+    // such a batch where its primitives overlap.
+    uiElementLimit = info.bPixelPassesLinked != 0 && RangeDraw() && d.uiSubDrawCount == 0 ? OnePrimitive(d.uiType) : 0;
     CountMainPassState();
     CountOutputPassState(indexedOutputPass);
     SelectRoutines(indexedOutputPass);

@@ -94,8 +94,11 @@ public:
     // a triangle strip takes two triangles, which share an edge, so that
     // every batch starts on a triangle of the first one's winding).
     static constexpr MUINT32 OnePrimitive(MUINT32 t) {
-        return t <= 1 ? 1 : (t == 2 || t == 11 || t == 14) ? 2 : (t == 5 || t == 7 || t == 8 || t == 12) ? 3
-               : (t == 6 || t == 9 || t == 10) ? 4 : 0;
+        return t <= 1                                    ? 1
+               : (t == 2 || t == 11 || t == 14)          ? 2
+               : (t == 5 || t == 7 || t == 8 || t == 12) ? 3
+               : (t == 6 || t == 9 || t == 10)           ? 4
+                                                         : 0;
     }
     // The count of a hardware-indexed batch's first n entries (the indices
     // a continued primitive repeats, then those from the cursor) whose

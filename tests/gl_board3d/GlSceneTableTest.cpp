@@ -3095,7 +3095,7 @@ void FoldedQuadStripInSubPrograms() {
     const GLuint p = ArbFragmentUse<G>(ArbSlowChainText().c_str());
     G::glEnable(GL_BLEND);
     G::glBlendFunc(GL_ONE, GL_ONE);
-    static const GLfloat kVertices[6][2] = {{-0.83f, -0.71f}, {-0.83f, 0.69f}, {0.61f, -0.71f},
+    static const GLfloat kVertices[6][2] = {{-0.83f, -0.71f}, {-0.83f, 0.69f},  {0.61f, -0.71f},
                                             {0.61f, 0.69f},   {-0.41f, -0.43f}, {-0.41f, 0.47f}};
     static const GLfloat kColours[6][3] = {{0.2f, 0.5f, 0.3f}, {0.4f, 0.6f, 0.1f}, {0.3f, 0.4f, 0.2f},
                                            {0.5f, 0.3f, 0.2f}, {0.6f, 0.1f, 0.4f}, {0.5f, 0.2f, 0.6f}};
@@ -7524,12 +7524,12 @@ TEST_P(GlSceneTable, GlslSamplerDrawnFirstAgreesWithOSMesa) {
 // through the pixel link store: each is drawn, as OSMesa draws it, drawn
 // first in its context and after the scene before it.
 TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
-    for (const char* name : {"ARB fragment program, two KILs", "smooth triangle",
-                             "ARB fragment program, two KILs, the second on a product",
-                             "ARB fragment program, a chain of 60 multiply-adds",
-                             "ARB fragment program, overlapping quads added", "ARB fragment program, a folded quad strip",
-                             "ARB fragment program, two KILs on overlapping triangles",
-                             "ARB fragment program, two KILs"}) {
+    for (const char* name :
+         {"ARB fragment program, two KILs", "smooth triangle",
+          "ARB fragment program, two KILs, the second on a product",
+          "ARB fragment program, a chain of 60 multiply-adds", "ARB fragment program, overlapping quads added",
+          "ARB fragment program, a folded quad strip", "ARB fragment program, two KILs on overlapping triangles",
+          "ARB fragment program, two KILs"}) {
         SCOPED_TRACE(name);
         int drawn = 0;
         DrawScene(Scene(name), &drawn);
