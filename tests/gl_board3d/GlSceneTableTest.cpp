@@ -3110,6 +3110,38 @@ void FoldedQuadStripInSubPrograms() {
     G::glDisable(GL_BLEND);
     ArbFragmentEnd<G>(p);
 }
+// Overlapping triangles of one glDrawElements, added, their 16-bit indices
+// in an element buffer. The driver leaves such a batch whole (its indices
+// lie in the command buffer); the board refuses it where the triangles
+// overlap.
+template <class G>
+void OverlappingIndexedTrianglesInSubPrograms() {
+    Black<G>();
+    const GLuint p = ArbFragmentUse<G>(ArbSlowChainText().c_str());
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    static const GLfloat kVertices[6][2] = {{-0.89f, -0.83f}, {0.71f, -0.61f}, {-0.27f, 0.87f},
+                                            {-0.53f, 0.77f},  {0.19f, -0.91f}, {0.83f, 0.59f}};
+    static const GLfloat kColours[6][3] = {{0.2f, 0.5f, 0.3f}, {0.4f, 0.1f, 0.3f}, {0.3f, 0.4f, 0.1f},
+                                           {0.5f, 0.2f, 0.2f}, {0.1f, 0.3f, 0.5f}, {0.3f, 0.2f, 0.4f}};
+    static const GLushort kIndices[6] = {0, 1, 2, 5, 4, 3};
+    G::glVertexPointer(2, GL_FLOAT, 0, kVertices);
+    G::glColorPointer(3, GL_FLOAT, 0, kColours);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    GLuint buffer = 0;
+    G::glGenBuffers(1, &buffer);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+    G::glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(1, &buffer);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+    ArbFragmentEnd<G>(p);
+}
 // Two KILs over triangles of one glBegin: the second triangle, killed,
 // covers part of the first, which stays whole; the third, kept, is added
 // over both.
@@ -7167,6 +7199,7 @@ const SceneCase kScenes[] = {
     {"ARB fragment program, two KILs, the second on a product", &ArbTwoKils<MesaKill, 1>, &ArbTwoKils<BoardKill, 1>, 1, 1, 1, "the second test and the colour from the first test's difference; a fragment within rounding of an edge may be kept on one side only"},
     {"ARB fragment program, overlapping quads added", &OverlappingQuadsAddedInSubPrograms<MesaKill>, &OverlappingQuadsAddedInSubPrograms<BoardKill>, 0, 0, 0, "four quads of one glBegin, each handing its own running value from sub-program to sub-program where they overlap"},
     {"ARB fragment program, a folded quad strip", &FoldedQuadStripInSubPrograms<MesaKill>, &FoldedQuadStripInSubPrograms<BoardKill>, 0, 0, 0, "where the strip's second quad folds back over its first, each quad's colours count once"},
+    {"ARB fragment program, overlapping triangles of an element buffer", &OverlappingIndexedTrianglesInSubPrograms<MesaKill>, &OverlappingIndexedTrianglesInSubPrograms<BoardKill>, 0, 0, 0, "recorded undrawn: one batch of two overlapping triangles, which the board refuses rather than hand both on through one link entry"},
     {"ARB fragment program, two KILs on overlapping triangles", &OverlappingTrianglesKilledInSubPrograms<MesaKill>, &OverlappingTrianglesKilledInSubPrograms<BoardKill>, 0, 0, 0, "a killed triangle over a kept one kills none of its fragments"},
     {"edge flags, immediate polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Immediate>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Immediate>, 8, 8, 8, "an edge whose first vertex is flagged off is not drawn; lines of width 1"},
     {"edge flags, immediate polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Immediate>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Immediate>, 0, 0, 0, "a vertex flagged off is not drawn; 3-pixel points"},
