@@ -87,6 +87,19 @@ public:
     void SelectRoutines(MUINT32 bIndexedOutputPass);
     void ComputeBatch(MUINT32 bUnlimited, MUINT32 uiDwordLimit, MUINT32 bFit);
     void ComputeFanBatch(MUINT32 uiDwordLimit);
+    // The elements a batch of one primitive of type t takes, with the ones
+    // a continued primitive takes over from the batch before; 0 for the
+    // types whose batches are not cut so (line strips and loops, whose
+    // closing packets need the batch whole; polygons, drawn whole anyway;
+    // a triangle strip takes two triangles, which share an edge, so that
+    // every batch starts on a triangle of the first one's winding).
+    static constexpr MUINT32 OnePrimitive(MUINT32 t) {
+        return t <= 1                                    ? 1
+               : (t == 2 || t == 11 || t == 14)          ? 2
+               : (t == 5 || t == 7 || t == 8 || t == 12) ? 3
+               : (t == 6 || t == 9 || t == 10)           ? 4
+                                                         : 0;
+    }
     // The count of a hardware-indexed batch's first n entries (the indices
     // a continued primitive repeats, then those from the cursor) whose
     // indices span no more vertices than the store holds (uiCapacity);
@@ -174,6 +187,13 @@ public:
     MUINT32 uiSubDraw = 0;
     MUINT32 uiSubDrawCount = 0;
     MUINT32 uiCapacity = kUnlimited;
+    // The most elements a batch takes (0: no limit). Pixel passes that hand
+    // each other values through the pixel link store keep one entry a
+    // pixel: every pass of a batch runs over all of its primitives before
+    // the next pass, so two primitives of one batch over the same pixel
+    // would hand on through one entry. While they do, a batch holds one
+    // primitive (OnePrimitive).
+    MUINT32 uiElementLimit = 0;
     SurfaceAddress oBatchData = kDefaultSurfaceAddress;
     // Where the last data block opened at oBatchData lies in the command
     // buffer (its dwords as written).

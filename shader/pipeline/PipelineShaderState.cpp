@@ -603,6 +603,7 @@ MBOOL PipelineShaderState::SetLinkedPasses() {
     oDraw.bHasVertexOutputRecord = n > P ? 1 : 0;
     oDraw.uiVertexOutputCount = m_uiOutputElementCount;
     oDraw.uiVertexOutputBytes = RsDrawPacketBuilder::kOutputBufferBytes;
+    oDraw.bPixelPassesLinked = PixelPassesLink(m_oPixelPrograms, m_bPixelProgramsRepeat) ? 1 : 0;
     return MTRUE;
 }
 

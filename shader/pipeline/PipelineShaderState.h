@@ -87,6 +87,9 @@ struct PipelineDrawInfo {
     Sm4Program* poSm4Program;  // the parsed program of the CPU path (owned)
     MUINT32 bGeometryActive;
     MUINT32 uiGeometryOutputTarget;
+    // The pixel passes hand each other values through the pixel link store
+    // (PipelineShaderState::PixelPassesLink).
+    MUINT32 bPixelPassesLinked;
 };
 
 // The pipeline's program table: its flag word, four words (the last three
@@ -194,6 +197,13 @@ public:
     void BeginDrawPasses();
     MBOOL SetMainPass();
     MBOOL SetLinkedPasses();
+    // The pixel set's programs run as passes that hand each other values
+    // through the pixel link store, one entry a pixel: a set of more than
+    // one program with link slots, whose programs do not repeat (a set that
+    // repeats keeps the default output buffer).
+    static bool PixelPassesLink(const HwProgramSet& set, MUINT32 bRepeats) {
+        return set.m_usCount > 1 && set.m_usLinkSlotCount != 0 && bRepeats == 0;
+    }
     // The vertex programs' outputs as the vertex store holds them: one
     // element per output index their output pairs write (its plane in the
     // order met), and the output-pass count list that reads them back.

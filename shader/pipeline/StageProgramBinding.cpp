@@ -64,7 +64,7 @@ MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgram
     if (!PrepareState(s, p, vertex)) return MFALSE;
     if (vertex)
         TakeLinkStore(s, set->m_usLinkSlotCount);
-    else if (set->m_usCount > 1 && set->m_usLinkSlotCount != 0 && !s->m_bPixelProgramsRepeat)
+    else if (PipelineShaderState::PixelPassesLink(*set, s->m_bPixelProgramsRepeat))
         // A set whose programs repeat keeps the default output buffer
         // (address 0): its passes draw each program once, which is not
         // its loop.

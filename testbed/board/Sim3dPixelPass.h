@@ -649,6 +649,12 @@ public:
         if (handsOn && linked.empty()) killedAt.clear();
         if (handsOn || !linked.empty())
             killedAt.resize(std::size_t(std::max(bx1 - bx0, 0)) * std::size_t(std::max(by1 - by0, 0)), 0);
+        // The link entries the pass's fragments reached: an entry holds the
+        // values of one fragment from one pass to the next, so two
+        // fragments of one pass at the same pixel (primitives of the draw
+        // that overlap) would hand each other's values on. The board cannot
+        // keep both, and refuses the pass.
+        std::vector<std::uint8_t> reached(handsOn || !linked.empty() ? killedAt.size() : 0, 0);
         // The link values the pass writes, in the fragments' order once
         // every fragment is shaded.
         struct LinkWrite {
@@ -903,6 +909,13 @@ public:
             if (!stopped.empty() || f.x < x0 || f.x >= x1 || row < y0 || row >= y1) return;
             std::uint64_t at = 0;
             const bool inSet = (handsOn || !linked.empty()) && entry(f.x, row, &at) && at < killedAt.size();
+            if (inSet && reached[at] != 0) {
+                stopped = "two fragments of the pass at (" + std::to_string(f.x) + ", " + std::to_string(row) +
+                          ") share one link entry: primitives of one draw packet that overlap, under sub-programs "
+                          "that hand each other values by pixel";
+                return;
+            }
+            if (inSet) reached[at] = 1;
             if (inSet && killedAt[at] != 0) return;
             Sim3dPixelRun run;
             if (!prepare(f, run, &stopped)) return;

@@ -3040,13 +3040,136 @@ void ArbTwoKils() {
 // A long chain of multiply-adds on the interpolated colour, which no
 // folding shortens: the program splits into sub-programs where its words
 // outgrow one, each handing its value on to the next.
+// Each step keeps the running value times the factor; the colour is the
+// last one times the scale, its alpha 0.
+std::string ArbLongChainText(int iSteps, const char* pszFactor, const char* pszScale) {
+    std::string text = "!!ARBfp1.0\nTEMP r;\nMOV r, fragment.color;\n";
+    for (int i = 0; i < iSteps; ++i)
+        text += std::string("MAD r, r, {") + pszFactor + ", " + pszFactor + ", " + pszFactor +
+                ", 1}, fragment.color.yzxw;\n";
+    return text + "MUL result.color, r, {" + pszScale + ", " + pszScale + ", " + pszScale + ", 0};\nEND\n";
+}
+// The chain's colour converges on the interpolated one's green, blue and
+// red (4 x 0.25 of each).
 template <class G, int kSteps>
 void ArbLongChain() {
-    std::string text = "!!ARBfp1.0\nTEMP r;\nMOV r, fragment.color;\n";
-    for (int i = 0; i < kSteps; ++i) text += "MAD r, r, {0.75, 0.75, 0.75, 1}, fragment.color.yzxw;\n";
-    text += "MUL result.color, r, {0.25, 0.25, 0.25, 0};\nEND\n";
-    const GLuint p = ArbFragmentUse<G>(text.c_str());
+    const GLuint p = ArbFragmentUse<G>(ArbLongChainText(kSteps, "0.75", "0.25").c_str());
     KillTriangle<G>();
+    ArbFragmentEnd<G>(p);
+}
+
+// Primitives of one draw that cover the same pixels, under a program split
+// into sub-programs: each primitive's fragments hand their own values from
+// one sub-program to the next, whatever a later primitive of the draw
+// covers. The chain keeps 0.98 of its running value a step: a value handed
+// on still counts for about two thirds of the colour at the end.
+std::string ArbSlowChainText() { return ArbLongChainText(60, "0.98", "0.02"); }
+// Four quads of one glBegin, added (GL_ONE, GL_ONE): where they overlap,
+// each quad's colour counts once.
+template <class G>
+void OverlappingQuadsAddedInSubPrograms() {
+    Black<G>();
+    const GLuint p = ArbFragmentUse<G>(ArbSlowChainText().c_str());
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    static const GLfloat kQuads[4][7] = {{-0.83f, -0.79f, 0.41f, 0.37f, 0.2f, 0.1f, 0.3f},
+                                         {-0.37f, -0.53f, 0.77f, 0.61f, 0.15f, 0.25f, 0.1f},
+                                         {-0.61f, -0.19f, 0.29f, 0.86f, 0.3f, 0.05f, 0.2f},
+                                         {-0.13f, -0.89f, 0.53f, 0.13f, 0.1f, 0.3f, 0.15f}};
+    G::glBegin(GL_QUADS);
+    for (const GLfloat* q : kQuads) {
+        G::glColor3f(q[4], q[5], q[6]);
+        G::glVertex2f(q[0], q[1]), G::glVertex2f(q[2], q[1]), G::glVertex2f(q[2], q[3]), G::glVertex2f(q[0], q[3]);
+    }
+    G::glEnd();
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+    ArbFragmentEnd<G>(p);
+}
+// A quad strip of one glDrawArrays folded back over itself, added: where
+// its second quad lies over its first, each counts once, in its own
+// colours.
+template <class G>
+void FoldedQuadStripInSubPrograms() {
+    Black<G>();
+    const GLuint p = ArbFragmentUse<G>(ArbSlowChainText().c_str());
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    static const GLfloat kVertices[6][2] = {{-0.83f, -0.71f}, {-0.83f, 0.69f},  {0.61f, -0.71f},
+                                            {0.61f, 0.69f},   {-0.41f, -0.43f}, {-0.41f, 0.47f}};
+    static const GLfloat kColours[6][3] = {{0.2f, 0.5f, 0.3f}, {0.4f, 0.6f, 0.1f}, {0.3f, 0.4f, 0.2f},
+                                           {0.5f, 0.3f, 0.2f}, {0.6f, 0.1f, 0.4f}, {0.5f, 0.2f, 0.6f}};
+    G::glVertexPointer(2, GL_FLOAT, 0, kVertices);
+    G::glColorPointer(3, GL_FLOAT, 0, kColours);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    G::glDrawArrays(GL_QUAD_STRIP, 0, 6);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+    ArbFragmentEnd<G>(p);
+}
+// Overlapping triangles of one glDrawElements, added, their 16-bit indices
+// in an element buffer. The driver leaves such a batch whole (its indices
+// lie in the command buffer); the board refuses it where the triangles
+// overlap.
+template <class G>
+void OverlappingIndexedTrianglesInSubPrograms() {
+    Black<G>();
+    const GLuint p = ArbFragmentUse<G>(ArbSlowChainText().c_str());
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    static const GLfloat kVertices[6][2] = {{-0.89f, -0.83f}, {0.71f, -0.61f}, {-0.27f, 0.87f},
+                                            {-0.53f, 0.77f},  {0.19f, -0.91f}, {0.83f, 0.59f}};
+    static const GLfloat kColours[6][3] = {{0.2f, 0.5f, 0.3f}, {0.4f, 0.1f, 0.3f}, {0.3f, 0.4f, 0.1f},
+                                           {0.5f, 0.2f, 0.2f}, {0.1f, 0.3f, 0.5f}, {0.3f, 0.2f, 0.4f}};
+    static const GLushort kIndices[6] = {0, 1, 2, 5, 4, 3};
+    G::glVertexPointer(2, GL_FLOAT, 0, kVertices);
+    G::glColorPointer(3, GL_FLOAT, 0, kColours);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    GLuint buffer = 0;
+    G::glGenBuffers(1, &buffer);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+    G::glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(1, &buffer);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+    ArbFragmentEnd<G>(p);
+}
+// Two KILs over triangles of one glBegin: the second triangle, killed,
+// covers part of the first, which stays whole; the third, kept, is added
+// over both.
+template <class G>
+void OverlappingTrianglesKilledInSubPrograms() {
+    static const char kText[] =
+        "!!ARBfp1.0\n"
+        "TEMP t, u;\n"
+        "SUB t, fragment.color, {0.3, 0.2, -1, -1};\n"
+        "KIL t;\n"
+        "SUB u, {0.85, 0.9, 2, 2}, fragment.color;\n"
+        "KIL u;\n"
+        "MOV result.color, fragment.color;\n"
+        "END\n";
+    Black<G>();
+    const GLuint p = ArbFragmentUse<G>(kText);
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(0.5f, 0.4f, 0.2f);
+    G::glVertex2f(-0.87f, -0.81f), G::glVertex2f(0.79f, -0.73f), G::glVertex2f(-0.11f, 0.83f);
+    G::glColor3f(0.1f, 0.5f, 0.3f);
+    G::glVertex2f(-0.47f, -0.93f), G::glVertex2f(0.43f, 0.11f), G::glVertex2f(-0.77f, 0.59f);
+    G::glColor3f(0.35f, 0.3f, 0.6f);
+    G::glVertex2f(-0.21f, -0.37f), G::glVertex2f(0.91f, 0.27f), G::glVertex2f(0.07f, 0.89f);
+    G::glEnd();
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
     ArbFragmentEnd<G>(p);
 }
 
@@ -7077,6 +7200,10 @@ const SceneCase kScenes[] = {
     {"ARB fragment program, two KILs", &ArbTwoKils<MesaKill, 0>, &ArbTwoKils<BoardKill, 0>, 1, 1, 1, "kept where red is at least 0.3 and below 0.85 and green at least 0.2 and below 0.9; a fragment within rounding of an edge may be kept on one side only"},
     {"ARB fragment program, a chain of 60 multiply-adds", &ArbLongChain<MesaKill, 60>, &ArbLongChain<BoardKill, 60>, 0, 0, 0, "three sub-programs, each handing the running value on; the same single-precision operations on each side; coverage exact"},
     {"ARB fragment program, two KILs, the second on a product", &ArbTwoKils<MesaKill, 1>, &ArbTwoKils<BoardKill, 1>, 1, 1, 1, "the second test and the colour from the first test's difference; a fragment within rounding of an edge may be kept on one side only"},
+    {"ARB fragment program, overlapping quads added", &OverlappingQuadsAddedInSubPrograms<MesaKill>, &OverlappingQuadsAddedInSubPrograms<BoardKill>, 0, 0, 0, "four quads of one glBegin, each handing its own running value from sub-program to sub-program where they overlap"},
+    {"ARB fragment program, a folded quad strip", &FoldedQuadStripInSubPrograms<MesaKill>, &FoldedQuadStripInSubPrograms<BoardKill>, 0, 0, 0, "where the strip's second quad folds back over its first, each quad's colours count once"},
+    {"ARB fragment program, overlapping triangles of an element buffer", &OverlappingIndexedTrianglesInSubPrograms<MesaKill>, &OverlappingIndexedTrianglesInSubPrograms<BoardKill>, 0, 0, 0, "recorded undrawn: one batch of two overlapping triangles, which the board refuses rather than hand both on through one link entry"},
+    {"ARB fragment program, two KILs on overlapping triangles", &OverlappingTrianglesKilledInSubPrograms<MesaKill>, &OverlappingTrianglesKilledInSubPrograms<BoardKill>, 0, 0, 0, "a killed triangle over a kept one kills none of its fragments"},
     {"edge flags, immediate polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Immediate>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Immediate>, 8, 8, 8, "an edge whose first vertex is flagged off is not drawn; lines of width 1"},
     {"edge flags, immediate polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Immediate>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Immediate>, 0, 0, 0, "a vertex flagged off is not drawn; 3-pixel points"},
     {"edge flags, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List>, 8, 8, 8, "the list keeps each vertex's flag"},
@@ -7383,7 +7510,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 439);
+    EXPECT_GE(drawn, 442);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -7433,9 +7560,12 @@ TEST_P(GlSceneTable, GlslSamplerDrawnFirstAgreesWithOSMesa) {
 // through the pixel link store: each is drawn, as OSMesa draws it, drawn
 // first in its context and after the scene before it.
 TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
-    for (const char* name : {"ARB fragment program, two KILs", "smooth triangle",
-                             "ARB fragment program, two KILs, the second on a product",
-                             "ARB fragment program, a chain of 60 multiply-adds", "ARB fragment program, two KILs"}) {
+    for (const char* name :
+         {"ARB fragment program, two KILs", "smooth triangle",
+          "ARB fragment program, two KILs, the second on a product",
+          "ARB fragment program, a chain of 60 multiply-adds", "ARB fragment program, overlapping quads added",
+          "ARB fragment program, a folded quad strip", "ARB fragment program, two KILs on overlapping triangles",
+          "ARB fragment program, two KILs"}) {
         SCOPED_TRACE(name);
         int drawn = 0;
         DrawScene(Scene(name), &drawn);

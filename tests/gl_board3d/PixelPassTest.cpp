@@ -711,6 +711,43 @@ TEST_F(PixelPass, AQuadsNeighboursOnLinesAndPointsTakeTheirInputsAlongThePrimiti
     }
 }
 
+// A pass that hands its fragments' values on through the link buffer (colour
+// slot 0 of link mode, one slot an entry) keeps one entry a pixel: two
+// triangles that share an edge hand on every fragment, each at its own
+// entry; two that overlap would hand on two fragments through one entry,
+// and the pass is refused with nothing written.
+TEST_F(PixelPass, APassThatHandsOnRefusesTwoFragmentsAtOneLinkEntry) {
+    const std::uint32_t link = kDepthBuffer + kSide * kSide * 4, bytes = kSide * kSide * 16;
+    const auto draw = [&](float shift, std::string* why, std::uint64_t* n) {
+        SetUp();
+        memory_.resize(memory_.size() + bytes, 0);
+        st_.Apply(0xB0, link), st_.Apply(0xB1, 1u << 16 | 1u);
+        Vertex(0, 4, 4, 0.5f, 1, kRed), Vertex(1, 4, 20, 0.5f, 1, kRed), Vertex(2, 20, 20, 0.5f, 1, kRed);
+        Vertex(3, 4 + shift, 4, 0.5f, 1, kHalf), Vertex(4, 20 + shift, 20, 0.5f, 1, kHalf);
+        Vertex(5, 20 + shift, 4, 0.5f, 1, kHalf);
+        tb::Sim3dAssembly::Primitive second = Triangle();
+        second.v[0] = 3, second.v[1] = 4, second.v[2] = 5, second.provoking = 5;
+        if (shift != 0) second.v[1] = 5, second.v[2] = 4;  // a triangle of the other half, moved over the first
+        const bool ran = Run({Triangle(), second}, 5, why, n);
+        const std::vector<std::uint8_t> entries(memory_.end() - bytes, memory_.end());
+        GlobalAllocator::Release();
+        return std::make_pair(ran, entries);
+    };
+    std::string why;
+    std::uint64_t n = 0;
+    const auto [shared, written] = draw(0, &why, &n);
+    ASSERT_TRUE(shared) << why;
+    EXPECT_NEAR(double(n), 256.0, 1.0) << "the square's pixels, once each";
+    float red = 0;
+    std::memcpy(&red, &written[16 * (18 * kSide + 5)], 4);
+    EXPECT_EQ(red, 1.0f) << "the first triangle's colour at its entry";
+    const auto [overlapping, untouched] = draw(-8, &why, &n);
+    EXPECT_FALSE(overlapping);
+    EXPECT_NE(why.find("share one link entry"), std::string::npos) << why;
+    EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](std::uint8_t b) { return b == 0; }))
+        << "no entry written";
+}
+
 // What the pass cannot carry out is refused with its reason, and nothing is
 // written: not even the fragments shaded before a run the unit stops.
 TEST_F(PixelPass, APassTheBoardCannotCarryOutIsRefusedAndWritesNothing) {
