@@ -4896,14 +4896,17 @@ std::vector<GLubyte> VolumeTexels(int w, int h, int d, int seed) {
 // across the slices past its first 4096 bytes, once with glTexSubImage3D
 // and once with glCopyTexSubImage3D from a shaded quad into two slices.
 // A whole volume given at once.
-template <class G, int kWidth, int kHeight, int kDepth>
+// In kInternal other than GL_RGBA the bytes are kept as that format's
+// halves or floats.
+template <class G, int kWidth, int kHeight, int kDepth, GLenum kInternal = GL_RGBA>
 void VolumeWhole() {
     Black<G>();
     GLuint name = 0;
     G::glGenTextures(1, &name);
     G::glBindTexture(GL_TEXTURE_3D, name);
     const std::vector<GLubyte> texels = VolumeTexels(kWidth, kHeight, kDepth, 0);
-    G::glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, kWidth, kHeight, kDepth, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    G::glTexImage3D(GL_TEXTURE_3D, 0, GLint(kInternal), kWidth, kHeight, kDepth, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                    texels.data());
     DrawVolumeBands<G>(name);
 }
 
@@ -4915,14 +4918,14 @@ struct BoardVolume : BoardKinds {
     static constexpr auto glTexSubImage3D = &GLEntry::glTexSubImage3D;
     static constexpr auto glCopyTexSubImage3D = &GLEntry::glCopyTexSubImage3D;
 };
-template <class G, bool kCopy>
+template <class G, bool kCopy, GLenum kInternal = GL_RGBA>
 void VolumeSubImage() {
     Black<G>();
     GLuint name = 0;
     G::glGenTextures(1, &name);
     G::glBindTexture(GL_TEXTURE_3D, name);
     const std::vector<GLubyte> whole = VolumeTexels(16, 16, 16, 0);
-    G::glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, 16, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
+    G::glTexImage3D(GL_TEXTURE_3D, 0, GLint(kInternal), 16, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
     if (!kCopy) {
         const std::vector<GLubyte> box = VolumeTexels(7, 12, 10, 101);
         G::glTexSubImage3D(GL_TEXTURE_3D, 0, 4, 2, 6, 7, 12, 10, GL_RGBA, GL_UNSIGNED_BYTE, box.data());
@@ -4941,6 +4944,49 @@ void VolumeSubImage() {
         G::glClear(GL_COLOR_BUFFER_BIT);
     }
     DrawVolumeBands<G>(name);
+}
+
+// Four floats a texel on the 1/16 grid in [-2, 6), exact as halves, from
+// a generator seeded by seed.
+std::vector<GLfloat> FloatTexels(std::size_t texels, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> step(0, 127);
+    std::vector<GLfloat> out(texels * 4);
+    for (GLfloat& c : out) c = float(step(gen)) / 16.0f - 2.0f;
+    return out;
+}
+// A volume of kInternal floats read by a GLSL sampler3D whose program maps
+// [-2, 6] onto [0, 1], so that a texel clamped before it reaches the
+// program shows: nearest on the left, linear on the right, each in four
+// bands whose r crosses a quarter of the slices from left to right, so
+// that every slice is read and a slice read from another's place shows.
+template <class G, GLenum kInternal, int kWidth, int kHeight, int kDepth>
+void GlslFloatVolume() {
+    Black<G>();
+    const std::vector<GLfloat> texels =
+        FloatTexels(std::size_t{kWidth} * kHeight * kDepth, unsigned(kInternal) + kWidth * kHeight * kDepth);
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_3D, name);
+    G::glTexImage3D(GL_TEXTURE_3D, 0, GLint(kInternal), kWidth, kHeight, kDepth, 0, GL_RGBA, GL_FLOAT, texels.data());
+    const GLuint p = GlslUse<G>(
+        "varying vec3 str;\n"
+        "void main() { str = gl_MultiTexCoord0.xyz;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler3D volume;\n"
+        "varying vec3 str;\n"
+        "void main() { gl_FragColor = texture3D(volume, str) * 0.125 + 0.25; }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "volume"), 0);
+    for (int k = 0; k < 2; ++k) {
+        const GLint filter = k == 0 ? GL_NEAREST : GL_LINEAR;
+        G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, filter);
+        G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, filter);
+        for (int band = 0; band < 4; ++band)
+            VolumeRect<G>(-1.0f + k, -1.0f + 0.5f * band, float(k), -0.5f + 0.5f * band, band / 4.0f,
+                          (band + 1) / 4.0f);
+    }
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
 }
 
 // Draws the list's indices, 16 or 32 bits wide, from an element buffer or
@@ -7139,6 +7185,21 @@ const SceneCase kScenes[] = {
     {"GLSL GL_INTENSITY32F texture", &GlslFloatTexture<Mesa, GL_INTENSITY32F_ARB, GL_LUMINANCE>, &GlslFloatTexture<Board, GL_INTENSITY32F_ARB, GL_LUMINANCE>, 0, 0, 0, "intensity in all four channels"},
     {"GLSL GL_ALPHA16F texture, border", &GlslFloatTexture<Mesa, GL_ALPHA16F_ARB, GL_ALPHA, GL_CLAMP_TO_BORDER>, &GlslFloatTexture<Board, GL_ALPHA16F_ARB, GL_ALPHA, GL_CLAMP_TO_BORDER>, 0, 0, 0, "the border colour read as an alpha texel: colour zero"},
     {"GLSL GL_LUMINANCE_ALPHA32F texture, border", &GlslFloatTexture<Mesa, GL_LUMINANCE_ALPHA32F_ARB, GL_LUMINANCE_ALPHA, GL_CLAMP_TO_BORDER>, &GlslFloatTexture<Board, GL_LUMINANCE_ALPHA32F_ARB, GL_LUMINANCE_ALPHA, GL_CLAMP_TO_BORDER>, 0, 0, 0, "the border's red as luminance, its alpha"},
+    // Volumes and mipmap chains of 64- and 128-bit texels.
+    {"3D texture of 4 x 4 x 4 as GL_RGBA16F", &VolumeWhole<MesaKinds, 4, 4, 4, GL_RGBA16F_ARB>, &VolumeWhole<BoardKinds, 4, 4, 4, GL_RGBA16F_ARB>, 0, 0, 0, "every slice's texels as halves, nearest"},
+    {"3D texture of 16 x 16 x 16 as GL_RGBA16F", &VolumeWhole<MesaKinds, 16, 16, 16, GL_RGBA16F_ARB>, &VolumeWhole<BoardKinds, 16, 16, 16, GL_RGBA16F_ARB>, 0, 0, 0, "every slice's texels as halves, nearest"},
+    {"3D texture of 16 x 16 x 16 as GL_RGBA32F", &VolumeWhole<MesaKinds, 16, 16, 16, GL_RGBA32F_ARB>, &VolumeWhole<BoardKinds, 16, 16, 16, GL_RGBA32F_ARB>, 0, 0, 0, "every slice's texels as floats, nearest"},
+    {"3D texture of 32 x 32 x 32 as GL_RGBA16F", &VolumeWhole<MesaKinds, 32, 32, 32, GL_RGBA16F_ARB>, &VolumeWhole<BoardKinds, 32, 32, 32, GL_RGBA16F_ARB>, 0, 0, 0, "every slice's texels as halves in large tiles, nearest"},
+    {"3D texture of 32 x 32 x 32 as GL_RGBA32F", &VolumeWhole<MesaKinds, 32, 32, 32, GL_RGBA32F_ARB>, &VolumeWhole<BoardKinds, 32, 32, 32, GL_RGBA32F_ARB>, 0, 0, 0, "every slice's texels as floats in large tiles, nearest"},
+    {"GLSL GL_RGBA16F volume of 4 x 4 x 4", &GlslFloatVolume<MesaKinds, GL_RGBA16F_ARB, 4, 4, 4>, &GlslFloatVolume<BoardKinds, GL_RGBA16F_ARB, 4, 4, 4>, 0, 0, 0, "halves outside [0, 1] read unclamped across the slices, nearest and linear"},
+    {"GLSL GL_RGBA16F volume of 16 x 16 x 8", &GlslFloatVolume<MesaKinds, GL_RGBA16F_ARB, 16, 16, 8>, &GlslFloatVolume<BoardKinds, GL_RGBA16F_ARB, 16, 16, 8>, 0, 0, 0, "halves outside [0, 1] read unclamped across the slices, nearest and linear"},
+    {"GLSL GL_RGBA16F volume of 32 x 16 x 32", &GlslFloatVolume<MesaKinds, GL_RGBA16F_ARB, 32, 16, 32>, &GlslFloatVolume<BoardKinds, GL_RGBA16F_ARB, 32, 16, 32>, 0, 0, 0, "halves outside [0, 1] read unclamped across the slices in large tiles, nearest and linear"},
+    {"GLSL GL_RGBA32F volume of 4 x 4 x 4", &GlslFloatVolume<MesaKinds, GL_RGBA32F_ARB, 4, 4, 4>, &GlslFloatVolume<BoardKinds, GL_RGBA32F_ARB, 4, 4, 4>, 0, 0, 0, "floats outside [0, 1] read unclamped across the slices, nearest and linear"},
+    {"GLSL GL_RGBA32F volume of 16 x 16 x 8", &GlslFloatVolume<MesaKinds, GL_RGBA32F_ARB, 16, 16, 8>, &GlslFloatVolume<BoardKinds, GL_RGBA32F_ARB, 16, 16, 8>, 0, 0, 0, "floats outside [0, 1] read unclamped across the slices, nearest and linear"},
+    {"GLSL GL_RGBA32F volume of 32 x 16 x 32", &GlslFloatVolume<MesaKinds, GL_RGBA32F_ARB, 32, 16, 32>, &GlslFloatVolume<BoardKinds, GL_RGBA32F_ARB, 32, 16, 32>, 0, 0, 0, "floats outside [0, 1] read unclamped across the slices in large tiles, nearest and linear"},
+    {"glTexSubImage3D into a GL_RGBA16F volume", &VolumeSubImage<MesaVolume, false, GL_RGBA16F_ARB>, &VolumeSubImage<BoardVolume, false, GL_RGBA16F_ARB>, 0, 0, 0, "the box's texels as halves in slices 6 to 15, the rest of the volume kept"},
+    {"glCopyTexSubImage3D into a GL_RGBA16F volume", &VolumeSubImage<MesaVolume, true, GL_RGBA16F_ARB>, &VolumeSubImage<BoardVolume, true, GL_RGBA16F_ARB>, 0, 0, 0, "the framebuffer's rectangles as halves in slices 12 and 9, the rest of the volume kept"},
+    {"glCopyTexSubImage3D into a GL_RGBA32F volume", &VolumeSubImage<MesaVolume, true, GL_RGBA32F_ARB>, &VolumeSubImage<BoardVolume, true, GL_RGBA32F_ARB>, 0, 0, 0, "the framebuffer's rectangles as floats in slices 12 and 9, the rest of the volume kept"},
     // One buffer object holding both the vertices and the indices after them.
 #define R7V_ONE_BUFFER_ROW(name, shaders, one) {name, &IndicesAfterVerticesInOneBuffer<Mesa, OneBufferShaders::shaders, one>, &IndicesAfterVerticesInOneBuffer<Board, OneBufferShaders::shaders, one>, 0, 0, 0, "the fan's vertices and indices read from one buffer, coloured by the current colour"}
     R7V_ONE_BUFFER_ROW("GLSL vertex shader alone, indices after the vertices in one buffer", VertexOnly, true),
@@ -7380,7 +7441,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 439);
+    EXPECT_GE(drawn, 453);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
