@@ -1178,7 +1178,7 @@ void TextureMipUpToLevel2() {
 }
 // The chain above (of level 0 kSize x kSize), bound, filtered trilinearly
 // and enabled.
-template <class G, int kSize = 16>
+template <class G, int kSize = 16, GLenum kInternal = GL_RGBA>
 GLuint TrilinearChain() {
     GLuint name = 0;
     G::glGenTextures(1, &name);
@@ -1189,7 +1189,7 @@ GLuint TrilinearChain() {
             GLubyte* e = &level[4 * i];
             e[0] = GLubyte(50 * l), e[1] = GLubyte(255 - 50 * l), e[2] = GLubyte((i * 37) & 255), e[3] = 255;
         }
-        G::glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        G::glTexImage2D(GL_TEXTURE_2D, l, GLint(kInternal), n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
     }
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -1244,10 +1244,12 @@ void TextureMipBaseLevel() {
 // lie in tiles of their own before the packed small levels: five quads
 // minify it to levels of detail of about 0.3, 1.7, 2.3, 3.6 and past its
 // last level.
-template <class G, int kSize>
+// In kInternal other than GL_RGBA the levels are kept as that format's
+// halves or floats.
+template <class G, int kSize, GLenum kInternal = GL_RGBA>
 void TextureMipTiled() {
     Black<G>();
-    const GLuint name = TrilinearChain<G, kSize>();
+    const GLuint name = TrilinearChain<G, kSize, kInternal>();
     const float k = 28.8f / kSize;
     TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, k * 1.23f, k * 1.23f);
     TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, k * 3.25f, k * 3.25f);
@@ -5880,8 +5882,9 @@ void ColourArraysOfBytesAndShorts() {
 // ---- Mipmapped cube maps and volumes.
 // A cube map of kSize x kSize faces and its whole chain: each level's red
 // and green its own, blue the face's and a pattern of the texel, so that a
-// level read from another level's or another face's place shows.
-template <class G, int kSize = 64>
+// level read from another level's or another face's place shows. In
+// kInternal other than GL_RGBA the levels are kept as its halves or floats.
+template <class G, int kSize = 64, GLenum kInternal = GL_RGBA>
 GLuint CubeMapChain(GLint minFilter, GLint magFilter) {
     GLuint name = 0;
     G::glGenTextures(1, &name);
@@ -5896,8 +5899,8 @@ GLuint CubeMapChain(GLint minFilter, GLint magFilter) {
                     e[2] = GLubyte(30 * f + 8 * ((i + 2 * j) % 4));
                     e[3] = GLubyte(255 - 12 * f);
                 }
-            G::glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), l, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                            level.data());
+            G::glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), l, GLint(kInternal), n, n, 0, GL_RGBA,
+                            GL_UNSIGNED_BYTE, level.data());
         }
     G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, minFilter);
     G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, magFilter);
@@ -5932,10 +5935,10 @@ void CubeChainQuads() {
         }
     }
 }
-template <class G, GLint kMin, GLint kMag = GL_LINEAR>
+template <class G, GLint kMin, GLint kMag = GL_LINEAR, GLenum kInternal = GL_RGBA>
 void CubeMapMipmaps() {
     Black<G>();
-    const GLuint name = CubeMapChain<G>(kMin, kMag);
+    const GLuint name = CubeMapChain<G, 64, kInternal>(kMin, kMag);
     G::glEnable(GL_TEXTURE_CUBE_MAP);
     CubeChainQuads<G>();
     G::glDisable(GL_TEXTURE_CUBE_MAP);
@@ -5945,7 +5948,7 @@ void CubeMapMipmaps() {
 // halved down to 1): each level's red and green its own, blue the slice's
 // and alpha a pattern of the texel, so that a level or a slice read from
 // another's place shows.
-template <class G, int kWidth, int kHeight, int kDepth>
+template <class G, int kWidth, int kHeight, int kDepth, GLenum kInternal = GL_RGBA>
 GLuint VolumeChain(GLint minFilter, GLint magFilter) {
     GLuint name = 0;
     G::glGenTextures(1, &name);
@@ -5959,7 +5962,7 @@ GLuint VolumeChain(GLint minFilter, GLint magFilter) {
                     e[0] = GLubyte(35 * l + 10), e[1] = GLubyte(250 - 35 * l), e[2] = GLubyte(20 + 200 * k / d);
                     e[3] = GLubyte(255 - 10 * ((i + 2 * j) % 4));
                 }
-        G::glTexImage3D(GL_TEXTURE_3D, l, GL_RGBA, w, h, d, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        G::glTexImage3D(GL_TEXTURE_3D, l, GLint(kInternal), w, h, d, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
         if (w == 1 && h == 1 && d == 1) break;
         w = std::max(w / 2, 1), h = std::max(h / 2, 1), d = std::max(d / 2, 1);
     }
@@ -5970,10 +5973,10 @@ GLuint VolumeChain(GLint minFilter, GLint magFilter) {
 }
 // Four quads at fixed r minifying the volume's s and t to levels of detail
 // of about 0.22, 1.74, 2.24 (for 16 texels across) and past the last level.
-template <class G, int kWidth, int kHeight, int kDepth, GLint kMin, GLint kMag = GL_LINEAR>
+template <class G, int kWidth, int kHeight, int kDepth, GLint kMin, GLint kMag = GL_LINEAR, GLenum kInternal = GL_RGBA>
 void VolumeMipmaps() {
     Black<G>();
-    const GLuint name = VolumeChain<G, kWidth, kHeight, kDepth>(kMin, kMag);
+    const GLuint name = VolumeChain<G, kWidth, kHeight, kDepth, kInternal>(kMin, kMag);
     G::glEnable(GL_TEXTURE_3D);
     const float spans[4] = {2.1f, 6, 8.5f, 60}, r[4] = {0.3f, 0.55f, 0.8f, 0.1f};
     for (int q = 0; q < 4; ++q) {
@@ -7054,6 +7057,15 @@ const SceneCase kScenes[] = {
     {"3D texture mipmaps 16 x 16 x 16, nearest of nearest", R7V_VOLUME_MIP(16, 16, 16, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST), 0, 0, 0, "the nearest level, its nearest texel"},
     {"3D texture mipmaps 32 x 16 x 4, trilinear", R7V_VOLUME_MIP(32, 16, 4, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR), 0, 0, 0, "a chain whose depth reaches 1 before its width"},
     {"3D texture mipmaps 16 x 16 x 32, linear of nearest", R7V_VOLUME_MIP(16, 16, 32, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR), 0, 0, 0, "a volume of 32 slices, in large tiles"},
+#define R7V_CUBE_MIP_OF(internal) &CubeMapMipmaps<MesaKinds, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, internal>, &CubeMapMipmaps<BoardKinds, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, internal>
+#define R7V_VOLUME_MIP_OF(w, h, d, internal) &VolumeMipmaps<MesaKinds, w, h, d, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, internal>, &VolumeMipmaps<BoardKinds, w, h, d, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, internal>
+    {"cube map mipmaps of GL_RGBA16F, trilinear", R7V_CUBE_MIP_OF(GL_RGBA16F_ARB), 0, 0, 0, "each face's levels of halves where the allocation lays them out"},
+    {"cube map mipmaps of GL_RGBA32F, trilinear", R7V_CUBE_MIP_OF(GL_RGBA32F_ARB), 0, 0, 0, "each face's levels of floats where the allocation lays them out, in large tiles"},
+    {"3D texture mipmaps 16 x 16 x 16 of GL_RGBA16F, trilinear", R7V_VOLUME_MIP_OF(16, 16, 16, GL_RGBA16F_ARB), 0, 0, 0, "each level's slices of halves where the allocation lays them out"},
+    {"3D texture mipmaps 32 x 16 x 4 of GL_RGBA16F, trilinear", R7V_VOLUME_MIP_OF(32, 16, 4, GL_RGBA16F_ARB), 0, 0, 0, "a chain of halves whose depth reaches 1 before its width"},
+    {"3D texture mipmaps 16 x 16 x 16 of GL_RGBA32F, trilinear", R7V_VOLUME_MIP_OF(16, 16, 16, GL_RGBA32F_ARB), 0, 0, 0, "each level's slices of floats where the allocation lays them out, in large tiles"},
+#undef R7V_VOLUME_MIP_OF
+#undef R7V_CUBE_MIP_OF
 #undef R7V_VOLUME_MIP
 #undef R7V_CUBE_MIP
     // clang-format on
@@ -7200,6 +7212,12 @@ const SceneCase kScenes[] = {
     {"glTexSubImage3D into a GL_RGBA16F volume", &VolumeSubImage<MesaVolume, false, GL_RGBA16F_ARB>, &VolumeSubImage<BoardVolume, false, GL_RGBA16F_ARB>, 0, 0, 0, "the box's texels as halves in slices 6 to 15, the rest of the volume kept"},
     {"glCopyTexSubImage3D into a GL_RGBA16F volume", &VolumeSubImage<MesaVolume, true, GL_RGBA16F_ARB>, &VolumeSubImage<BoardVolume, true, GL_RGBA16F_ARB>, 0, 0, 0, "the framebuffer's rectangles as halves in slices 12 and 9, the rest of the volume kept"},
     {"glCopyTexSubImage3D into a GL_RGBA32F volume", &VolumeSubImage<MesaVolume, true, GL_RGBA32F_ARB>, &VolumeSubImage<BoardVolume, true, GL_RGBA32F_ARB>, 0, 0, 0, "the framebuffer's rectangles as floats in slices 12 and 9, the rest of the volume kept"},
+    {"mipmaps, a 16 x 16 chain as GL_RGBA16F", &TextureMipTiled<Mesa, 16, GL_RGBA16F_ARB>, &TextureMipTiled<Board, 16, GL_RGBA16F_ARB>, 0, 0, 0, "the packed levels of halves, their blends rounding alike"},
+    {"mipmaps, a 16 x 16 chain as GL_RGBA32F", &TextureMipTiled<Mesa, 16, GL_RGBA32F_ARB>, &TextureMipTiled<Board, 16, GL_RGBA32F_ARB>, 0, 0, 0, "the packed levels of floats, their blends rounding alike"},
+    {"mipmaps, a 64 x 64 chain as GL_RGBA16F", &TextureMipTiled<Mesa, 64, GL_RGBA16F_ARB>, &TextureMipTiled<Board, 64, GL_RGBA16F_ARB>, 0, 0, 0, "levels of halves in their tiles, then the packed tail, their blends rounding alike"},
+    {"mipmaps, a 64 x 64 chain as GL_RGBA32F", &TextureMipTiled<Mesa, 64, GL_RGBA32F_ARB>, &TextureMipTiled<Board, 64, GL_RGBA32F_ARB>, 0, 0, 0, "levels of floats in large tiles, then the packed tail in large tiles too, their blends rounding alike"},
+    {"mipmaps, a 256 x 256 chain as GL_RGBA16F", &TextureMipTiled<Mesa, 256, GL_RGBA16F_ARB>, &TextureMipTiled<Board, 256, GL_RGBA16F_ARB>, 0, 0, 0, "levels of halves in large tiles, then the packed tail, their blends rounding alike"},
+    {"mipmaps, a 128 x 128 chain as GL_RGBA32F", &TextureMipTiled<Mesa, 128, GL_RGBA32F_ARB>, &TextureMipTiled<Board, 128, GL_RGBA32F_ARB>, 0, 0, 0, "levels of floats in large tiles, then the packed tail, their blends rounding alike"},
     // One buffer object holding both the vertices and the indices after them.
 #define R7V_ONE_BUFFER_ROW(name, shaders, one) {name, &IndicesAfterVerticesInOneBuffer<Mesa, OneBufferShaders::shaders, one>, &IndicesAfterVerticesInOneBuffer<Board, OneBufferShaders::shaders, one>, 0, 0, 0, "the fan's vertices and indices read from one buffer, coloured by the current colour"}
     R7V_ONE_BUFFER_ROW("GLSL vertex shader alone, indices after the vertices in one buffer", VertexOnly, true),
@@ -7441,7 +7459,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 453);
+    EXPECT_GE(drawn, 464);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

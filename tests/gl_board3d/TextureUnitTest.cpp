@@ -413,6 +413,69 @@ TEST_F(TextureUnit, ATiledChainLiesLevelAfterLevelBeforeItsPackedBlock) {
     }
 }
 
+// Tiled chains of 64 x 64 halves (format 60) and floats (52) under
+// configuration type 0, laid out by the allocation's rule for their element
+// classes. Halves: level 0 in large tiles (over twice the large pitch
+// alignment of 16 wide), 64 x 64 x 8 bytes; level 1 in thin tiles, 32 x 32
+// x 8 bytes from +32768; the packed block from +40960, the 8 x 8 level at
+// texel (16, 0) of its rows. Floats lie in large tiles at every size: 64 x
+// 64 x 16 bytes, then 32 x 32 x 16 from +65536, the packed block (large
+// tiles too) from +81920.
+TEST_F(TextureUnit, TiledChainsOfWideTexelsLieByTheirElementClass) {
+    constexpr std::uint32_t kChain = 0x40000;
+    struct Level {
+        std::uint32_t offset, width, dx;
+        bool large;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t format, bytes;
+        Level levels[4];
+    };
+    const Case cases[] = {
+        {"halves", 60, 8, {{0, 64, 0, true}, {32768, 32, 0, false}, {40960, 16, 0, false}, {40960, 16, 16, false}}},
+        {"floats", 52, 16, {{0, 64, 0, true}, {65536, 32, 0, true}, {81920, 16, 0, true}, {81920, 16, 16, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory_.assign(0x40000, 0);
+        for (std::uint32_t l = 0; l < 4; ++l) {
+            const Level& v = c.levels[l];
+            const tb::Sim2dEngine::Surface rows = tb::Sim2dEngine::Surface::From(
+                kChain + v.offset, c.format << 25 | std::uint32_t(v.large) << 21 | 1u << 16 | v.width, v.width);
+            const std::uint32_t n = 64 >> l;
+            for (std::uint32_t y = 0; y < n; ++y)
+                for (std::uint32_t x = 0; x < n; ++x) {
+                    const std::uint64_t a = tb::Sim2dEngine::PixelAddress(rows, x + v.dx, y, 0);
+                    std::uint8_t* p = At(std::uint32_t(a), c.bytes);
+                    ASSERT_NE(p, nullptr);
+                    const std::uint32_t texel[4] = {l + 1, x, y, 1};
+                    PutWideTexel(p, c.bytes, texel);
+                }
+        }
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, kKind2d, Filters(0, 0, 0) | 1u << 7, c.format << 25 | 1u << 21 | 1u << 16 | 64, 0x60010040, kChain);
+        t.Observe(0x7D, 96u << 19);  // levels 0 to 3
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        ASSERT_EQ(b.texture.levelCount, 4u);
+        for (std::uint32_t l = 0; l < 4; ++l) {
+            SCOPED_TRACE(l);
+            const tb::Sim3dTexture::Image& im = b.texture.levels[l];
+            ASSERT_EQ(im.width, 64u >> l);
+            for (std::uint32_t y = 0; y < im.height; y += 3)
+                for (std::uint32_t x = 0; x < im.width; x += 5) {
+                    float e[4];
+                    std::memcpy(e, im.texels + y * im.pitch + 16 * x, sizeof e);
+                    ASSERT_EQ(e[0], float(l + 1)) << x << " " << y;
+                    ASSERT_EQ(e[1], float(x)) << x << " " << y;
+                    ASSERT_EQ(e[2], float(y)) << x << " " << y;
+                }
+        }
+    }
+}
+
 // Mipmapped cube maps and volumes in tiles, level after level as the
 // allocation lays them out (32-bit texels, configuration type 0). A 32 x 32
 // cube map: level 0's faces 4096 bytes apart (thin tiles, the height
