@@ -180,10 +180,25 @@ RsSubSurface* FirstImage(RsTexture* t) {
 }
 }  // namespace
 
+MUINT32 RsDrawObject::GetFillKind() {
+    if (m_eKind != Kind::Texture) return 0;
+    // The float packing answers for the formats of halves and floats only.
+    RsSubSurface* s = FirstImage(Texture());
+    RsClearValue v{};
+    return s != nullptr && s->PackFloatClearValue(0, 0, 0, 0, &v) != 0 ? 5 : 2;
+}
+
 MBOOL RsDrawObject::PrepareFill(MUINT32 uiFill, MUINT32 uiColour, MUINT32* puiWords) {
     RsSubSurface* s = FirstImage(Texture());
     RsClearValue v{};
-    if (uiFill != 0 || s == nullptr || !s->PackClearValue(uiColour, &v)) return MFALSE;
+    if (s == nullptr) return MFALSE;
+    if (uiFill == 0) {
+        if (!s->PackClearValue(uiColour, &v)) return MFALSE;
+    } else if (uiFill == 2) {
+        if (!s->PackColourAsFloats(uiColour, &v)) return MFALSE;
+    } else {
+        return MFALSE;
+    }
     for (MUINT32 i = 0; i < 4; ++i) puiWords[i] = v.auiWord[i];
     return MTRUE;
 }

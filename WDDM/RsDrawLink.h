@@ -64,11 +64,13 @@ public:
     float GetDepthScale() override;
     // Textures are clearable by an engine fill of their first image: the
     // colour packed into the image's format, then one rectangle at a time
-    // with the channels of the write mask (bit 0 red to bit 3 alpha).
-    // Depth buffers are clearable too, by a masked fill of depth and
-    // stencil (see RequestDepthClear).
+    // with the channels of the write mask (bit 0 red to bit 3 alpha). An
+    // image of halves or floats is of fill kind 5, its colour packed as
+    // its floats (preparation 2); the others of kind 2, packed as integers
+    // (preparation 0). Depth buffers are clearable too, by a masked fill of
+    // depth and stencil (see RequestDepthClear).
     MUINT32 GetStatus() override { return m_eKind == Kind::Texture || m_eKind == Kind::ZBuffer ? 2 : 0; }
-    MUINT32 GetFillKind() override { return m_eKind == Kind::Texture ? 2 : 0; }
+    MUINT32 GetFillKind() override;
     MBOOL PrepareFill(MUINT32 uiFill, MUINT32 uiColour, MUINT32* puiWords) override;
     MBOOL FillRect(const MUINT32* puiWords, const RsClearRect& roRect, MUINT32 uiChannels) override;
     // A depth buffer's clear: the depth value arrives as 24-bit fixed point

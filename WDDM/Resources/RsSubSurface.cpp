@@ -405,7 +405,22 @@ MUINT32 RsSubSurface::ColorFill(MUINT32 v0, MUINT32 v1, MUINT32 v2, MUINT32 v3, 
                 if (!(uiChannels & (1u << i))) keep &= ~m[i];
             f.auiMask[0] = keep;
         } else {
+            // Wide elements: each word of a 128-bit element holds one
+            // channel (red to alpha); a 64-bit element two floats (FormatID
+            // 26: red, then green) or four 16-bit channels, red and green in
+            // word 0, blue and alpha in word 1, as the clear packings lay
+            // them out. A channel the mask leaves out keeps its bits.
             for (MUINT32& v : f.auiMask) v = 0xFFFFFFFFu;
+            const auto on = [uiChannels](MUINT32 c) { return (uiChannels >> c & 1) != 0; };
+            if (GetBitsPerPixel() == 128) {
+                for (MUINT32 c = 0; c < 4; ++c) f.auiMask[c] = on(c) ? 0xFFFFFFFFu : 0;
+            } else if (GetBitsPerPixel() == 64 && GetFormat() == 26) {
+                f.auiMask[0] = on(0) ? 0xFFFFFFFFu : 0;
+                f.auiMask[1] = on(1) ? 0xFFFFFFFFu : 0;
+            } else if (GetBitsPerPixel() == 64) {
+                f.auiMask[0] = (on(0) ? 0xFFFFu : 0) | (on(1) ? 0xFFFF0000u : 0);
+                f.auiMask[1] = (on(2) ? 0xFFFFu : 0) | (on(3) ? 0xFFFF0000u : 0);
+            }
         }
     }
     m_uiSuppressLinkedFill = 0;

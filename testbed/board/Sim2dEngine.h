@@ -75,7 +75,7 @@ public:
         std::uint32_t bpp = 32;
         std::uint32_t depth = 1;  // slices of a tiled volume
         std::uint32_t slice = 0;  // the slice addressed
-        int k = -1;               // a target slice's pitch bit (1: bit 5 of the pitch clear); -1: from the pitch
+        int pitchBit5 = -1;       // a thin target slice's bit 5 of its volume's row pitch; -1: from the pitch
         bool sliceInBase = false;  // a target slice in large tiles: its slice's offset is in the base
 
         static Surface From(std::uint32_t address, std::uint32_t word1, std::uint32_t word2 = 0) {
@@ -96,7 +96,7 @@ public:
             Surface s = From(address, word1);
             if (s.mode == 0 || !((word1 >> 22) & 1)) return s;
             s.slice = (address >> 2) & 15;
-            s.k = (address >> 6) & 1 ? 0 : 1;
+            s.pitchBit5 = int((address >> 6) & 1);
             s.base = address & ~0x7Fu;
             // In large tiles the width field stays the pitch and the slice's
             // offset is added to the address; the slice bits only turn the
@@ -109,13 +109,14 @@ public:
         }
         // Elements per row: the width field on linear surfaces; on tiled ones
         // the width aligned to the tile pitch of the element size under
-        // configuration type cfg, and at least 32 on a small surface.
+        // configuration type cfg, and at least 32 on a small surface (at
+        // most 16 x 16 elements in fewer than 15 slices).
         std::uint32_t Pitch(std::uint32_t cfg = 0) const {
             if (mode == 0) return widthField;
             const std::uint32_t a = TilePitch(bpp, cfg);
             std::uint32_t p = (widthField + a - 1) / a * a;
             if (p < a) p = a;
-            if (p < 32 && height != 0 && widthField <= 16 && height <= 16) p = 32;
+            if (p < 32 && height != 0 && widthField <= 16 && height <= 16 && depth < 15) p = 32;
             return p;
         }
     };
@@ -152,8 +153,14 @@ public:
         if (volume && !s.sliceInBase && s.slice >= s.depth) return ~0ull;
         auto X = [x](int k) -> std::uint64_t { return (x >> k) & 1; };
         auto Y = [y](int k) -> std::uint64_t { return (y >> k) & 1; };
-        const std::uint32_t P = s.Pitch(cfg);
-        const std::uint64_t K = s.k >= 0 ? std::uint64_t(s.k) : (P % (2 * TilePitch(s.bpp, cfg))) == 0 ? 1 : 0;
+        const std::uint32_t P = s.Pitch(cfg), A = TilePitch(s.bpp, cfg);
+        // K: the pitch is a multiple of twice the tile pitch. A thin target
+        // slice names only bit 5 of its volume's pitch; a thin layout's
+        // pitch is the tile pitch or twice it (wider layouts are large), so
+        // the pitch is 32 with the bit set and the tile pitch's other
+        // multiple (16 or 64) without it.
+        const std::uint32_t narrowPitch = s.pitchBit5 > 0 ? 32 : A == 16 ? 16 : 64;
+        const std::uint64_t K = (s.pitchBit5 >= 0 ? narrowPitch : P) % (2 * A) == 0 ? 1 : 0;
         const bool two = cfg == 2;
         const std::uint64_t b = s.base;
         // Slices: D and z, z's bit 0, and whether D is even (and a multiple of 4).

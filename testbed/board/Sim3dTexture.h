@@ -444,7 +444,9 @@ private:
 //     the fill of channels the format lacks (bit 2).
 // The float formats 60 (four halves) and 52 (four floats) are read as their
 // numbers and filtered as floats, unclamped, as is their border (halves in
-// the border registers' low 16 bits, or a float's high 16 bits).
+// the border registers' low 16 bits, or a float's high 16 bits). Their
+// tiled levels lie by the allocation's rule for 64- and 128-bit elements,
+// the 128-bit ones in large tiles at every size, packed levels too.
 // A unit's sample reaches the pixel program in general registers 4u and
 // 4u + 2, all four channels in each, before its words run. Whatever the
 // board does not sample refuses the pass with the register and its value
@@ -645,10 +647,6 @@ public:
             return refuse("a block-compressed cube map, volume or one-dimensional image is not modelled", 0x79, w1);
         if (bf != nullptr && s.mode != 0 && levels > 1)
             return refuse("mipmapped sampling of a tiled block-compressed image is not modelled", 0x79, w1);
-        // The levels after the first of a tiled image of 64- or 128-bit
-        // texels lie by an allocation rule this model does not lay out.
-        if (ff != nullptr && s.mode != 0 && levels > 1)
-            return refuse("mipmapped sampling of a tiled float image is not modelled", 0x79, w1);
         // Bit 22 of the location word marks a guarded texture, one with a
         // border: its memory holds (width + 2) x (height + 2) texels, the
         // image's own first in every row and column and the two border
@@ -701,8 +699,7 @@ public:
         };
         std::vector<Piece> pieces;
         if (mipKinds) {
-            if (bf != nullptr || f == nullptr)
-                return refuse("a mipmapped block-compressed or float cube map or volume", 0x79, w1);
+            if (bf != nullptr) return refuse("a mipmapped block-compressed cube map or volume", 0x79, w1);
             std::uint64_t at = s.base, block = 0, blockBytes = 0;
             std::uint32_t packedLevels = 0, tailWidth = 0, tailHeight = 0, tailDepth = 1;
             for (std::uint32_t l = 0; l < levels; ++l) {
@@ -710,13 +707,13 @@ public:
                 const bool small = lw <= 16 && lh <= 16 && ld <= 15;
                 if (small && ++packedLevels == 1) {
                     block = at, tailWidth = lw, tailHeight = lh, tailDepth = ld;
-                    blockBytes = TiledLevelBytes(f->bytes, lw, lh, memConfig, ld, true).bytes;
+                    blockBytes = TiledLevelBytes(texelBytes, lw, lh, memConfig, ld, true).bytes;
                 }
                 if (packedLevels > 5) return refuse("more levels than a packed tile block holds", 0x7A, w2);
                 for (std::uint32_t face = 0; face < (kind == 1 ? 6u : 1u); ++face) {
                     Piece p{l, s, 0, 0};
                     if (!small) {
-                        const TiledLevel k = TiledLevelBytes(f->bytes, lw, lh, memConfig, ld);
+                        const TiledLevel k = TiledLevelBytes(texelBytes, lw, lh, memConfig, ld);
                         p.rows.base = std::uint32_t(at), p.rows.widthField = lw, p.rows.height = lh, p.rows.depth = ld;
                         if (l != 0) p.rows.large = k.large;
                         at += k.bytes;
@@ -724,7 +721,11 @@ public:
                         const std::uint64_t base = block + face * blockBytes;
                         p.rows.base = std::uint32_t(base), p.rows.widthField = tailWidth, p.rows.height = tailHeight;
                         p.rows.depth = tailDepth;
-                        if (l != 0) p.rows.large = false;
+                        // Thin tiles, but for 128-bit elements, which lie
+                        // in large tiles at every size.
+                        if (l != 0)
+                            p.rows.large =
+                                TiledLevelBytes(texelBytes, tailWidth, tailHeight, memConfig, tailDepth, true).large;
                         p.dx = kTail[packedLevels - 1][0], p.dy = kTail[packedLevels - 1][1];
                         if ((base + blockBytes) >> 32)
                             return refuse("a level past the end of board memory", 0x78, t.Reg(0x78));
@@ -799,7 +800,8 @@ public:
                 if (tailIndex == 0) {
                     tail = rows;
                     tail.base = std::uint32_t(levelBase), tail.widthField = lw, tail.height = lh;
-                    if (l != 0) tail.large = false;
+                    // Thin tiles, but for 128-bit elements (always large).
+                    if (l != 0) tail.large = TiledLevelBytes(texelBytes, lw, lh, memConfig, 1, true).large;
                 }
                 if (tailIndex >= 5) return refuse("more levels than a packed tile block holds", 0x7A, w2);
                 rows = tail;
@@ -944,8 +946,9 @@ public:
 
     // The bytes a tiled level of lw x lh texels of `bytes`-byte elements
     // takes, and whether it lies in large tiles, by the allocation's rule
-    // for the element class (32-, 16- and 8-bit elements) and the memory
-    // configuration: large tiles when the level is over 64 texels wide,
+    // for the element class (128-, 64-, 32-, 16- and 8-bit elements) and the
+    // memory configuration: large tiles always for 128-bit elements, for
+    // the others when the level is over 64 texels wide,
     // over twice the large layout's pitch alignment wide or over twice its
     // height alignment tall; the width aligned to the large layout's pitch
     // alignment, the height to the chosen layout's height alignment (twice
@@ -970,11 +973,20 @@ public:
             {16, 16, 16, 32, 32, 32}, {4, 4, 4, 32, 16, 16}, {512, 512, 512, 2048, 1024, 1024}};
         static constexpr Alignments kClass8 = {
             {16, 16, 16, 32, 32, 32}, {4, 4, 4, 32, 16, 16}, {256, 256, 256, 1024, 512, 512}};
+        static constexpr Alignments kClass64 = {
+            {8, 8, 8, 32, 16, 16}, {4, 4, 4, 16, 16, 16}, {1024, 1024, 1024, 4096, 2048, 2048}};
+        static constexpr Alignments kClass128 = {
+            {4, 4, 4, 16, 8, 8}, {4, 4, 4, 16, 16, 16}, {4096, 2048, 2048, 4096, 2048, 2048}};
         static_assert(kClass32.size[3] == 4096 && kClass16.size[5] == 1024 && kClass8.height[3] == 32);
-        const Alignments& a = bytes == 4 ? kClass32 : bytes == 2 ? kClass16 : kClass8;
+        static_assert(kClass64.pitch[5] == 16 && kClass128.pitch[3] == 16 && kClass128.size[0] == 4096);
+        const Alignments& a = bytes == 16  ? kClass128
+                              : bytes == 8 ? kClass64
+                              : bytes == 4 ? kClass32
+                              : bytes == 2 ? kClass16
+                                           : kClass8;
         // The configuration index: 2 for configuration type 0, 1 for 1, 0 else.
         const std::uint32_t type = memConfig & 3, c = type == 0 ? 2 : type == 1 ? 1 : 0;
-        const bool large = lw > 64 || lw > 2 * a.pitch[3 + c] || lh > 2 * a.height[3 + c] || ld > 15;
+        const bool large = bytes == 16 || lw > 64 || lw > 2 * a.pitch[3 + c] || lh > 2 * a.height[3 + c] || ld > 15;
         const std::uint32_t col = large ? 3 + c : c;
         const auto up = [](std::uint64_t v, std::uint64_t m) { return (v + m - 1) / m * m; };
         std::uint64_t aw = up(lw, a.pitch[3 + c]);

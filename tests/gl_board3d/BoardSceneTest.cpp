@@ -1148,3 +1148,55 @@ INSTANTIATE_TEST_SUITE_P(Buffers, BoardSceneTargets, ::testing::ValuesIn(kTarget
 
 }  // namespace
 }  // namespace ctxtest
+
+namespace ctxtest {
+namespace {
+
+// A clear of a framebuffer object whose colour image is a texture of
+// halves (GL_RGBA16F) or floats (GL_RGBA32F) writes the clear colour as
+// the texture's halves or floats (GL 2.0 4.2.3; the colour reaches the
+// clear in bytes, so each channel lies within a byte step of GL's), read
+// back as floats through the framebuffer; a second clear under a colour
+// mask of red and blue leaves green and alpha as the first wrote them.
+TEST_F(BoardScene, AClearOfAFloatTextureWritesItsHalvesOrFloats) {
+    constexpr GLenum kFramebuffer = 0x8D40, kTexture2d = 0x0DE1, kRgba = 0x1908, kFloat = 0x1406;
+    const GLfloat kColour[4] = {1.0f, 0.25f, 0.5f, 0.75f};
+    for (const GLenum eInternal : {GLenum(0x881A), GLenum(0x8814)}) {  // GL_RGBA16F, GL_RGBA32F
+        SCOPED_TRACE(testing::Message() << "internal format 0x" << std::hex << eInternal);
+        GLuint uiFramebuffer = 0, uiTexture = 0;
+        E::glGenTextures(1, &uiTexture);
+        E::glBindTexture(kTexture2d, uiTexture);
+        E::glTexImage2D(kTexture2d, 0, GLint(eInternal), 16, 8, 0, kRgba, kFloat, nullptr);
+        E::glTexParameteri(kTexture2d, 0x2801, 0x2600);  // GL_TEXTURE_MIN_FILTER, GL_NEAREST
+        E::glGenFramebuffersEXT(1, &uiFramebuffer);
+        E::glBindFramebufferEXT(kFramebuffer, uiFramebuffer);
+        E::glFramebufferTexture2DEXT(kFramebuffer, 0x8CE0, kTexture2d, uiTexture, 0);
+        ASSERT_EQ(E::glCheckFramebufferStatusEXT(kFramebuffer), 0x8CD5u);
+        E::glViewport(0, 0, 16, 8);
+        const GLfloat kMasked[4] = {0.0f, kColour[1], 1.0f, kColour[3]};
+        for (const GLfloat* want : {kColour, kMasked}) {
+            if (want == kMasked) {
+                E::glColorMask(1, 0, 1, 0);
+                E::glClearColor(0, 1, 1, 0);
+            } else {
+                E::glClearColor(kColour[0], kColour[1], kColour[2], kColour[3]);
+            }
+            E::glClear(0x4000);
+            E::glColorMask(1, 1, 1, 1);
+            E::glFinish();
+            std::vector<GLfloat> got(16 * 8 * 4, 9.0f);
+            E::glReadPixels(0, 0, 16, 8, kRgba, kFloat, got.data());
+            EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+            int wrong = 0;
+            for (size_t i = 0; i < got.size(); ++i) wrong += std::fabs(got[i] - want[i % 4]) <= 1.0f / 255.0f ? 0 : 1;
+            EXPECT_EQ(wrong, 0) << (want == kMasked ? "masked: " : "") << "the first pixel reads " << got[0] << " "
+                                << got[1] << " " << got[2] << " " << got[3];
+        }
+        E::glBindFramebufferEXT(kFramebuffer, 0);
+        E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
+        E::glDeleteTextures(1, &uiTexture);
+    }
+}
+
+}  // namespace
+}  // namespace ctxtest

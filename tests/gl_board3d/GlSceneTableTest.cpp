@@ -1178,7 +1178,7 @@ void TextureMipUpToLevel2() {
 }
 // The chain above (of level 0 kSize x kSize), bound, filtered trilinearly
 // and enabled.
-template <class G, int kSize = 16>
+template <class G, int kSize = 16, GLenum kInternal = GL_RGBA>
 GLuint TrilinearChain() {
     GLuint name = 0;
     G::glGenTextures(1, &name);
@@ -1189,7 +1189,7 @@ GLuint TrilinearChain() {
             GLubyte* e = &level[4 * i];
             e[0] = GLubyte(50 * l), e[1] = GLubyte(255 - 50 * l), e[2] = GLubyte((i * 37) & 255), e[3] = 255;
         }
-        G::glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        G::glTexImage2D(GL_TEXTURE_2D, l, GLint(kInternal), n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
     }
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -1244,10 +1244,12 @@ void TextureMipBaseLevel() {
 // lie in tiles of their own before the packed small levels: five quads
 // minify it to levels of detail of about 0.3, 1.7, 2.3, 3.6 and past its
 // last level.
-template <class G, int kSize>
+// In kInternal other than GL_RGBA the levels are kept as that format's
+// halves or floats.
+template <class G, int kSize, GLenum kInternal = GL_RGBA>
 void TextureMipTiled() {
     Black<G>();
-    const GLuint name = TrilinearChain<G, kSize>();
+    const GLuint name = TrilinearChain<G, kSize, kInternal>();
     const float k = 28.8f / kSize;
     TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, k * 1.23f, k * 1.23f);
     TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, k * 3.25f, k * 3.25f);
@@ -5019,14 +5021,17 @@ std::vector<GLubyte> VolumeTexels(int w, int h, int d, int seed) {
 // across the slices past its first 4096 bytes, once with glTexSubImage3D
 // and once with glCopyTexSubImage3D from a shaded quad into two slices.
 // A whole volume given at once.
-template <class G, int kWidth, int kHeight, int kDepth>
+// In kInternal other than GL_RGBA the bytes are kept as that format's
+// halves or floats.
+template <class G, int kWidth, int kHeight, int kDepth, GLenum kInternal = GL_RGBA>
 void VolumeWhole() {
     Black<G>();
     GLuint name = 0;
     G::glGenTextures(1, &name);
     G::glBindTexture(GL_TEXTURE_3D, name);
     const std::vector<GLubyte> texels = VolumeTexels(kWidth, kHeight, kDepth, 0);
-    G::glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, kWidth, kHeight, kDepth, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    G::glTexImage3D(GL_TEXTURE_3D, 0, GLint(kInternal), kWidth, kHeight, kDepth, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                    texels.data());
     DrawVolumeBands<G>(name);
 }
 
@@ -5038,14 +5043,14 @@ struct BoardVolume : BoardKinds {
     static constexpr auto glTexSubImage3D = &GLEntry::glTexSubImage3D;
     static constexpr auto glCopyTexSubImage3D = &GLEntry::glCopyTexSubImage3D;
 };
-template <class G, bool kCopy>
+template <class G, bool kCopy, GLenum kInternal = GL_RGBA>
 void VolumeSubImage() {
     Black<G>();
     GLuint name = 0;
     G::glGenTextures(1, &name);
     G::glBindTexture(GL_TEXTURE_3D, name);
     const std::vector<GLubyte> whole = VolumeTexels(16, 16, 16, 0);
-    G::glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, 16, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
+    G::glTexImage3D(GL_TEXTURE_3D, 0, GLint(kInternal), 16, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
     if (!kCopy) {
         const std::vector<GLubyte> box = VolumeTexels(7, 12, 10, 101);
         G::glTexSubImage3D(GL_TEXTURE_3D, 0, 4, 2, 6, 7, 12, 10, GL_RGBA, GL_UNSIGNED_BYTE, box.data());
@@ -5064,6 +5069,49 @@ void VolumeSubImage() {
         G::glClear(GL_COLOR_BUFFER_BIT);
     }
     DrawVolumeBands<G>(name);
+}
+
+// Four floats a texel on the 1/16 grid in [-2, 6), exact as halves, from
+// a generator seeded by seed.
+std::vector<GLfloat> FloatTexels(std::size_t texels, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> step(0, 127);
+    std::vector<GLfloat> out(texels * 4);
+    for (GLfloat& c : out) c = float(step(gen)) / 16.0f - 2.0f;
+    return out;
+}
+// A volume of kInternal floats read by a GLSL sampler3D whose program maps
+// [-2, 6] onto [0, 1], so that a texel clamped before it reaches the
+// program shows: nearest on the left, linear on the right, each in four
+// bands whose r crosses a quarter of the slices from left to right, so
+// that every slice is read and a slice read from another's place shows.
+template <class G, GLenum kInternal, int kWidth, int kHeight, int kDepth>
+void GlslFloatVolume() {
+    Black<G>();
+    const std::vector<GLfloat> texels =
+        FloatTexels(std::size_t{kWidth} * kHeight * kDepth, unsigned(kInternal) + kWidth * kHeight * kDepth);
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_3D, name);
+    G::glTexImage3D(GL_TEXTURE_3D, 0, GLint(kInternal), kWidth, kHeight, kDepth, 0, GL_RGBA, GL_FLOAT, texels.data());
+    const GLuint p = GlslUse<G>(
+        "varying vec3 str;\n"
+        "void main() { str = gl_MultiTexCoord0.xyz;\n"
+        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler3D volume;\n"
+        "varying vec3 str;\n"
+        "void main() { gl_FragColor = texture3D(volume, str) * 0.125 + 0.25; }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "volume"), 0);
+    for (int k = 0; k < 2; ++k) {
+        const GLint filter = k == 0 ? GL_NEAREST : GL_LINEAR;
+        G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, filter);
+        G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, filter);
+        for (int band = 0; band < 4; ++band)
+            VolumeRect<G>(-1.0f + k, -1.0f + 0.5f * band, float(k), -0.5f + 0.5f * band, band / 4.0f,
+                          (band + 1) / 4.0f);
+    }
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
 }
 
 // Draws the list's indices, 16 or 32 bits wide, from an element buffer or
@@ -5958,8 +6006,9 @@ void ColourArraysOfBytesAndShorts() {
 // ---- Mipmapped cube maps and volumes.
 // A cube map of kSize x kSize faces and its whole chain: each level's red
 // and green its own, blue the face's and a pattern of the texel, so that a
-// level read from another level's or another face's place shows.
-template <class G, int kSize = 64>
+// level read from another level's or another face's place shows. In
+// kInternal other than GL_RGBA the levels are kept as its halves or floats.
+template <class G, int kSize = 64, GLenum kInternal = GL_RGBA>
 GLuint CubeMapChain(GLint minFilter, GLint magFilter) {
     GLuint name = 0;
     G::glGenTextures(1, &name);
@@ -5974,8 +6023,8 @@ GLuint CubeMapChain(GLint minFilter, GLint magFilter) {
                     e[2] = GLubyte(30 * f + 8 * ((i + 2 * j) % 4));
                     e[3] = GLubyte(255 - 12 * f);
                 }
-            G::glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), l, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                            level.data());
+            G::glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), l, GLint(kInternal), n, n, 0, GL_RGBA,
+                            GL_UNSIGNED_BYTE, level.data());
         }
     G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, minFilter);
     G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, magFilter);
@@ -6010,10 +6059,10 @@ void CubeChainQuads() {
         }
     }
 }
-template <class G, GLint kMin, GLint kMag = GL_LINEAR>
+template <class G, GLint kMin, GLint kMag = GL_LINEAR, GLenum kInternal = GL_RGBA>
 void CubeMapMipmaps() {
     Black<G>();
-    const GLuint name = CubeMapChain<G>(kMin, kMag);
+    const GLuint name = CubeMapChain<G, 64, kInternal>(kMin, kMag);
     G::glEnable(GL_TEXTURE_CUBE_MAP);
     CubeChainQuads<G>();
     G::glDisable(GL_TEXTURE_CUBE_MAP);
@@ -6023,7 +6072,7 @@ void CubeMapMipmaps() {
 // halved down to 1): each level's red and green its own, blue the slice's
 // and alpha a pattern of the texel, so that a level or a slice read from
 // another's place shows.
-template <class G, int kWidth, int kHeight, int kDepth>
+template <class G, int kWidth, int kHeight, int kDepth, GLenum kInternal = GL_RGBA>
 GLuint VolumeChain(GLint minFilter, GLint magFilter) {
     GLuint name = 0;
     G::glGenTextures(1, &name);
@@ -6037,7 +6086,7 @@ GLuint VolumeChain(GLint minFilter, GLint magFilter) {
                     e[0] = GLubyte(35 * l + 10), e[1] = GLubyte(250 - 35 * l), e[2] = GLubyte(20 + 200 * k / d);
                     e[3] = GLubyte(255 - 10 * ((i + 2 * j) % 4));
                 }
-        G::glTexImage3D(GL_TEXTURE_3D, l, GL_RGBA, w, h, d, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        G::glTexImage3D(GL_TEXTURE_3D, l, GLint(kInternal), w, h, d, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
         if (w == 1 && h == 1 && d == 1) break;
         w = std::max(w / 2, 1), h = std::max(h / 2, 1), d = std::max(d / 2, 1);
     }
@@ -6048,10 +6097,10 @@ GLuint VolumeChain(GLint minFilter, GLint magFilter) {
 }
 // Four quads at fixed r minifying the volume's s and t to levels of detail
 // of about 0.22, 1.74, 2.24 (for 16 texels across) and past the last level.
-template <class G, int kWidth, int kHeight, int kDepth, GLint kMin, GLint kMag = GL_LINEAR>
+template <class G, int kWidth, int kHeight, int kDepth, GLint kMin, GLint kMag = GL_LINEAR, GLenum kInternal = GL_RGBA>
 void VolumeMipmaps() {
     Black<G>();
-    const GLuint name = VolumeChain<G, kWidth, kHeight, kDepth>(kMin, kMag);
+    const GLuint name = VolumeChain<G, kWidth, kHeight, kDepth, kInternal>(kMin, kMag);
     G::glEnable(GL_TEXTURE_3D);
     const float spans[4] = {2.1f, 6, 8.5f, 60}, r[4] = {0.3f, 0.55f, 0.8f, 0.1f};
     for (int q = 0; q < 4; ++q) {
@@ -7134,6 +7183,15 @@ const SceneCase kScenes[] = {
     {"3D texture mipmaps 16 x 16 x 16, nearest of nearest", R7V_VOLUME_MIP(16, 16, 16, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST), 0, 0, 0, "the nearest level, its nearest texel"},
     {"3D texture mipmaps 32 x 16 x 4, trilinear", R7V_VOLUME_MIP(32, 16, 4, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR), 0, 0, 0, "a chain whose depth reaches 1 before its width"},
     {"3D texture mipmaps 16 x 16 x 32, linear of nearest", R7V_VOLUME_MIP(16, 16, 32, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR), 0, 0, 0, "a volume of 32 slices, in large tiles"},
+#define R7V_CUBE_MIP_OF(internal) &CubeMapMipmaps<MesaKinds, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, internal>, &CubeMapMipmaps<BoardKinds, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, internal>
+#define R7V_VOLUME_MIP_OF(w, h, d, internal) &VolumeMipmaps<MesaKinds, w, h, d, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, internal>, &VolumeMipmaps<BoardKinds, w, h, d, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, internal>
+    {"cube map mipmaps of GL_RGBA16F, trilinear", R7V_CUBE_MIP_OF(GL_RGBA16F_ARB), 0, 0, 0, "each face's levels of halves where the allocation lays them out"},
+    {"cube map mipmaps of GL_RGBA32F, trilinear", R7V_CUBE_MIP_OF(GL_RGBA32F_ARB), 0, 0, 0, "each face's levels of floats where the allocation lays them out, in large tiles"},
+    {"3D texture mipmaps 16 x 16 x 16 of GL_RGBA16F, trilinear", R7V_VOLUME_MIP_OF(16, 16, 16, GL_RGBA16F_ARB), 0, 0, 0, "each level's slices of halves where the allocation lays them out"},
+    {"3D texture mipmaps 32 x 16 x 4 of GL_RGBA16F, trilinear", R7V_VOLUME_MIP_OF(32, 16, 4, GL_RGBA16F_ARB), 0, 0, 0, "a chain of halves whose depth reaches 1 before its width"},
+    {"3D texture mipmaps 16 x 16 x 16 of GL_RGBA32F, trilinear", R7V_VOLUME_MIP_OF(16, 16, 16, GL_RGBA32F_ARB), 0, 0, 0, "each level's slices of floats where the allocation lays them out, in large tiles"},
+#undef R7V_VOLUME_MIP_OF
+#undef R7V_CUBE_MIP_OF
 #undef R7V_VOLUME_MIP
 #undef R7V_CUBE_MIP
     // clang-format on
@@ -7269,6 +7327,27 @@ const SceneCase kScenes[] = {
     {"GLSL GL_INTENSITY32F texture", &GlslFloatTexture<Mesa, GL_INTENSITY32F_ARB, GL_LUMINANCE>, &GlslFloatTexture<Board, GL_INTENSITY32F_ARB, GL_LUMINANCE>, 0, 0, 0, "intensity in all four channels"},
     {"GLSL GL_ALPHA16F texture, border", &GlslFloatTexture<Mesa, GL_ALPHA16F_ARB, GL_ALPHA, GL_CLAMP_TO_BORDER>, &GlslFloatTexture<Board, GL_ALPHA16F_ARB, GL_ALPHA, GL_CLAMP_TO_BORDER>, 0, 0, 0, "the border colour read as an alpha texel: colour zero"},
     {"GLSL GL_LUMINANCE_ALPHA32F texture, border", &GlslFloatTexture<Mesa, GL_LUMINANCE_ALPHA32F_ARB, GL_LUMINANCE_ALPHA, GL_CLAMP_TO_BORDER>, &GlslFloatTexture<Board, GL_LUMINANCE_ALPHA32F_ARB, GL_LUMINANCE_ALPHA, GL_CLAMP_TO_BORDER>, 0, 0, 0, "the border's red as luminance, its alpha"},
+    // Volumes and mipmap chains of 64- and 128-bit texels.
+    {"3D texture of 4 x 4 x 4 as GL_RGBA16F", &VolumeWhole<MesaKinds, 4, 4, 4, GL_RGBA16F_ARB>, &VolumeWhole<BoardKinds, 4, 4, 4, GL_RGBA16F_ARB>, 0, 0, 0, "every slice's texels as halves, nearest"},
+    {"3D texture of 16 x 16 x 16 as GL_RGBA16F", &VolumeWhole<MesaKinds, 16, 16, 16, GL_RGBA16F_ARB>, &VolumeWhole<BoardKinds, 16, 16, 16, GL_RGBA16F_ARB>, 0, 0, 0, "every slice's texels as halves, nearest"},
+    {"3D texture of 16 x 16 x 16 as GL_RGBA32F", &VolumeWhole<MesaKinds, 16, 16, 16, GL_RGBA32F_ARB>, &VolumeWhole<BoardKinds, 16, 16, 16, GL_RGBA32F_ARB>, 0, 0, 0, "every slice's texels as floats, nearest"},
+    {"3D texture of 32 x 32 x 32 as GL_RGBA16F", &VolumeWhole<MesaKinds, 32, 32, 32, GL_RGBA16F_ARB>, &VolumeWhole<BoardKinds, 32, 32, 32, GL_RGBA16F_ARB>, 0, 0, 0, "every slice's texels as halves in large tiles, nearest"},
+    {"3D texture of 32 x 32 x 32 as GL_RGBA32F", &VolumeWhole<MesaKinds, 32, 32, 32, GL_RGBA32F_ARB>, &VolumeWhole<BoardKinds, 32, 32, 32, GL_RGBA32F_ARB>, 0, 0, 0, "every slice's texels as floats in large tiles, nearest"},
+    {"GLSL GL_RGBA16F volume of 4 x 4 x 4", &GlslFloatVolume<MesaKinds, GL_RGBA16F_ARB, 4, 4, 4>, &GlslFloatVolume<BoardKinds, GL_RGBA16F_ARB, 4, 4, 4>, 0, 0, 0, "halves outside [0, 1] read unclamped across the slices, nearest and linear"},
+    {"GLSL GL_RGBA16F volume of 16 x 16 x 8", &GlslFloatVolume<MesaKinds, GL_RGBA16F_ARB, 16, 16, 8>, &GlslFloatVolume<BoardKinds, GL_RGBA16F_ARB, 16, 16, 8>, 0, 0, 0, "halves outside [0, 1] read unclamped across the slices, nearest and linear"},
+    {"GLSL GL_RGBA16F volume of 32 x 16 x 32", &GlslFloatVolume<MesaKinds, GL_RGBA16F_ARB, 32, 16, 32>, &GlslFloatVolume<BoardKinds, GL_RGBA16F_ARB, 32, 16, 32>, 0, 0, 0, "halves outside [0, 1] read unclamped across the slices in large tiles, nearest and linear"},
+    {"GLSL GL_RGBA32F volume of 4 x 4 x 4", &GlslFloatVolume<MesaKinds, GL_RGBA32F_ARB, 4, 4, 4>, &GlslFloatVolume<BoardKinds, GL_RGBA32F_ARB, 4, 4, 4>, 0, 0, 0, "floats outside [0, 1] read unclamped across the slices, nearest and linear"},
+    {"GLSL GL_RGBA32F volume of 16 x 16 x 8", &GlslFloatVolume<MesaKinds, GL_RGBA32F_ARB, 16, 16, 8>, &GlslFloatVolume<BoardKinds, GL_RGBA32F_ARB, 16, 16, 8>, 0, 0, 0, "floats outside [0, 1] read unclamped across the slices, nearest and linear"},
+    {"GLSL GL_RGBA32F volume of 32 x 16 x 32", &GlslFloatVolume<MesaKinds, GL_RGBA32F_ARB, 32, 16, 32>, &GlslFloatVolume<BoardKinds, GL_RGBA32F_ARB, 32, 16, 32>, 0, 0, 0, "floats outside [0, 1] read unclamped across the slices in large tiles, nearest and linear"},
+    {"glTexSubImage3D into a GL_RGBA16F volume", &VolumeSubImage<MesaVolume, false, GL_RGBA16F_ARB>, &VolumeSubImage<BoardVolume, false, GL_RGBA16F_ARB>, 0, 0, 0, "the box's texels as halves in slices 6 to 15, the rest of the volume kept"},
+    {"glCopyTexSubImage3D into a GL_RGBA16F volume", &VolumeSubImage<MesaVolume, true, GL_RGBA16F_ARB>, &VolumeSubImage<BoardVolume, true, GL_RGBA16F_ARB>, 0, 0, 0, "the framebuffer's rectangles as halves in slices 12 and 9, the rest of the volume kept"},
+    {"glCopyTexSubImage3D into a GL_RGBA32F volume", &VolumeSubImage<MesaVolume, true, GL_RGBA32F_ARB>, &VolumeSubImage<BoardVolume, true, GL_RGBA32F_ARB>, 0, 0, 0, "the framebuffer's rectangles as floats in slices 12 and 9, the rest of the volume kept"},
+    {"mipmaps, a 16 x 16 chain as GL_RGBA16F", &TextureMipTiled<Mesa, 16, GL_RGBA16F_ARB>, &TextureMipTiled<Board, 16, GL_RGBA16F_ARB>, 0, 0, 0, "the packed levels of halves, their blends rounding alike"},
+    {"mipmaps, a 16 x 16 chain as GL_RGBA32F", &TextureMipTiled<Mesa, 16, GL_RGBA32F_ARB>, &TextureMipTiled<Board, 16, GL_RGBA32F_ARB>, 0, 0, 0, "the packed levels of floats, their blends rounding alike"},
+    {"mipmaps, a 64 x 64 chain as GL_RGBA16F", &TextureMipTiled<Mesa, 64, GL_RGBA16F_ARB>, &TextureMipTiled<Board, 64, GL_RGBA16F_ARB>, 0, 0, 0, "levels of halves in their tiles, then the packed tail, their blends rounding alike"},
+    {"mipmaps, a 64 x 64 chain as GL_RGBA32F", &TextureMipTiled<Mesa, 64, GL_RGBA32F_ARB>, &TextureMipTiled<Board, 64, GL_RGBA32F_ARB>, 0, 0, 0, "levels of floats in large tiles, then the packed tail in large tiles too, their blends rounding alike"},
+    {"mipmaps, a 256 x 256 chain as GL_RGBA16F", &TextureMipTiled<Mesa, 256, GL_RGBA16F_ARB>, &TextureMipTiled<Board, 256, GL_RGBA16F_ARB>, 0, 0, 0, "levels of halves in large tiles, then the packed tail, their blends rounding alike"},
+    {"mipmaps, a 128 x 128 chain as GL_RGBA32F", &TextureMipTiled<Mesa, 128, GL_RGBA32F_ARB>, &TextureMipTiled<Board, 128, GL_RGBA32F_ARB>, 0, 0, 0, "levels of floats in large tiles, then the packed tail, their blends rounding alike"},
     // One buffer object holding both the vertices and the indices after them.
 #define R7V_ONE_BUFFER_ROW(name, shaders, one) {name, &IndicesAfterVerticesInOneBuffer<Mesa, OneBufferShaders::shaders, one>, &IndicesAfterVerticesInOneBuffer<Board, OneBufferShaders::shaders, one>, 0, 0, 0, "the fan's vertices and indices read from one buffer, coloured by the current colour"}
     R7V_ONE_BUFFER_ROW("GLSL vertex shader alone, indices after the vertices in one buffer", VertexOnly, true),
@@ -7510,7 +7589,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 442);
+    EXPECT_GE(drawn, 467);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

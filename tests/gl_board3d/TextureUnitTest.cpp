@@ -60,6 +60,25 @@ float Red(int i) { return float(40 * i + 10) / 255.0f; }
 float Green(int j) { return float(100 * j + 20) / 255.0f; }
 
 constexpr std::uint32_t kKind2d = 3u << 8;
+// A whole number n below 2048 as a half float.
+std::uint16_t Half(std::uint32_t n) {
+    if (n == 0) return 0;
+    std::uint32_t e = 0;
+    while ((n >> (e + 1)) != 0) ++e;
+    return std::uint16_t((e + 15) << 10 | ((n - (1u << e)) << (10 - e)));
+}
+// Four whole numbers as a texel of halves (8 bytes) or floats (16) at p.
+void PutWideTexel(std::uint8_t* p, std::uint32_t bytes, const std::uint32_t v[4]) {
+    for (int k = 0; k < 4; ++k) {
+        if (bytes == 8) {
+            const std::uint16_t h = Half(v[k]);
+            std::memcpy(p + 2 * k, &h, 2);
+        } else {
+            const float f = float(v[k]);
+            std::memcpy(p + 4 * k, &f, 4);
+        }
+    }
+}
 // 0x7C: the address modes of s and t (bits 22-24, 25-27), the
 // magnification and minification filters (bits 0-2, 3-6).
 constexpr std::uint32_t Filters(std::uint32_t filter, std::uint32_t wrapS, std::uint32_t wrapT) {
@@ -394,6 +413,69 @@ TEST_F(TextureUnit, ATiledChainLiesLevelAfterLevelBeforeItsPackedBlock) {
     }
 }
 
+// Tiled chains of 64 x 64 halves (format 60) and floats (52) under
+// configuration type 0, laid out by the allocation's rule for their element
+// classes. Halves: level 0 in large tiles (over twice the large pitch
+// alignment of 16 wide), 64 x 64 x 8 bytes; level 1 in thin tiles, 32 x 32
+// x 8 bytes from +32768; the packed block from +40960, the 8 x 8 level at
+// texel (16, 0) of its rows. Floats lie in large tiles at every size: 64 x
+// 64 x 16 bytes, then 32 x 32 x 16 from +65536, the packed block (large
+// tiles too) from +81920.
+TEST_F(TextureUnit, TiledChainsOfWideTexelsLieByTheirElementClass) {
+    constexpr std::uint32_t kChain = 0x40000;
+    struct Level {
+        std::uint32_t offset, width, dx;
+        bool large;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t format, bytes;
+        Level levels[4];
+    };
+    const Case cases[] = {
+        {"halves", 60, 8, {{0, 64, 0, true}, {32768, 32, 0, false}, {40960, 16, 0, false}, {40960, 16, 16, false}}},
+        {"floats", 52, 16, {{0, 64, 0, true}, {65536, 32, 0, true}, {81920, 16, 0, true}, {81920, 16, 16, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory_.assign(0x40000, 0);
+        for (std::uint32_t l = 0; l < 4; ++l) {
+            const Level& v = c.levels[l];
+            const tb::Sim2dEngine::Surface rows = tb::Sim2dEngine::Surface::From(
+                kChain + v.offset, c.format << 25 | std::uint32_t(v.large) << 21 | 1u << 16 | v.width, v.width);
+            const std::uint32_t n = 64 >> l;
+            for (std::uint32_t y = 0; y < n; ++y)
+                for (std::uint32_t x = 0; x < n; ++x) {
+                    const std::uint64_t a = tb::Sim2dEngine::PixelAddress(rows, x + v.dx, y, 0);
+                    std::uint8_t* p = At(std::uint32_t(a), c.bytes);
+                    ASSERT_NE(p, nullptr);
+                    const std::uint32_t texel[4] = {l + 1, x, y, 1};
+                    PutWideTexel(p, c.bytes, texel);
+                }
+        }
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, kKind2d, Filters(0, 0, 0) | 1u << 7, c.format << 25 | 1u << 21 | 1u << 16 | 64, 0x60010040, kChain);
+        t.Observe(0x7D, 96u << 19);  // levels 0 to 3
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        ASSERT_EQ(b.texture.levelCount, 4u);
+        for (std::uint32_t l = 0; l < 4; ++l) {
+            SCOPED_TRACE(l);
+            const tb::Sim3dTexture::Image& im = b.texture.levels[l];
+            ASSERT_EQ(im.width, 64u >> l);
+            for (std::uint32_t y = 0; y < im.height; y += 3)
+                for (std::uint32_t x = 0; x < im.width; x += 5) {
+                    float e[4];
+                    std::memcpy(e, im.texels + y * im.pitch + 16 * x, sizeof e);
+                    ASSERT_EQ(e[0], float(l + 1)) << x << " " << y;
+                    ASSERT_EQ(e[1], float(x)) << x << " " << y;
+                    ASSERT_EQ(e[2], float(y)) << x << " " << y;
+                }
+        }
+    }
+}
+
 // Mipmapped cube maps and volumes in tiles, level after level as the
 // allocation lays them out (32-bit texels, configuration type 0). A 32 x 32
 // cube map: level 0's faces 4096 bytes apart (thin tiles, the height
@@ -657,6 +739,66 @@ TEST_F(TextureUnit, AVolumeInLargeTilesLiesSliceAfterSlice) {
                 ASSERT_NEAR(out[1], float(x) / 255.0f, 1e-6);
                 ASSERT_NEAR(out[2], float(y) / 255.0f, 1e-6);
             }
+}
+
+// Volumes of half-float (format 60, 64-bit) and float (52, 128-bit) texels
+// under configuration type 0, written slice by slice through the 2D
+// engine's target views and read back by the unit. A thin volume of 16 x 16
+// x 8 halves has the small surfaces' pitch of 32, twice the 64-bit tile
+// pitch: its target slices name the pitch's bit 5 (set) in address bit 6,
+// and their rows of tiles pair up as the volume's (K = 1). A volume of 16
+// slices is not small: its pitch is the width aligned to the tile pitch
+// (16), in large tiles whose slices follow one another (2048 bytes a slice
+// of halves, 4096 of floats).
+TEST_F(TextureUnit, VolumesOfWideTexelsReadBackWhereTheEngineWroteThem) {
+    struct Case {
+        const char* name;
+        std::uint32_t format, bytes, depth;
+        bool large;
+        std::uint32_t sliceBytes;  // a large slice's offset step
+    };
+    const Case cases[] = {
+        {"halves, 16 x 16 x 8, thin tiles", 60, 8, 8, false, 0},
+        {"halves, 16 x 16 x 16, large tiles", 60, 8, 16, true, 2048},
+        {"floats, 16 x 16 x 16, large tiles", 52, 16, 16, true, 4096},
+    };
+    constexpr std::uint32_t kVolume = 0x40000, kSide = 16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory_.assign(0x40000, 0);
+        const std::uint32_t large = c.large ? 1u : 0u;
+        const std::uint32_t word1 = c.format << 25 | large << 21 | 2u << 19 | 1u << 16 | kSide;
+        for (std::uint32_t z = 0; z < c.depth; ++z) {
+            const std::uint32_t address =
+                c.large ? kVolume + z * c.sliceBytes + (z << 2) : kVolume + (z << 2) + (1u << 6);
+            const tb::Sim2dEngine::Surface target = tb::Sim2dEngine::Surface::Target(
+                address, c.format << 25 | 1u << 22 | large << 21 | 1u << 16 | (c.large ? kSide : c.depth));
+            for (std::uint32_t y = 0; y < kSide; ++y)
+                for (std::uint32_t x = 0; x < kSide; ++x) {
+                    const std::uint64_t a = tb::Sim2dEngine::PixelAddress(target, x, y, 0);
+                    std::uint8_t* p = At(std::uint32_t(a), c.bytes);
+                    ASSERT_NE(p, nullptr) << z << " " << x << " " << y;
+                    const std::uint32_t v[4] = {z + 1, x, y, 1};
+                    PutWideTexel(p, c.bytes, v);
+                }
+        }
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, kKind2d, Filters(0, 1, 1) | 1u << 28, word1, c.depth << 16 | kSide, kVolume);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        ASSERT_EQ(b.kind, 2u);
+        for (std::uint32_t z = 0; z < c.depth; ++z)
+            for (std::uint32_t y = 0; y < kSide; ++y)
+                for (std::uint32_t x = 0; x < kSide; ++x) {
+                    float out[4];
+                    ASSERT_TRUE(tb::Sim3dTexture::Sample3d(b.texture.levels[0], b.texture.sampler, (x + 0.5f) / kSide,
+                                                           (y + 0.5f) / kSide, (z + 0.5f) / float(c.depth), out));
+                    ASSERT_EQ(out[0], float(z + 1)) << z << " " << x << " " << y;
+                    ASSERT_EQ(out[1], float(x)) << z << " " << x << " " << y;
+                    ASSERT_EQ(out[2], float(y)) << z << " " << x << " " << y;
+                }
+    }
 }
 
 // What the board cannot sample refuses the pass, with the register named.
