@@ -450,6 +450,25 @@ void RsPipeline::FillPassSamplers(VertexPassRecord* r, const ProgramStatePart& r
         WriteLinkUnit(s, &r->aA[j].oPart);
         units = j + 1 > units ? j + 1 : units;
     }
+    // A sampler whose coordinates an earlier program computed (coordinate
+    // mode 1, source 4 + j) takes them from the auxiliary unit its source
+    // names, which reads them from the output buffer. An auxiliary part
+    // that comes into use is sent whole: while out of use the emitter left
+    // its register at the value of no work.
+    MUINT32 aux = 0;
+    for (MUINT32 k = 0; k < rec.uiUnitCount && k < ProgramStatePart::kUnits; ++k) {
+        const UnitSlot& s = rec.aUnits[k];
+        const MUINT32 j = s.uiIndex;
+        if (s.uiCoordinateSource != 4 + j || j >= n) continue;
+        HwStateGroup3& b = r->aB[j].oPart;
+        WriteCoordinateUnit(s, &b);
+        if (j >= g.uiAuxUnitCount) {
+            b.uiDirty |= b.uiInUse;
+            b.uiChanged |= b.uiInUse;
+        }
+        aux = j + 1 > aux ? j + 1 : aux;
+    }
+    g.uiAuxUnitCount = aux;
     if (g.uiTextureCount != n || g.uiUnitCount != units) {
         g.uiTextureCount = n;
         g.uiUnitCount = units;

@@ -411,6 +411,14 @@ void WriteSamplerUnit(const SamplerSlot& roSlot, HwStateGroup2* poUnit);
 // (bits 0-3) and the register format (bits 25-31). Raised and in use as
 // WriteSamplerUnit raises its blocks.
 void WriteLinkUnit(const UnitSlot& roSlot, HwStateGroup2* poUnit);
+// A unit slot that gives a sampler the coordinates an earlier program of
+// the set computed (coordinate source 4 + sampler, the sampler's coordinate
+// mode 1) into the auxiliary part of the sampler's unit: 0x74 + unit the
+// coordinate count (bits 21-22) and the set's link-slot byte (bits 24-31),
+// bits 0-4 clear; 0x78 the output buffer; 0x79 the four link bytes in
+// WriteLinkUnit's order. The sampler's source names the auxiliary unit
+// (register 0x70 + source). Raised and in use by block as WriteLinkUnit's.
+void WriteCoordinateUnit(const UnitSlot& roSlot, HwStateGroup3* poUnit);
 
 // 3-bit channel source code of a register format and mode.
 MUINT32 SelectChannelSource(MUINT32 uiFormat, MUINT32 uiMode);

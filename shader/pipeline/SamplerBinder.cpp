@@ -250,9 +250,10 @@ namespace {
 
 // A unit's field written only when it changes, which marks its block dirty
 // and changed; every field written marks its block in use.
+template <class Part>
 class UnitFields {
 public:
-    explicit UnitFields(HwStateGroup2* u) : m_poUnit(u) {}
+    explicit UnitFields(Part* u) : m_poUnit(u) {}
     void operator()(MUINT32& field, MUINT32 value, MUINT32 block) const {
         if (field != value) {
             field = value;
@@ -273,13 +274,13 @@ private:
         m_poUnit->uiDirty |= 1u << block;
         m_poUnit->uiChanged |= 1u << block;
     }
-    HwStateGroup2* m_poUnit;
+    Part* m_poUnit;
 };
 
 }  // namespace
 
 void WriteSamplerUnit(const SamplerSlot& s, HwStateGroup2* u) {
-    const UnitFields set(u);
+    const UnitFields<HwStateGroup2> set(u);
     set(u->uiUnitReg,
         (s.uiCoordinateSource & 7) | (s.uiCoordinateMode & 1) << 3 | (s.uiStateBit & 1) << 4 |
             (s.uiTextureKind & 15) << 8 | (s.uiAttributeField & 3) << 12 | (s.uiKernelShape & 3) << 14 |
@@ -309,7 +310,7 @@ void WriteSamplerUnit(const SamplerSlot& s, HwStateGroup2* u) {
 }
 
 void WriteLinkUnit(const UnitSlot& s, HwStateGroup2* u) {
-    const UnitFields set(u);
+    const UnitFields<HwStateGroup2> set(u);
     set(u->uiUnitReg, (s.uiCoordinateSource & 7) | (s.uiCoordinateCount & 3) << 21 | (s.uiLinkSlotByte & 0xFF) << 24,
         0);
     set(u->oTexture, s.oAddress, 1);
@@ -318,4 +319,21 @@ void WriteLinkUnit(const UnitSlot& s, HwStateGroup2* u) {
             static_cast<MUINT32>(s.aucLink[2]) << 16 | static_cast<MUINT32>(s.aucLink[3]) << 24,
         1);
     set(u->uiReg7A, (s.uiFormatBits & 15) | (s.uiRegisterFormat & 0x7F) << 25, 1);
+}
+
+void WriteCoordinateUnit(const UnitSlot& s, HwStateGroup3* u) {
+    using namespace AuxUnitBlocks;
+    const UnitFields<HwStateGroup3> set(u);
+    // Bits 0-1 stay clear, for the emitter writes the unit's buffer
+    // address (0x78) only for such a word; and so do bits 2-4, the
+    // auxiliary work after which the emitter takes the first texture unit
+    // over in the passes that sample nothing, which would take the state
+    // the render core's fills read with it (register 0x88's sources and
+    // the first unit) behind the parts' backs.
+    set(u->uiUnitReg, (s.uiCoordinateCount & 3) << 21 | (s.uiLinkSlotByte & 0xFF) << 24, kUnitReg);
+    set(u->oSurface, s.oAddress, kSurface);
+    set(u->uiReg79,
+        static_cast<MUINT32>(s.aucLink[0]) | static_cast<MUINT32>(s.aucLink[1]) << 8 |
+            static_cast<MUINT32>(s.aucLink[2]) << 16 | static_cast<MUINT32>(s.aucLink[3]) << 24,
+        kSurface);
 }

@@ -335,14 +335,15 @@ public:
         textureUnits_.Observe(reg, value);
         if (reg == 0x28) streamWords_ = 0, interpolators_.clear();
         // The unit 0x78-0x7A load: the one 0xF0 bits 13-14 select, or with
-        // its bit 15 (no switch) set the one whose 0x70 + u came last.
-        if (reg >= 0x70 && reg <= 0x73) {
+        // its bit 31 (no switch) set the one whose 0x70 + u (or auxiliary
+        // 0x74 + u) came last, as the texture units take it.
+        if (reg >= 0x70 && reg <= 0x77) {
             linkUnits_[reg - 0x70].control = value;
             linkUnits_[reg - 0x70].controlSet = true;
             if (noSwitch_) unitSelect_ = reg - 0x70;
         }
         if (reg == 0xF0) {
-            noSwitch_ = (value >> 15) & 1;
+            noSwitch_ = (value >> 31) & 1;
             if (!noSwitch_) unitSelect_ = (value >> 13) & 3;
         }
         if (reg == 0x78) linkUnits_[unitSelect_].address = value, linkUnits_[unitSelect_].addressSet = true;
@@ -872,7 +873,7 @@ private:
     Sim3dFetch pendingFetch_;
     bool fetchesOver_ = false;
     Sim3dUnitConstants unitConstants_;
-    Sim3dLinkUnit linkUnits_[4];
+    Sim3dLinkUnit linkUnits_[8];  // 0x70-0x73, and the auxiliary units 0x74-0x77
     // The fragments an earlier pixel pass of a set killed, by link entry.
     std::vector<std::uint8_t> killedEntries_;
     bool unwrittenStore_ = false;  // a vertex pass was refused since the last pixel pass

@@ -108,7 +108,7 @@ namespace tb {
 // coordinate count in bits 21-22 (1: the two halves of one link, 3: those
 // of two), the set's link-slot count in bits 24-30 (0: no program of the
 // set produces the values); with unit u selected (0xF0 bits 13-14, or,
-// with 0xF0 bit 15 set, the last of 0x70-0x73 written), 0x78 the
+// with 0xF0 bit 31 set, the last of 0x70-0x77 written), 0x78 the
 // buffer's address and 0x79 its four link bytes, read in the order bits
 // 24-31, 0-7, 8-15, 16-23. Link half h of vertex v lies at address +
 // 16 x (v - first) x count + 8 h, first the lowest vertex of the packet,
@@ -120,11 +120,22 @@ namespace tb {
 // half read fills lane k mod 2 (channels 2 (k mod 2) and the one after)
 // of general register 4u + 2 (k / 2), a pixel register holding four
 // channels.
+// The auxiliary units 4 to 7 (0x74 to 0x77, their 0x78 and 0x79 loaded as
+// a unit's) give the pixel pass's texture units the coordinates an earlier
+// program computed: a texture unit of coordinate mode 1 and source n
+// (0x70 + n bit 3 and bits 0-2) samples at the halves auxiliary unit n
+// reads at the fragment's link entry, its word 0x70 + n bits 0-4 clear
+// and the count and link-slot fields as above (0x00000100, the word of an
+// auxiliary unit at rest, gives none). The halves fill the sample's
+// pair of registers as a link unit's fill them: s and t are the first
+// half (lane 0 of the first register), r and q the third (lane 0 of the
+// second); the second and fourth are the lanes 1 beside them.
 struct Sim3dLinkUnit {
     static constexpr std::uint32_t kSource = 3;
     std::uint32_t control = 0, address = 0, links = 0;
     bool controlSet = false, addressSet = false, linksSet = false;
     bool Reads() const { return controlSet && (control & 7) == kSource; }
+    bool GivesCoordinates() const { return controlSet && (control & 0x1F) == 0 && ((control >> 8) & 15) == 0; }
     std::uint32_t Count() const { return (control >> 24) & 0x7F; }
     std::uint32_t Halves() const { return ((control >> 21) & 3) + 1; }
     std::uint32_t Half(unsigned k) const { return (links >> (8 * ((k + 3) % 4))) & 0xFF; }
@@ -356,6 +367,7 @@ public:
             std::uint32_t unit = 0;
             std::size_t input = 0;
             Sim3dTextureUnits::Bound bound;
+            const Sim3dLinkUnit* coordinates = nullptr;  // the auxiliary unit of computed coordinates
         };
         std::vector<Sampling> sampling;
         // Bit k: descriptor k is a unit's coordinates. Another descriptor
@@ -370,6 +382,59 @@ public:
             if (!textures->Bind(u, memConfig, memory, &sa.bound, &sub)) {
                 *why = sub;
                 return false;
+            }
+            // Computed coordinates (mode 1): the auxiliary unit the source
+            // names reads them at the fragment's link entry, where an
+            // earlier pass of the set wrote them.
+            if (sa.bound.computed) {
+                const std::uint32_t n = sa.bound.source;
+                const Sim3dLinkUnit* l = linkUnits != nullptr ? &linkUnits[n] : nullptr;
+                if (l == nullptr || !l->GivesCoordinates()) {
+                    std::snprintf(b, sizeof b,
+                                  "texture unit %u takes computed coordinates from unit %u, whose word 0x%02X "
+                                  "(0x%08X) does not read them",
+                                  u, n, 0x70 + n, l != nullptr ? l->control : 0);
+                    *why = b;
+                    return false;
+                }
+                if (std::string r = l->Refusal(n); !r.empty()) {
+                    *why = "texture unit " + std::to_string(u) + ": " + r;
+                    return false;
+                }
+                // Address 0 is the driver's surface of none, and a set of
+                // no slots has no program that computed them.
+                if (l->Count() == 0 || l->address == 0) {
+                    std::snprintf(b, sizeof b,
+                                  "texture unit %u takes computed coordinates from unit %u, which names %s", u, n,
+                                  l->Count() == 0 ? "a set of no link slots" : "no link buffer in register 0x78");
+                    *why = b;
+                    return false;
+                }
+                // s and t are the first half, r and q the third: a sample
+                // that reads r or q needs the third.
+                const bool needsR = sa.bound.kind != 0 || sa.bound.texture.sampler.compare;
+                if ((needsR || sa.bound.projected) && l->Halves() < 3) {
+                    std::snprintf(b, sizeof b,
+                                  "texture unit %u reads %s, but unit %u reads %u link half%s (s and t alone)", u,
+                                  sa.bound.projected ? "q" : "r", n, l->Halves(), l->Halves() == 1 ? "" : "s");
+                    *why = b;
+                    return false;
+                }
+                // The level of detail comes from the coordinates' differences
+                // across the fragment's quad, which the earlier pass wrote for
+                // the fragments it shaded alone.
+                if (sa.bound.texture.levelCount > 1 ||
+                    sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest) {
+                    std::snprintf(b, sizeof b,
+                                  "texture unit %u: a mipmapped sample at computed coordinates, whose level of "
+                                  "detail the board does not take",
+                                  u);
+                    *why = b;
+                    return false;
+                }
+                sa.coordinates = l;
+                sampling.push_back(std::move(sa));
+                continue;
             }
             // Interpolated coordinates (mode 0): unit u serves the
             // program's sample u, whose coordinates the set-up lists u-th,
@@ -410,8 +475,9 @@ public:
         // fragments all take its vertex's coordinates).
         std::uint32_t derivativeMask = 0;
         for (const Sampling& sa : sampling)
-            if (sa.bound.texture.levelCount > 1 ||
-                sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest)
+            if (sa.coordinates == nullptr &&
+                (sa.bound.texture.levelCount > 1 ||
+                 sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest))
                 derivativeMask |= 1u << sa.input;
         // GL draws a point only when its vertex lies in the view volume: the
         // viewport of the set-up's constant block (register 0x6C: words 0
@@ -635,7 +701,11 @@ public:
             }
             linked.push_back(u);
         }
-        if ((handsOn || !linked.empty()) && (bx1 <= bx0 || by1 <= by0)) {
+        // The pass reads what an earlier one handed on: in link units, or
+        // in the auxiliary units of computed coordinates.
+        const bool reads = !linked.empty() || std::any_of(sampling.begin(), sampling.end(),
+                                                          [](const Sampling& sa) { return sa.coordinates != nullptr; });
+        if ((handsOn || reads) && (bx1 <= bx0 || by1 <= by0)) {
             *why = "a pass that hands on or reads link values under draw bounds (0xF5, 0xF6) of no extent";
             return false;
         }
@@ -646,15 +716,15 @@ public:
         // the sub-programs of one program.
         std::vector<std::uint8_t> noKills;
         std::vector<std::uint8_t>& killedAt = killedEntries != nullptr ? *killedEntries : noKills;
-        if (handsOn && linked.empty()) killedAt.clear();
-        if (handsOn || !linked.empty())
+        if (handsOn && !reads) killedAt.clear();
+        if (handsOn || reads)
             killedAt.resize(std::size_t(std::max(bx1 - bx0, 0)) * std::size_t(std::max(by1 - by0, 0)), 0);
         // The link entries the pass's fragments reached: an entry holds the
         // values of one fragment from one pass to the next, so two
         // fragments of one pass at the same pixel (primitives of the draw
         // that overlap) would hand each other's values on. The board cannot
         // keep both, and refuses the pass.
-        std::vector<std::uint8_t> reached(handsOn || !linked.empty() ? killedAt.size() : 0, 0);
+        std::vector<std::uint8_t> reached(handsOn || reads ? killedAt.size() : 0, 0);
         // The link values the pass writes, in the fragments' order once
         // every fragment is shaded.
         struct LinkWrite {
@@ -832,6 +902,39 @@ public:
                 const float* c = f.in[sa.input];
                 const float* dx = f.ddx[sa.input];
                 const float* dy = f.ddy[sa.input];
+                // Computed coordinates: the first and third halves the
+                // auxiliary unit reads at the fragment's entry (r and q 0
+                // and 1 when it reads fewer), constant across the quad for
+                // the board (their samples take no level of detail).
+                float computed[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+                static constexpr float kNone[4] = {};
+                if (sa.coordinates != nullptr) {
+                    const Sim3dLinkUnit& l = *sa.coordinates;
+                    std::uint64_t e = 0;
+                    if (!entry(f.x, kRows - 1 - f.y, &e)) {
+                        *error = "texture unit " + std::to_string(sa.unit) + ": the fragment at (" +
+                                 std::to_string(f.x) + ", " + std::to_string(kRows - 1 - f.y) +
+                                 ") lies outside the draw bounds, which have no link entry for its coordinates";
+                        return false;
+                    }
+                    for (unsigned k = 0; k < l.Halves() && k < 3; k += 2) {
+                        const std::uint64_t at = std::uint64_t{l.address} + 16ull * e * l.Count() + 8ull * l.Half(k);
+                        const std::uint8_t* p =
+                            at + 8 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 8) : nullptr;
+                        if (p == nullptr) {
+                            char m[140];
+                            std::snprintf(m, sizeof m,
+                                          "texture unit %u: link half %u of entry %llu at 0x%08llX lies outside "
+                                          "board memory",
+                                          sa.unit, l.Half(k), static_cast<unsigned long long>(e),
+                                          static_cast<unsigned long long>(at));
+                            *error = m;
+                            return false;
+                        }
+                        std::memcpy(computed + k, p, 8);
+                    }
+                    c = computed, dx = kNone, dy = kNone;
+                }
                 float s = c[0], t = c[1], r = c[2];
                 float dsdx = dx[0], dtdx = dx[1], dsdy = dy[0], dtdy = dy[1], drdx = dx[2], drdy = dy[2];
                 if (sa.bound.projected) {
@@ -908,7 +1011,7 @@ public:
             const std::int32_t row = kRows - 1 - f.y;
             if (!stopped.empty() || f.x < x0 || f.x >= x1 || row < y0 || row >= y1) return;
             std::uint64_t at = 0;
-            const bool inSet = (handsOn || !linked.empty()) && entry(f.x, row, &at) && at < killedAt.size();
+            const bool inSet = (handsOn || reads) && entry(f.x, row, &at) && at < killedAt.size();
             if (inSet && reached[at] != 0) {
                 stopped = "two fragments of the pass at (" + std::to_string(f.x) + ", " + std::to_string(row) +
                           ") share one link entry: primitives of one draw packet that overlap, under sub-programs "

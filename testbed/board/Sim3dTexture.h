@@ -405,8 +405,10 @@ private:
 // last. A unit's registers:
 //   - 0x70 + u: bits 0-2 the coordinate source, bit 3 the coordinate mode
 //     (0: the interpolated input at place u + `source` of the program's
-//     input table, the coordinates of the program's sample u; 1: a value
-//     an earlier program of the set computed), bits 8-11
+//     input table, the coordinates of the program's sample u; 1: values
+//     an earlier program of the set computed, which the auxiliary unit
+//     of register 0x70 + `source` (4 to 7: 0x74 to 0x77) reads from the
+//     set's link buffer, Sim3dLinkUnit), bits 8-11
 //     the texture kind (0: the unit samples nothing; 1, and 3 for an
 //     RGB-like texture: a two-dimensional sample at the coordinates as they
 //     are; 5, and 7 for an RGB-like texture: a projected two-dimensional
@@ -496,6 +498,7 @@ public:
         std::vector<std::uint8_t> texels;
         Sim3dTexture::Texture texture;
         std::uint32_t source = 0;
+        bool computed = false;   // coordinate mode 1: the auxiliary unit `source` gives the coordinates
         bool projected = false;  // s and t are divided by q
         // 0 a plain image, 1 a cube map (faces[l] level l's faces), 2 a volume
         // (texture.levels[l] each level's slices)
@@ -524,8 +527,10 @@ public:
             return refuse("a texture kind the board does not sample", 0x70 + u, t.control);
         if (compared != (t.Kind() == 2 || t.Kind() == 6) && t.Kind() != 3 && t.Kind() != 7)
             return refuse("a comparison bit and a texture kind that do not go together", 0x70 + u, t.control);
-        if ((t.control & 8) != 0)
-            return refuse("coordinates computed by an earlier program are not modelled", 0x70 + u, t.control);
+        // Computed coordinates come from an auxiliary unit: a source of 4
+        // to 7 (0x74 to 0x77).
+        if ((t.control & 8) != 0 && (t.control & 7) < 4)
+            return refuse("computed coordinates whose source names no auxiliary unit", 0x70 + u, t.control);
         if ((t.control & 0xFFE0F0F0u) != 0) return refuse("control bits the board does not model", 0x70 + u, t.control);
         // Bits 16-19 name the coordinate components the program declared
         // for the sample (x to w). A two-dimensional sample reads s and t: a
@@ -676,6 +681,7 @@ public:
         const auto packed = [chain](std::uint32_t lw, std::uint32_t lh) { return chain && lw <= 16 && lh <= 16; };
         Bound bound;
         bound.source = t.control & 7;
+        bound.computed = (t.control & 8) != 0;
         bound.projected = t.Projected();
         bound.kind = kind;
         std::uint32_t sizes[Sim3dTexture::kMaxLevels][3] = {};

@@ -3751,6 +3751,80 @@ void GlslSamplerCubeOfIncompleteTextures() {
     GlslEnd<G>(p);
     G::glDeleteTextures(2, names);
 }
+// Samples whose coordinates the pixel program computes before it samples:
+// textureCube at a constant direction (GLSL 1.10 leaves a direction of no
+// length undefined: this one has a major axis), at directions a uniform
+// gives, one quad toward each face and its texels, scaled so that the
+// face's s and t are divided by the major axis, and at a constant
+// direction into an incomplete cube map, which reads (0, 0, 0, 1).
+template <class G>
+void GlslSamplerCubeAtComputedDirections() {
+    Black<G>();
+    const GLuint name = CubeMap2x2<G>();
+    GLuint incomplete = 0;
+    G::glGenTextures(1, &incomplete);
+    const GLuint constant = GlslUse<G>("void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+                                       "uniform samplerCube cube;\n"
+                                       "void main() { gl_FragColor = textureCube(cube, vec3(1.0, 0.5, -0.25)); }\n");
+    G::glUniform1i(G::glGetUniformLocation(constant, "cube"), 0);
+    TexturedRect<G>(-0.9f, 0.6f, -0.4f, 0.9f, 0, 0, 1, 1);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, incomplete);
+    const GLubyte texel[4] = {200, 100, 50, 25};
+    G::glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    TexturedRect<G>(-0.3f, 0.6f, 0.2f, 0.9f, 0, 0, 1, 1);
+    GlslEnd<G>(constant);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    const GLuint turned = GlslUse<G>(
+        "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform samplerCube cube;\n"
+        "uniform vec4 towards;\n"
+        "void main() { gl_FragColor = textureCube(cube, towards.xyz * towards.w + vec3(0.0, 0.0, 0.0625)); }\n");
+    G::glUniform1i(G::glGetUniformLocation(turned, "cube"), 0);
+    const GLint towards = G::glGetUniformLocation(turned, "towards");
+    // Each face's major axis with its s and t off the middle, four ways.
+    for (int f = 0; f < 6; ++f)
+        for (int k = 0; k < 4; ++k) {
+            float d[3] = {0, 0, 0};
+            d[f / 2] = f & 1 ? -1.0f : 1.0f;
+            d[(f / 2 + 1) % 3] = k & 1 ? 0.5f : -0.375f;
+            d[(f / 2 + 2) % 3] = k & 2 ? 0.625f : -0.25f;
+            G::glUniform4f(towards, d[0], d[1], d[2], 0.5f + 0.5f * float(k));
+            const float x0 = -0.9f + 0.3f * float(f), y0 = -0.9f + 0.35f * float(k);
+            TexturedRect<G>(x0, y0, x0 + 0.25f, y0 + 0.3f, 0, 0, 1, 1);
+        }
+    GlslEnd<G>(turned);
+    G::glDeleteTextures(1, &incomplete);
+    G::glDeleteTextures(1, &name);
+}
+// A sampler2D read at coordinates each fragment computes from a varying:
+// scaled and moved, so that the image repeats over the quad, and
+// swizzled, so that s and t change places.
+template <class G>
+void GlslSampler2dAtComputedCoordinates() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    GLubyte texels[4 * 4 * 4];
+    for (int i = 0; i < 16; ++i) {
+        texels[4 * i + 0] = GLubyte(15 * i + 10), texels[4 * i + 1] = GLubyte(250 - 13 * i);
+        texels[4 * i + 2] = GLubyte(i & 5 ? 220 : 40), texels[4 * i + 3] = GLubyte(255 - 7 * i);
+    }
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        "uniform sampler2D image;\n"
+        "varying vec2 st;\n"
+        "void main() { gl_FragColor = texture2D(image, st.ts * vec2(2.0, 3.0) - vec2(0.3, 0.1)); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "image"), 0);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
 // Swizzles of texture samples that move components between the sample's
 // halves (x, y and z, w), one quad each, of a texture of four distinct
 // components and of one without an image (read as (0, 0, 0, 1)): a
@@ -6957,6 +7031,8 @@ const SceneCase kScenes[] = {
     {"lines at random sub-pixel ends, seed 3", &LinesAtRandomSubPixelEnds<MesaRaster, 3>, &LinesAtRandomSubPixelEnds<BoardRaster, 3>, 0, 0, 0, "each line's pixels by the diamond-exit rule, the pixels of its ends too"},
     R7V_KINDS_ROW("GLSL sampler2D of incomplete textures", GlslSampler2dOfIncompleteTextures, 0, 0, 0, "an incomplete texture, and one without an image, sample as (0, 0, 0, 1)"),
     R7V_KINDS_ROW("GLSL samplerCube of incomplete textures", GlslSamplerCubeOfIncompleteTextures, 0, 0, 0, "a cube map missing faces, and one of faces of two sizes, sample as (0, 0, 0, 1)"),
+    R7V_KINDS_ROW("GLSL samplerCube at computed directions", GlslSamplerCubeAtComputedDirections, 0, 0, 0, "a constant direction and ones a uniform gives, which a sub-program before the sample computes; nearest texels are exact"),
+    R7V_KINDS_ROW("GLSL sampler2D at computed coordinates", GlslSampler2dAtComputedCoordinates, 0, 0, 0, "each fragment's coordinates computed from its varying before the sample; nearest texels are exact"),
     // Quads, quad strips, polygons, strips and fans drawn as lines and points, front and back modes apart.
     {"quads, quad strip, polygon as lines", &PolygonModesOnShapes<MesaRaster, GL_LINE, GL_LINE, GL_QUADS>, &PolygonModesOnShapes<BoardRaster, GL_LINE, GL_LINE, GL_QUADS>, 2, 2, 0, "no diagonal drawn; one pixel where a quad strip's edges meet at a vertex keeps another edge's colour: OSMesa leaves the last pixel of a segment off the diamond-exit rule there, as GL 2.0 3.4.1 allows"},
     {"quads, quad strip, polygon as points", &PolygonModesOnShapes<MesaRaster, GL_POINT, GL_POINT, GL_QUADS>, &PolygonModesOnShapes<BoardRaster, GL_POINT, GL_POINT, GL_QUADS>, 0, 0, 0, "each vertex once, in its own colour"},
@@ -7589,7 +7665,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 467);
+    EXPECT_GE(drawn, 469);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -485,6 +485,78 @@ TEST_F(PixelPass, AnInputBesideAUnitsCoordinatesAtOnePlaceStaysTheProgramsOwn) {
     EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), (std::vector<int>{255, 0, 153, 204}));
 }
 
+// A texture unit of computed coordinates (mode 1, source 4) samples where
+// auxiliary unit 4 names them: at the fragment's link entry of the set's
+// buffer (row x the bounds' width + column, one slot each here), s and t
+// its first half. The second half holds other coordinates: a unit that
+// read it, or another entry, shows the other texel of the 2 x 2 image.
+// An auxiliary unit at rest, one of no buffer and one whose halves give
+// no r for a cube map refuse the pass with their reasons.
+TEST_F(PixelPass, ATextureUnitOfComputedCoordinatesSamplesAtTheFragmentsLinkEntry) {
+    constexpr std::uint32_t kImage = kBase + 0x2800, kLinks = kBase + 0x3000;
+    memory_.resize(kLinks - kBase + 16 * kSide * kSide, 0);
+    // Format 100, rows 8 texels apart: red at (0, 0), green at (1, 1).
+    const std::uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255};
+    std::memcpy(At(kImage, 4), red, 4), std::memcpy(At(kImage + 32 + 4, 4), green, 4);
+    for (std::uint32_t row = 0; row < kSide; ++row)
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+            const float near = x < 16 ? 0.25f : 0.75f, far = 1.0f - near;
+            const float halves[4] = {near, near, far, far};
+            std::memcpy(At(kLinks + 16 * (row * kSide + x), 16), halves, 16);
+        }
+    const auto units = [&](std::uint32_t kind) {
+        tb::Sim3dTextureUnits t;
+        t.Observe(0xF0, 0);
+        t.Observe(0x70, kind << 8 | 8u | 4u);
+        t.Observe(0x78, kImage);
+        t.Observe(0x79, 100u << 25 | (kind == 3 ? 0u : 1u << 19) | 2);
+        t.Observe(0x7A, 0x00010002);
+        t.Observe(0x7C, 1u << 22 | 1u << 25);
+        t.Observe(0x7D, 0x1FFu << 19);
+        t.Observe(0x87, 0);
+        return t;
+    };
+    // Unit 4: two halves (count field 1) of a set of one slot, halves 0
+    // and 1 in the order bits 24-31, 0-7.
+    const auto link = [](std::uint32_t control, std::uint32_t address) {
+        std::vector<tb::Sim3dLinkUnit> l(8);
+        l[4].control = control, l[4].address = address, l[4].links = 1;
+        l[4].controlSet = l[4].addressSet = l[4].linksSet = true;
+        return l;
+    };
+    Vertex(0, 4, 4, 0.5f, 1, kRed), Vertex(1, 4, 20, 0.5f, 1, kRed), Vertex(2, 20, 20, 0.5f, 1, kRed);
+    const std::vector<tb::Sim3dPixelPass::Element> elements = {{kColour, 0x100, 16}, {kPosition, 0x100, 16}};
+    const std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false, 0x688}, {1, 0, false, 0x688}};
+    const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
+    words_ = {MoveIntoColourHalf(0, 0), MoveIntoColourHalf(2, 1)};
+    const auto run = [&](const tb::Sim3dTextureUnits& t, const std::vector<tb::Sim3dLinkUnit>& l, std::string* why) {
+        std::uint64_t n = 0;
+        return tb::Sim3dPixelPass::Run(
+            st_, {Triangle()}, 0, 2, elements, inputs, words_, wordsim::BoardPixelUnit(),
+            [](std::uint32_t, std::uint32_t*) { return false; }, at, 0, why, &n, &t, {}, nullptr, nullptr, l.data());
+    };
+    std::string why;
+    ASSERT_TRUE(run(units(3), link(1u << 21 | 1u << 24, kLinks), &why)) << why;
+    const std::uint8_t *left = Pixel(5, 18), *right = Pixel(18, 19);
+    EXPECT_EQ((std::vector<int>{left[2], left[1], left[0], left[3]}), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ((std::vector<int>{right[2], right[1], right[0], right[3]}), (std::vector<int>{0, 255, 0, 255}));
+    const struct {
+        const char* name;
+        std::uint32_t kind, control, address;
+        const char* reason;
+    } refused[] = {
+        {"an auxiliary unit at rest", 3, 0x100, kLinks, "does not read them"},
+        {"no buffer", 3, 1u << 21 | 1u << 24, 0, "no link buffer"},
+        {"a cube map of two halves", 1, 1u << 21 | 1u << 24, kLinks, "reads r"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        why.clear();
+        EXPECT_FALSE(run(units(c.kind), link(c.control, c.address), &why));
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+}
+
 // A line's stipple as 0xEE gives it: the pattern in bits 16-31, the repeat
 // factor in bits 0-7 (0 for 256). Fragment s along the major axis is drawn
 // when bit (s / factor) mod 16 of the pattern is set (GL 2.0 3.4.2).
