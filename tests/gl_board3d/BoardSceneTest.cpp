@@ -1157,15 +1157,68 @@ TEST_P(BoardSceneTargets, EachDrawBufferHoldsWhatGlWritesOrTheDrawIsRefused) {
     E::glDeleteRenderbuffersEXT(n, auiColour);
 }
 
-const TargetsCase kTargetsCases[] = {
-    {1, Writes::Fixed},    {2, Writes::Fixed},    {4, Writes::Fixed},           {1, Writes::FragColor},
-    {2, Writes::FragColor}, {4, Writes::FragColor}, {1, Writes::FragData},       {2, Writes::FragData},
-    {4, Writes::FragData}, {1, Writes::FragDataIndexed}, {2, Writes::FragDataIndexed}};
+const TargetsCase kTargetsCases[] = {{1, Writes::Fixed},           {2, Writes::Fixed},          {4, Writes::Fixed},
+                                     {1, Writes::FragColor},       {2, Writes::FragColor},      {4, Writes::FragColor},
+                                     {1, Writes::FragData},        {2, Writes::FragData},       {4, Writes::FragData},
+                                     {1, Writes::FragDataIndexed}, {2, Writes::FragDataIndexed}};
 std::string TargetsCaseName(const ::testing::TestParamInfo<TargetsCase>& i) {
     const char* const names[] = {"Fixed", "FragColor", "FragData", "FragDataIndexed"};
     return names[int(i.param.writes)] + std::to_string(i.param.n);
 }
 INSTANTIATE_TEST_SUITE_P(Buffers, BoardSceneTargets, ::testing::ValuesIn(kTargetsCases), TargetsCaseName);
+
+// A program writing gl_FragColor draws over two draw buffers, then one
+// writing gl_FragData draws over the same buffers, the draw buffers left
+// as they were: each buffer takes its own element of the second program.
+TEST_F(BoardScene, AProgramOfGlFragDataAfterOneOfGlFragColorWritesEachBufferItsOwn) {
+    constexpr GLenum kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kAttachment0 = 0x8CE0;
+    constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401, kRgba8 = 0x8058;
+    GLuint uiFramebuffer = 0, auiColour[2] = {};
+    E::glGenFramebuffersEXT(1, &uiFramebuffer);
+    E::glGenRenderbuffersEXT(2, auiColour);
+    E::glBindFramebufferEXT(kFramebuffer, uiFramebuffer);
+    const GLenum aeBuffers[2] = {kAttachment0, kAttachment0 + 1};
+    for (int k = 0; k < 2; ++k) {
+        E::glBindRenderbufferEXT(kRenderbuffer, auiColour[k]);
+        E::glRenderbufferStorageEXT(kRenderbuffer, kRgba8, 16, 8);
+        E::glFramebufferRenderbufferEXT(kFramebuffer, aeBuffers[k], kRenderbuffer, auiColour[k]);
+    }
+    ASSERT_EQ(E::glCheckFramebufferStatusEXT(kFramebuffer), 0x8CD5u);
+    E::glDrawBuffers(2, aeBuffers);
+    E::glViewport(0, 0, 16, 8);
+    const auto Quad = [] {
+        E::glBegin(kTriangleStrip);
+        E::glVertex2f(-1, -1), E::glVertex2f(1, -1), E::glVertex2f(-1, 1), E::glVertex2f(1, 1);
+        E::glEnd();
+    };
+    const char* const pszVertex = "void main() { gl_Position = gl_Vertex; }\n";
+    UseProgram(pszVertex, "void main() { gl_FragColor = vec4(1.0, 1.0, 1.0, 1.0); }\n");
+    if (HasFatalFailure()) return;
+    DrawBuffered(Quad, {.bindTarget = false});
+    if (HasFatalFailure()) return;
+    UseProgram(pszVertex,
+               "void main() {\n    gl_FragData[0] = vec4(0.0, 0.5, 1.0, 0.25);\n"
+               "    gl_FragData[1] = vec4(1.0, 0.25, 0.0, 0.75);\n}\n");
+    if (HasFatalFailure()) return;
+    DrawBuffered(Quad, {.bindTarget = false});
+    if (HasFatalFailure()) return;
+    E::glFinish();
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    const std::array<int, 4> want[2] = {{0, 128, 255, 64}, {255, 64, 0, 191}};
+    for (int k = 0; k < 2; ++k) {
+        E::glReadBuffer(aeBuffers[k]);
+        std::vector<GLubyte> got(16 * 8 * 4, 9);
+        E::glReadPixels(0, 0, 16, 8, kRgba, kUbyte, got.data());
+        int wrong = 0;
+        for (size_t i = 0; i < got.size(); ++i) wrong += std::abs(got[i] - want[k][i % 4]) > 1 ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << "draw buffer " << k << ": the first pixel reads " << int(got[0]) << " " << int(got[1])
+                            << " " << int(got[2]) << " " << int(got[3]);
+    }
+    E::glUseProgram(0);
+    E::glBindFramebufferEXT(kFramebuffer, 0);
+    E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
+    E::glDeleteRenderbuffersEXT(2, auiColour);
+}
 
 }  // namespace
 }  // namespace ctxtest
