@@ -1064,7 +1064,9 @@ namespace {
 // that writes one colour (fixed function, or a GLSL shader writing
 // gl_FragColor) writes it into every draw buffer (GL 2.0 4.2.1); a shader
 // writing gl_FragData[k] writes each draw buffer k its own value (GLSL 1.10
-// 7.2), one of them a uniform's. A shader that chooses its element
+// 7.2), one of them a uniform's. With draw buffer 0 GL_NONE the clear and
+// the draw still reach the later buffers, each with its own element. A
+// shader that chooses its element
 // by a uniform index cannot be drawn over several buffers: the draw is
 // refused with GL_OUT_OF_MEMORY and every buffer keeps its clear. The
 // clear, made with the program bound, reaches every buffer on each route.
@@ -1072,6 +1074,7 @@ enum class Writes { Fixed, FragColor, FragData, FragDataIndexed };
 struct TargetsCase {
     int n;
     Writes writes;
+    bool noneFirst = false;  // draw buffer 0 is GL_NONE
 };
 
 class BoardSceneTargets : public BoardScene, public ::testing::WithParamInterface<TargetsCase> {};
@@ -1095,6 +1098,7 @@ TEST_P(BoardSceneTargets, EachDrawBufferHoldsWhatGlWritesOrTheDrawIsRefused) {
         E::glFramebufferRenderbufferEXT(kFramebuffer, kAttachment0 + k, kRenderbuffer, auiColour[k]);
         aeBuffers[k] = kAttachment0 + k;
     }
+    if (GetParam().noneFirst) aeBuffers[0] = 0;
     ASSERT_EQ(E::glCheckFramebufferStatusEXT(kFramebuffer), 0x8CD5u);
     E::glDrawBuffers(n, aeBuffers);
     E::glViewport(0, 0, 16, 8);
@@ -1138,7 +1142,7 @@ TEST_P(BoardSceneTargets, EachDrawBufferHoldsWhatGlWritesOrTheDrawIsRefused) {
     EXPECT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
     const bool refused = writes == Writes::FragDataIndexed && n > 1;
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), refused ? 0x0505u : 0u);
-    for (int k = 0; k < n; ++k) {
+    for (int k = GetParam().noneFirst ? 1 : 0; k < n; ++k) {
         E::glReadBuffer(kAttachment0 + k);
         std::vector<GLubyte> got(16 * 8 * 4, 9);
         E::glReadPixels(0, 0, 16, 8, kRgba, kUbyte, got.data());
@@ -1160,10 +1164,11 @@ TEST_P(BoardSceneTargets, EachDrawBufferHoldsWhatGlWritesOrTheDrawIsRefused) {
 const TargetsCase kTargetsCases[] = {{1, Writes::Fixed},           {2, Writes::Fixed},          {4, Writes::Fixed},
                                      {1, Writes::FragColor},       {2, Writes::FragColor},      {4, Writes::FragColor},
                                      {1, Writes::FragData},        {2, Writes::FragData},       {4, Writes::FragData},
-                                     {1, Writes::FragDataIndexed}, {2, Writes::FragDataIndexed}};
+                                     {1, Writes::FragDataIndexed}, {2, Writes::FragDataIndexed},  {2, Writes::Fixed, true},
+                                     {2, Writes::FragData, true},  {4, Writes::FragData, true}};
 std::string TargetsCaseName(const ::testing::TestParamInfo<TargetsCase>& i) {
     const char* const names[] = {"Fixed", "FragColor", "FragData", "FragDataIndexed"};
-    return names[int(i.param.writes)] + std::to_string(i.param.n);
+    return names[int(i.param.writes)] + std::to_string(i.param.n) + (i.param.noneFirst ? "NoneFirst" : "");
 }
 INSTANTIATE_TEST_SUITE_P(Buffers, BoardSceneTargets, ::testing::ValuesIn(kTargetsCases), TargetsCaseName);
 

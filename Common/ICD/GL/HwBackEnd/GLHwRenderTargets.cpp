@@ -259,11 +259,8 @@ void GLHwStateEmitter::EmitRenderTargets() {
     if (db.m_uiDirty & (kColorDirtyTargets | kColorDirtyMasks)) {
         const MUINT32 uiMask = (db.colorMask[0] ? 1u : 0) | (db.colorMask[1] ? 2u : 0) | (db.colorMask[2] ? 4u : 0) |
                                (db.colorMask[3] ? 8u : 0);
-        const MUINT32 n = db.GetDrawBufferCount();
-        for (MUINT32 i = 0; i < 4; ++i) {
-            const bool bActive = i < n && db.GetDrawBuffer(i) != 0;
-            SetRegister(i == 0 ? kRsColorMask0 : kRsColorMask1 + i - 1, bActive ? uiMask : 0);
-        }
+        for (MUINT32 i = 0; i < 4; ++i)
+            SetRegister(i == 0 ? kRsColorMask0 : kRsColorMask1 + i - 1, db.TargetDrawn(i) ? uiMask : 0);
     }
     if (x.m_uiDirtyA & kDirtyStencil) SetRegister(kRsStencilWriteMask, x.Stencil().front.writeMask);
 }
