@@ -1161,11 +1161,11 @@ TEST_P(BoardSceneTargets, EachDrawBufferHoldsWhatGlWritesOrTheDrawIsRefused) {
     E::glDeleteRenderbuffersEXT(n, auiColour);
 }
 
-const TargetsCase kTargetsCases[] = {{1, Writes::Fixed},           {2, Writes::Fixed},          {4, Writes::Fixed},
-                                     {1, Writes::FragColor},       {2, Writes::FragColor},      {4, Writes::FragColor},
-                                     {1, Writes::FragData},        {2, Writes::FragData},       {4, Writes::FragData},
-                                     {1, Writes::FragDataIndexed}, {2, Writes::FragDataIndexed},  {2, Writes::Fixed, true},
-                                     {2, Writes::FragData, true},  {4, Writes::FragData, true}};
+const TargetsCase kTargetsCases[] = {
+    {1, Writes::Fixed},          {2, Writes::Fixed},           {4, Writes::Fixed},           {1, Writes::FragColor},
+    {2, Writes::FragColor},      {4, Writes::FragColor},       {1, Writes::FragData},        {2, Writes::FragData},
+    {4, Writes::FragData},       {1, Writes::FragDataIndexed}, {2, Writes::FragDataIndexed}, {2, Writes::Fixed, true},
+    {2, Writes::FragData, true}, {4, Writes::FragData, true}};
 std::string TargetsCaseName(const ::testing::TestParamInfo<TargetsCase>& i) {
     const char* const names[] = {"Fixed", "FragColor", "FragData", "FragDataIndexed"};
     return names[int(i.param.writes)] + std::to_string(i.param.n) + (i.param.noneFirst ? "NoneFirst" : "");
