@@ -1063,21 +1063,28 @@ namespace {
 // cleared and drawn over, each attachment read back on its own. A draw
 // that writes one colour (fixed function, or a GLSL shader writing
 // gl_FragColor) writes it into every draw buffer (GL 2.0 4.2.1); a shader
-// writing gl_FragData[k] into buffer k the driver cannot draw with several
-// buffers: the draw is refused with GL_OUT_OF_MEMORY and every buffer
-// keeps its clear. The clear, made with the program bound, reaches every
-// buffer on each route.
-enum class Writes { Fixed, FragColor, FragData };
+// writing gl_FragData[k] writes each draw buffer k its own value (GLSL 1.10
+// 7.2), one of them a uniform's. With draw buffer 0 GL_NONE the clear and
+// the draw still reach the later buffers, each with its own element. A
+// shader that chooses its element
+// by a uniform index cannot be drawn over several buffers: the draw is
+// refused with GL_OUT_OF_MEMORY and every buffer keeps its clear. The
+// clear, made with the program bound, reaches every buffer on each route.
+enum class Writes { Fixed, FragColor, FragData, FragDataIndexed };
 struct TargetsCase {
     int n;
     Writes writes;
+    bool noneFirst = false;  // draw buffer 0 is GL_NONE
 };
 
 class BoardSceneTargets : public BoardScene, public ::testing::WithParamInterface<TargetsCase> {};
 
 TEST_P(BoardSceneTargets, EachDrawBufferHoldsWhatGlWritesOrTheDrawIsRefused) {
-    constexpr GLenum kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kAttachment0 = 0x8CE0;
+    constexpr GLenum kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kAttachment0 = 0x8CE0, kCurrentProgram = 0x8B8D;
     constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401, kRgba8 = 0x8058;
+    // gl_FragData[k]'s value; the single colour of the other writes is the first.
+    static constexpr float kData[4][4] = {
+        {0.125f, 1, 0, 0.5f}, {0.25f, 0.5f, 1, 1}, {1, 0.25f, 0.5f, 0.75f}, {0.5f, 0.75f, 0.25f, 0}};
     const int n = GetParam().n;
     const Writes writes = GetParam().writes;
     GLuint uiFramebuffer = 0, auiColour[4] = {};
@@ -1091,19 +1098,34 @@ TEST_P(BoardSceneTargets, EachDrawBufferHoldsWhatGlWritesOrTheDrawIsRefused) {
         E::glFramebufferRenderbufferEXT(kFramebuffer, kAttachment0 + k, kRenderbuffer, auiColour[k]);
         aeBuffers[k] = kAttachment0 + k;
     }
+    if (GetParam().noneFirst) aeBuffers[0] = 0;
     ASSERT_EQ(E::glCheckFramebufferStatusEXT(kFramebuffer), 0x8CD5u);
     E::glDrawBuffers(n, aeBuffers);
     E::glViewport(0, 0, 16, 8);
-    // gl_FragData[0] is the colour of the other two; the later outputs differ.
+    const auto Vec4 = [](const float* v) {
+        return "vec4(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", " +
+               std::to_string(v[3]) + ")";
+    };
     if (writes == Writes::FragColor)
         UseProgram("void main() { gl_Position = gl_Vertex; }\n",
-                   "void main() { gl_FragColor = vec4(0.125, 1.0, 0.0, 0.5); }\n");
+                   ("void main() { gl_FragColor = " + Vec4(kData[0]) + "; }\n").c_str());
     if (writes == Writes::FragData) {
-        std::string fs = "void main() {\n    gl_FragData[0] = vec4(0.125, 1.0, 0.0, 0.5);\n";
-        for (int k = 1; k < n; ++k) fs += "    gl_FragData[" + std::to_string(k) + "] = vec4(0.25, 0.5, 1.0, 1.0);\n";
+        std::string fs = "uniform vec4 second;\nvoid main() {\n";
+        for (int k = n - 1; k >= 0; --k)
+            fs += "    gl_FragData[" + std::to_string(k) + "] = " + (k == 1 ? "second" : Vec4(kData[k])) + ";\n";
         UseProgram("void main() { gl_Position = gl_Vertex; }\n", (fs + "}\n").c_str());
     }
+    if (writes == Writes::FragDataIndexed)
+        UseProgram("void main() { gl_Position = gl_Vertex; }\n",
+                   ("uniform int which;\nvoid main() { gl_FragData[which] = " + Vec4(kData[0]) + "; }\n").c_str());
     if (HasFatalFailure()) return;
+    if (writes == Writes::FragData && n > 1) {
+        GLint iProgram = 0;
+        E::glGetIntegerv(kCurrentProgram, &iProgram);
+        const GLint iSecond = E::glGetUniformLocation(static_cast<GLuint>(iProgram), "second");
+        ASSERT_GE(iSecond, 0);
+        E::glUniform4f(iSecond, kData[1][0], kData[1][1], kData[1][2], kData[1][3]);
+    }
     E::glClearColor(0.5f, 0, 1, 1);
     E::glClear(0x4000);
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
@@ -1118,14 +1140,16 @@ TEST_P(BoardSceneTargets, EachDrawBufferHoldsWhatGlWritesOrTheDrawIsRefused) {
     if (HasFatalFailure()) return;
     E::glFinish();
     EXPECT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
-    const bool refused = writes == Writes::FragData && n > 1;
+    const bool refused = writes == Writes::FragDataIndexed && n > 1;
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), refused ? 0x0505u : 0u);
-    for (int k = 0; k < n; ++k) {
+    for (int k = GetParam().noneFirst ? 1 : 0; k < n; ++k) {
         E::glReadBuffer(kAttachment0 + k);
         std::vector<GLubyte> got(16 * 8 * 4, 9);
         E::glReadPixels(0, 0, 16, 8, kRgba, kUbyte, got.data());
-        const std::array<int, 4> want =
-            refused ? std::array<int, 4>{128, 0, 255, 255} : std::array<int, 4>{32, 255, 0, 128};
+        const float* c = writes == Writes::FragData ? kData[k] : kData[0];
+        std::array<int, 4> want = {};
+        for (int ch = 0; ch < 4; ++ch) want[ch] = static_cast<int>(std::lround(c[ch] * 255));
+        if (refused) want = {128, 0, 255, 255};
         int wrong = 0;
         for (size_t i = 0; i < got.size(); ++i) wrong += std::abs(got[i] - want[i % 4]) > 1 ? 1 : 0;
         EXPECT_EQ(wrong, 0) << "draw buffer " << k << ": the first pixel reads " << int(got[0]) << " " << int(got[1])
@@ -1137,14 +1161,69 @@ TEST_P(BoardSceneTargets, EachDrawBufferHoldsWhatGlWritesOrTheDrawIsRefused) {
     E::glDeleteRenderbuffersEXT(n, auiColour);
 }
 
-const TargetsCase kTargetsCases[] = {{1, Writes::Fixed},     {2, Writes::Fixed},     {4, Writes::Fixed},
-                                     {1, Writes::FragColor}, {2, Writes::FragColor}, {4, Writes::FragColor},
-                                     {1, Writes::FragData},  {2, Writes::FragData},  {4, Writes::FragData}};
+const TargetsCase kTargetsCases[] = {
+    {1, Writes::Fixed},          {2, Writes::Fixed},           {4, Writes::Fixed},           {1, Writes::FragColor},
+    {2, Writes::FragColor},      {4, Writes::FragColor},       {1, Writes::FragData},        {2, Writes::FragData},
+    {4, Writes::FragData},       {1, Writes::FragDataIndexed}, {2, Writes::FragDataIndexed}, {2, Writes::Fixed, true},
+    {2, Writes::FragData, true}, {4, Writes::FragData, true}};
 std::string TargetsCaseName(const ::testing::TestParamInfo<TargetsCase>& i) {
-    const char* const names[] = {"Fixed", "FragColor", "FragData"};
-    return names[int(i.param.writes)] + std::to_string(i.param.n);
+    const char* const names[] = {"Fixed", "FragColor", "FragData", "FragDataIndexed"};
+    return names[int(i.param.writes)] + std::to_string(i.param.n) + (i.param.noneFirst ? "NoneFirst" : "");
 }
 INSTANTIATE_TEST_SUITE_P(Buffers, BoardSceneTargets, ::testing::ValuesIn(kTargetsCases), TargetsCaseName);
+
+// A program writing gl_FragColor draws over two draw buffers, then one
+// writing gl_FragData draws over the same buffers, the draw buffers left
+// as they were: each buffer takes its own element of the second program.
+TEST_F(BoardScene, AProgramOfGlFragDataAfterOneOfGlFragColorWritesEachBufferItsOwn) {
+    constexpr GLenum kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kAttachment0 = 0x8CE0;
+    constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401, kRgba8 = 0x8058;
+    GLuint uiFramebuffer = 0, auiColour[2] = {};
+    E::glGenFramebuffersEXT(1, &uiFramebuffer);
+    E::glGenRenderbuffersEXT(2, auiColour);
+    E::glBindFramebufferEXT(kFramebuffer, uiFramebuffer);
+    const GLenum aeBuffers[2] = {kAttachment0, kAttachment0 + 1};
+    for (int k = 0; k < 2; ++k) {
+        E::glBindRenderbufferEXT(kRenderbuffer, auiColour[k]);
+        E::glRenderbufferStorageEXT(kRenderbuffer, kRgba8, 16, 8);
+        E::glFramebufferRenderbufferEXT(kFramebuffer, aeBuffers[k], kRenderbuffer, auiColour[k]);
+    }
+    ASSERT_EQ(E::glCheckFramebufferStatusEXT(kFramebuffer), 0x8CD5u);
+    E::glDrawBuffers(2, aeBuffers);
+    E::glViewport(0, 0, 16, 8);
+    const auto Quad = [] {
+        E::glBegin(kTriangleStrip);
+        E::glVertex2f(-1, -1), E::glVertex2f(1, -1), E::glVertex2f(-1, 1), E::glVertex2f(1, 1);
+        E::glEnd();
+    };
+    const char* const pszVertex = "void main() { gl_Position = gl_Vertex; }\n";
+    UseProgram(pszVertex, "void main() { gl_FragColor = vec4(1.0, 1.0, 1.0, 1.0); }\n");
+    if (HasFatalFailure()) return;
+    DrawBuffered(Quad, {.bindTarget = false});
+    if (HasFatalFailure()) return;
+    UseProgram(pszVertex,
+               "void main() {\n    gl_FragData[0] = vec4(0.0, 0.5, 1.0, 0.25);\n"
+               "    gl_FragData[1] = vec4(1.0, 0.25, 0.0, 0.75);\n}\n");
+    if (HasFatalFailure()) return;
+    DrawBuffered(Quad, {.bindTarget = false});
+    if (HasFatalFailure()) return;
+    E::glFinish();
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    const std::array<int, 4> want[2] = {{0, 128, 255, 64}, {255, 64, 0, 191}};
+    for (int k = 0; k < 2; ++k) {
+        E::glReadBuffer(aeBuffers[k]);
+        std::vector<GLubyte> got(16 * 8 * 4, 9);
+        E::glReadPixels(0, 0, 16, 8, kRgba, kUbyte, got.data());
+        int wrong = 0;
+        for (size_t i = 0; i < got.size(); ++i) wrong += std::abs(got[i] - want[k][i % 4]) > 1 ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << "draw buffer " << k << ": the first pixel reads " << int(got[0]) << " " << int(got[1])
+                            << " " << int(got[2]) << " " << int(got[3]);
+    }
+    E::glUseProgram(0);
+    E::glBindFramebufferEXT(kFramebuffer, 0);
+    E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
+    E::glDeleteRenderbuffersEXT(2, auiColour);
+}
 
 }  // namespace
 }  // namespace ctxtest

@@ -46,7 +46,9 @@ constexpr int kSide = 64;
     X(glBufferData) X(glDeleteBuffers) X(glVertexPointer) X(glColorPointer) X(glEnableClientState)                  \
     X(glDisableClientState) X(glDrawElements) X(glDrawArrays) X(glGenLists) X(glNewList) X(glEndList) X(glCallList) \
     X(glDeleteLists) X(glLightfv) X(glMaterialfv) X(glNormal3f)                                                     \
-    X(glLightModeli) X(glFogCoordf)
+    X(glLightModeli) X(glFogCoordf) X(glGenFramebuffersEXT) X(glBindFramebufferEXT) X(glDeleteFramebuffersEXT)    \
+    X(glGenRenderbuffersEXT) X(glBindRenderbufferEXT) X(glRenderbufferStorageEXT) X(glDeleteRenderbuffersEXT)       \
+    X(glFramebufferRenderbufferEXT) X(glDrawBuffers) X(glReadBuffer) X(glReadPixels) X(glViewport)
 // clang-format on
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -341,6 +343,61 @@ void GlslTriangle(const GLchar* vs, const GLchar* fs, std::initializer_list<Unif
     G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
     G::glEnd();
     GlslEnd<G>(p);
+}
+
+// The n draw buffers of a framebuffer object drawn by one GLSL program
+// over a smooth triangle, then read back and drawn side by side into the
+// window (two buffers in halves, four in quarters): a program writing
+// gl_FragData gives buffer k its element k (GLSL 1.10 7.2), one writing
+// gl_FragColor every buffer its one colour (GL 2.0 4.2.1).
+template <class G, int N, bool FragData>
+void DrawBufferOutputs() {
+    Black<G>();
+    const GLsizei w = kSide / 2, h = N == 2 ? kSide : kSide / 2;
+    GLuint fb = 0, rb[4] = {};
+    GLenum buffers[4] = {};
+    G::glGenFramebuffersEXT(1, &fb);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
+    G::glGenRenderbuffersEXT(N, rb);
+    for (int k = 0; k < N; ++k) {
+        G::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rb[k]);
+        G::glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, w, h);
+        buffers[k] = GL_COLOR_ATTACHMENT0_EXT + k;
+        G::glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, buffers[k], GL_RENDERBUFFER_EXT, rb[k]);
+    }
+    G::glDrawBuffers(N, buffers);
+    G::glViewport(0, 0, w, h);
+    G::glClearColor(0.25f, 0.5f, 0.75f, 1);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    const GLuint p = GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
+                                FragData ? "void main() {\n"
+                                           "    gl_FragData[0] = gl_Color;\n"
+                                           "    gl_FragData[1] = vec4(1.0 - gl_Color.rgb, 1.0);\n"
+                                           "    gl_FragData[2] = gl_Color.bgra;\n"
+                                           "    gl_FragData[3] = vec4(gl_Color.g, 0.5, gl_Color.r, 1.0);\n"
+                                           "}\n"
+                                         : "void main() { gl_FragColor = gl_Color.gbra; }\n");
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(1, 0, 0), G::glVertex2f(-0.9f, -0.85f);
+    G::glColor3f(0, 1, 0), G::glVertex2f(0.85f, -0.6f);
+    G::glColor3f(0, 0, 1), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    GlslEnd<G>(p);
+    std::vector<GLubyte> pixels[4];
+    for (int k = 0; k < N; ++k) {
+        pixels[k].assign(std::size_t(w) * h * 4, 0);
+        G::glReadBuffer(buffers[k]);
+        G::glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels[k].data());
+    }
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    G::glDeleteFramebuffersEXT(1, &fb);
+    G::glDeleteRenderbuffersEXT(N, rb);
+    G::glViewport(0, 0, kSide, kSide);
+    G::glColor4f(1, 1, 1, 1);
+    for (int k = 0; k < N; ++k) {
+        G::glRasterPos2i(k % 2 - 1, k / 2 - 1);
+        G::glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels[k].data());
+    }
 }
 
 // A GLSL program: a uniform colour and a varying from the vertex position.
@@ -6680,6 +6737,12 @@ const SceneCase kScenes[] = {
     {"glBitmap", R7V_SCENE(Bitmap), 0, 0, 0, "set bits take the raster colour exactly"},
     {"textured quad", R7V_SCENE(TexturedQuad), 0, 0, 0,
      "nearest texels at texel centres away from their edges; modulation rounds alike"},
+    {"gl_FragData, 2 draw buffers", &DrawBufferOutputs<Mesa, 2, true>, &DrawBufferOutputs<Board, 2, true>, 0, 0, 0,
+     "each draw buffer takes its own element; coverage by the same rule"},
+    {"gl_FragData, 4 draw buffers", &DrawBufferOutputs<Mesa, 4, true>, &DrawBufferOutputs<Board, 4, true>, 0, 0, 0,
+     "each draw buffer takes its own element; coverage by the same rule"},
+    {"gl_FragColor, 2 draw buffers", &DrawBufferOutputs<Mesa, 2, false>, &DrawBufferOutputs<Board, 2, false>, 0, 0, 0,
+     "the one colour reaches both buffers; coverage by the same rule"},
     {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
      "coverage by the same rule; the varying may round one step apart"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
@@ -7665,7 +7728,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 469);
+    EXPECT_GE(drawn, 472);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -54,6 +54,8 @@ void GLHwStateEmitter::EmitPrograms() {
         Target()->SetGLVertexProgram(uiVertex);
         Target()->SetGLPixelProgram(uiFragment);
     }
+    m_uiPixelProgram = uiFragment;
+    SendPassShaders();
     m_abLoopCountsStale[kHwVertexStage] = m_abLoopCountsStale[kHwFragmentStage] = true;
     DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
     Target()->SetGLProgramPair(uiPair);

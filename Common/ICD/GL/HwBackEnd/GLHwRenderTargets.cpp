@@ -8,6 +8,7 @@
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/GL/HwBackEnd/HwProgramSource.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
@@ -118,8 +119,6 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
     const bool bScreen = uiScreenSurface != 0;
     if (n > 1 && x.GlslProgram().HasFragmentShader() && !x.GlslProgram().WritesFragData()) {
         BindRenderSurfaces(false);
-        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
-        Target()->RefuseDraws(false);
         return;
     }
     MUINT32 uiEntries = 0;
@@ -133,6 +132,10 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
     }
     RenderTargetEntry* po = TargetList<RenderTargetEntry>(0, uiEntries);
     if (po == nullptr && uiEntries != 0) return;
+    // Entry k is draw pass k; it writes draw buffer i.
+    const auto Pass = [&](MUINT32 k, MUINT32 i) {
+        if (k < kPassBuffers) m_auiPassBuffers[k] = i;
+    };
     if (poFbo != nullptr) {
         const MUINT32 uiDepth = poFbo->attachments[kDepthSlot].GetSurface();
         MarkDepthImageRendered(*poFbo);
@@ -140,14 +143,17 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
         for (MUINT32 i = 0; i < n && k < uiEntries; ++i) {
             const GLenum eBuffer = db.GetDrawBuffer(i);
             if (eBuffer == 0) {
-                if (n == 1 && x.Framebuffer().EnsureScratchSurface(poFbo->width, poFbo->height))
+                if (n == 1 && x.Framebuffer().EnsureScratchSurface(poFbo->width, poFbo->height)) {
+                    Pass(k, i);
                     po[k++] = {x.Framebuffer().ScratchSurface()->Id(), uiDepth, uiDepth != 0 ? 1u : 0u, 0, 0, 0};
+                }
                 continue;
             }
             MUINT32 uiSlot = 0;
             if (!AttachmentSlot(eBuffer, &uiSlot) || uiSlot >= kColorAttachments) continue;
             FramebufferAttachment& a = poFbo->attachments[uiSlot];
             if (a.texture.Get() != nullptr) a.texture.Get()->renderedTo = 1;
+            Pass(k, i);
             po[k++] = {a.GetSurface(), uiDepth, uiDepth != 0 ? 1u : 0u, a.zOffset, a.face, 0};
         }
         uiEntries = k;
@@ -169,6 +175,7 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
             const MUINT32 uiTake = n > 1 ? 1 : uiEntries;
             for (MUINT32 j = 0; j < uiTake && j < uiSurfaces && k < uiEntries; ++j) {
                 // A screen entry pairs the front-left surface with the screen's window surface.
+                Pass(k, i);
                 if (aeSurfaces[j] == kSurfScreen)
                     po[k++] = {WindowSurfaceHandle(kSurfFrontLeft), uiScreenSurface, 1, 0, 0, 0};
                 else
@@ -180,12 +187,25 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
     {
         DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
         Target()->SetRenderTargets(uiEntries, po);
-        // The passes bind one target each and all run the same program: a
-        // program of several outputs (gl_FragData) would write its first
-        // output into every draw buffer, so its draws are refused.
-        Target()->RefuseDraws(n > 1 && uiEntries > 1 && x.GlslProgram().WritesFragData());
     }
+    m_uiPassCount = uiEntries < kPassBuffers ? uiEntries : kPassBuffers;
+    SendPassShaders();
     if (bFlush && SharedDevice()) m_poDevice->Flush();
+}
+
+void GLHwStateEmitter::SendPassShaders() {
+    MUINT32 auiShaders[kPassBuffers] = {};
+    const bool bFragData = m_uiPixelProgram != 0 && m_poExec->GlslProgram().WritesFragData();
+    DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+    bool bMissing = false;
+    for (MUINT32 j = 0; bFragData && j < m_uiPassCount; ++j) {
+        auiShaders[j] = FragDataPassHandle(m_uiPixelProgram, m_auiPassBuffers[j]);
+        if (m_auiPassBuffers[j] != 0 && !m_poDevice->HasShader(auiShaders[j], false)) bMissing = true;
+    }
+    Target()->SetPassShaders(bFragData ? m_uiPixelProgram : 0, m_uiPassCount, auiShaders);
+    // A draw buffer whose shader could not be made (out of memory) would
+    // take another output: the draws are refused with GL_OUT_OF_MEMORY.
+    Target()->RefuseDraws(bMissing);
 }
 
 void GLHwStateEmitter::BindRenderSurfaces(bool bFlush) {
@@ -197,6 +217,7 @@ void GLHwStateEmitter::BindRenderSurfaces(bool bFlush) {
     MultipleTargetEntry* po = TargetList<MultipleTargetEntry>(1, n);
     if (po == nullptr && n != 0) return;
     MUINT32 uiDepth = 0;
+    m_uiPassCount = 0;
     for (MUINT32 i = 0; i < n; ++i) {
         const GLenum eBuffer = db.GetDrawBuffer(i);
         MUINT32 uiColour = 0;
@@ -214,6 +235,8 @@ void GLHwStateEmitter::BindRenderSurfaces(bool bFlush) {
                                                        : WindowSurfaceHandle(bFront ? kSurfFrontLeft : kSurfBackLeft);
         }
         po[i] = {uiColour, 1, 0, 0};
+        // The device makes a pass of each buffer that has a surface.
+        if (uiColour != 0 && m_uiPassCount < kPassBuffers) m_auiPassBuffers[m_uiPassCount++] = i;
     }
     uiDepth = poFbo != nullptr ? poFbo->attachments[kDepthSlot].GetSurface()
                                : m_poRecord->context->m_auiSurfaceHandles[kHandleDepth];
@@ -222,6 +245,7 @@ void GLHwStateEmitter::BindRenderSurfaces(bool bFlush) {
         DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
         Target()->SetMultipleRenderTargets(n, po, uiDepth);
     }
+    SendPassShaders();
     if (bFlush && SharedDevice()) m_poDevice->Flush();
 }
 
@@ -235,11 +259,8 @@ void GLHwStateEmitter::EmitRenderTargets() {
     if (db.m_uiDirty & (kColorDirtyTargets | kColorDirtyMasks)) {
         const MUINT32 uiMask = (db.colorMask[0] ? 1u : 0) | (db.colorMask[1] ? 2u : 0) | (db.colorMask[2] ? 4u : 0) |
                                (db.colorMask[3] ? 8u : 0);
-        const MUINT32 n = db.GetDrawBufferCount();
-        for (MUINT32 i = 0; i < 4; ++i) {
-            const bool bActive = i < n && db.GetDrawBuffer(i) != 0;
-            SetRegister(i == 0 ? kRsColorMask0 : kRsColorMask1 + i - 1, bActive ? uiMask : 0);
-        }
+        for (MUINT32 i = 0; i < 4; ++i)
+            SetRegister(i == 0 ? kRsColorMask0 : kRsColorMask1 + i - 1, db.TargetDrawn(i) ? uiMask : 0);
     }
     if (x.m_uiDirtyA & kDirtyStencil) SetRegister(kRsStencilWriteMask, x.Stencil().front.writeMask);
 }

@@ -276,8 +276,18 @@ private:
     MUINT32 WindowSurfaceHandle(MUINT32 uiSurface) const;
     bool SharedDevice() const;
     void UpdateUnitKeys();
+    // The pixel shader of each draw pass: with a program writing gl_FragData
+    // the pass of draw buffer k binds the program's shader of that buffer
+    // (FragDataPassHandle); the draws are refused while one is missing.
+    void SendPassShaders();
 
     HwProgramSource* m_poPrograms = nullptr;
+    // The draw buffer each draw pass of the last target list writes, in
+    // order, and the fragment program last bound (0 none).
+    static constexpr MUINT32 kPassBuffers = 8;
+    MUINT32 m_auiPassBuffers[kPassBuffers] = {};
+    MUINT32 m_uiPassCount = 0;
+    MUINT32 m_uiPixelProgram = 0;
     // Selecting a stage's program loads its own counts (1 x 32 passes) for
     // its uniform-bounded loops: the next constant step loads every count of
     // that stage again.

@@ -30,6 +30,17 @@ struct HwProgramBinding {
 
 enum : MUINT32 { kHwVertexStage = 0, kHwFragmentStage = 1 };
 
+// Several draw buffers are drawn one pass each, every pass over one colour
+// target, which takes the pixel program's colour output 0. A program that
+// writes gl_FragData has, beside its own pixel shader (draw buffer 0), one
+// for each later draw buffer k whose colour output 0 is gl_FragData[k],
+// created under the program's handle with k in bits 28-29 (GL handles stay
+// far below; the shader store's own handles have bit 31 set).
+constexpr MUINT32 kFragDataBuffers = 4;
+constexpr MUINT32 FragDataPassHandle(MUINT32 uiHandle, MUINT32 uiBuffer) {
+    return uiBuffer == 0 ? uiHandle : uiHandle | (uiBuffer & 3u) << 28;
+}
+
 class HwProgramObject {
 public:
     // The handle under which the object's hardware programs were created.

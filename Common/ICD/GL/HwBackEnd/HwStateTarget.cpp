@@ -201,6 +201,10 @@ void HwStateTarget::RefuseDraws(bool bRefused) {
     if (m_poRecord != nullptr) LinkRefuseDraws(m_poRecord, bRefused);
 }
 
+void HwStateTarget::SetPassShaders(MUINT32 uiBase, MUINT32 uiCount, const MUINT32* puiShaders) {
+    if (m_poRecord != nullptr) LinkSetPassShaders(m_poRecord, uiBase, uiCount, puiShaders);
+}
+
 void HwStateTarget::SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth) {
     RsContext* c = Enter(kRenderTargets, uiCount);
     m_uiTargetCount = uiCount;

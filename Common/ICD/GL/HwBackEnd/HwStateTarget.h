@@ -123,6 +123,9 @@ public:
     // Whether the bound record refuses its draws over these targets. Not a
     // call of the render context: not counted.
     void RefuseDraws(bool bRefused);
+    // The pixel shader each draw pass of the bound record binds while uiBase
+    // is the bound one (0 for a pass: uiBase). Not counted either.
+    void SetPassShaders(MUINT32 uiBase, MUINT32 uiCount, const MUINT32* puiShaders);
     static constexpr MUINT32 kKeptTargets = 8;
     MUINT32 TargetCount() const { return m_uiTargetCount; }
     const MUINT32* TargetWords() const { return m_auiTargetWords; }

@@ -110,12 +110,12 @@ void GLPixelEngine::SyncHardwareState(MUINT32 uiMask, bool bDoubled) {
     poShadow->WriteRenderState(kRsBlendOpAlpha, BlendEquationCode(c.blendEquationAlpha));
     poShadow->WriteRenderState(kRsDither, c.ditherEnabled);
     poShadow->WriteRenderState(kRsLogicOp, c.colorLogicOpEnabled ? c.logicOpCode : 13);
-    // Colour write masks, per draw buffer: none for a buffer set to GL_NONE.
+    // Colour write masks, per colour target: none for a draw buffer set to
+    // GL_NONE (target 0 takes the mask while any buffer is drawn).
     const MUINT32 uiWriteMask =
         (c.colorMask[0] ? 1u : 0) | (c.colorMask[1] ? 2u : 0) | (c.colorMask[2] ? 4u : 0) | (c.colorMask[3] ? 8u : 0);
     static constexpr MUINT32 kMaskStates[4] = {kRsColorMask0, kRsColorMask1, kRsColorMask1 + 1, kRsColorMask1 + 2};
-    for (MUINT32 i = 0; i < 4; ++i)
-        poShadow->WriteRenderState(kMaskStates[i], c.GetDrawBuffer(i) != glenum::NONE ? uiWriteMask : 0);
+    for (MUINT32 i = 0; i < 4; ++i) poShadow->WriteRenderState(kMaskStates[i], c.TargetDrawn(i) ? uiWriteMask : 0);
     {
         DeviceLockGuard oLock(m_poDevice, kDeviceLockPixel);
         oTarget.SetBlendColor(c.blendColor[0], c.blendColor[1], c.blendColor[2], c.blendColor[3]);

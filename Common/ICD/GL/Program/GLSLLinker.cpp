@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Common/ICD/GL/HwBackEnd/HwProgramSource.h"
 #include "Common/ICD/GL/Program/GLSLLinker.h"
 #include "Common/ICD/GL/Program/GLSLShaderObject.h"
 #include "Common/ICD/GL/Program/ProgramBinding.h"
@@ -100,6 +101,64 @@ bool RenumberVertexVaryings(MUINT32* puiCode, MUINT32 uiWords, const MINT32* piM
     for (MUINT32 k = 0; k < uiOutputs; ++k)
         puiCode[aoOutputs[k].uiWord] = (puiCode[aoOutputs[k].uiWord] & ~(31u << 27)) | auiSlot[k] << 27;
     return true;
+}
+
+// The fragment code of the pass that draws draw buffer k of several: the
+// pass's one colour target takes the program's first colour output
+// register, so the copy's instructions name gl_FragData's elements (one
+// declaration of four registers, each element named by the array's register
+// and its offset) rotated: element j becomes element (j - k) mod 4, and
+// gl_FragData[k] the first. Null when out of memory, or when an element is
+// chosen by an index register (the rotation cannot be had then).
+constexpr MUINT32 kUsageColour = 10, kInstructionWords = 93, kOperandWords = 14, kOutputKind = 6;
+constexpr MUINT32 kRelativeBit = 1u << 5, kIndexKindShift = 6, kNoIndexKind = 7, kOperandId = 2, kOperandOffset = 5;
+
+MUINT32* FragDataPassCode(const MUINT32* puiCode, MUINT32 uiWords, MUINT32 k) {
+    auto* puiNew = static_cast<MUINT32*>(g_poAllocator->Alloc(uiWords * 4));
+    if (puiNew == nullptr) return nullptr;
+    std::memcpy(puiNew, puiCode, uiWords * 4);
+    bool bArray = false, bFailed = false;
+    MUINT32 uiArray = 0;
+    MUINT32 i = 1;
+    for (; i < uiWords;) {
+        const MUINT32 uiTag = puiCode[i];
+        if (uiTag == IrTokenLiteralConstant) {
+            i += 1 + kLiteralConstantWords;
+            continue;
+        }
+        if (uiTag != IrTokenInputDecl && uiTag != IrTokenOutputDecl && uiTag != IrTokenUniformDecl &&
+            uiTag != IrTokenSamplerDecl)
+            break;
+        if (i + kDeclarationWords >= uiWords) bFailed = true;
+        if (!bFailed && uiTag == IrTokenOutputDecl && ((puiCode[i + 2] >> 22) & 31) == kUsageColour) {
+            bArray = true;
+            uiArray = puiCode[i + 1];
+            bFailed = (puiCode[i + 2] >> 27) != 0 || puiCode[i + 3] > kFragDataBuffers;
+        }
+        i += 1 + kDeclarationWords;
+    }
+    // The instructions, up to the end of the stream.
+    for (; bArray && !bFailed && i + kInstructionWords <= uiWords && (puiCode[i] & 0xFFFF) != IrTokenEnd;
+         i += kInstructionWords) {
+        for (MUINT32 uiOperand = IrTokenRecord::kDestination; uiOperand < IrTokenRecord::kSourceModifiers;
+             uiOperand += kOperandWords) {
+            MUINT32* op = &puiNew[i + uiOperand];
+            if (op[kOperandId] != uiArray || (op[0] & 31) != kOutputKind) continue;
+            const bool bRelative = (op[0] & kRelativeBit) != 0;
+            const MUINT32 uiElement = bRelative ? op[kOperandOffset] : 0;
+            if ((bRelative && ((op[0] >> kIndexKindShift) & 31) != kNoIndexKind) || uiElement >= kFragDataBuffers) {
+                bFailed = true;
+                break;
+            }
+            op[0] = (op[0] & ~(31u << kIndexKindShift)) | kRelativeBit | kNoIndexKind << kIndexKindShift;
+            op[kOperandOffset] = (uiElement + kFragDataBuffers - k) % kFragDataBuffers;
+        }
+    }
+    if (bFailed) {
+        g_poAllocator->Free(puiNew);
+        return nullptr;
+    }
+    return puiNew;
 }
 
 }  // namespace
@@ -243,6 +302,29 @@ void GLSLProgramObject::CreateHardwareShader(ProgramBinding* poBinding, ProgramH
     (bVertex ? poBinding->vertexShaderCreated : poBinding->pixelShaderCreated) = 1;
     poLink->CreateShader(Handle(), bVertex, bVertex ? m_puiVertexCode : m_puiFragmentCode,
                          bVertex ? m_uiVertexCodeSize : m_uiFragmentCodeSize, puiResult);
+    if (!bVertex) CreateFragDataPassShaders(poBinding, poLink);
+}
+
+// The pixel shaders of the passes that draw draw buffers 1 to 3 of a program
+// writing gl_FragData (FragDataPassHandle). One that cannot be made leaves
+// no shader under its handle, not the last link's: the device refuses the
+// draws that need it. A program that writes no gl_FragData keeps none.
+void GLSLProgramObject::CreateFragDataPassShaders(ProgramBinding* poBinding, ProgramHardwareLink* poLink) {
+    const bool bWanted = (m_uiOutputFlags & kProgramWritesFragData) != 0 && m_puiFragmentCode != nullptr;
+    if (!bWanted && !poBinding->passShadersCreated) return;
+    for (MUINT32 k = 1; k < kFragDataBuffers; ++k) {
+        const MUINT32 uiHandle = FragDataPassHandle(Handle(), k);
+        const MUINT32 uiWords = m_uiFragmentCodeSize / 4;
+        MUINT32* puiCode = bWanted ? FragDataPassCode(m_puiFragmentCode, uiWords, k) : nullptr;
+        if (puiCode == nullptr) {
+            poLink->DestroyShader(uiHandle, false);
+            continue;
+        }
+        MUINT32 uiResult = 0;
+        poLink->CreateShader(uiHandle, false, puiCode, uiWords * 4, &uiResult);
+        g_poAllocator->Free(puiCode);
+    }
+    poBinding->passShadersCreated = bWanted ? 1 : 0;
 }
 
 void GLSLProgramObject::CreateHardwareProgram(ProgramBinding* poBinding, ProgramHardwareLink* poLink) {
@@ -258,6 +340,10 @@ void GLSLProgramObject::ReleaseHardwareObjects(ProgramBinding* poBinding, Progra
     if (poBinding->pixelShaderCreated) {
         poLink->DestroyShader(Handle(), false);
         poBinding->pixelShaderCreated = 0;
+    }
+    if (poBinding->passShadersCreated) {
+        for (MUINT32 k = 1; k < kFragDataBuffers; ++k) poLink->DestroyShader(FragDataPassHandle(Handle(), k), false);
+        poBinding->passShadersCreated = 0;
     }
     if (poBinding->programCreated) {
         poLink->DestroyLinkedProgram(Handle());

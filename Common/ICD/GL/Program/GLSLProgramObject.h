@@ -232,6 +232,9 @@ public:
     // the program's handle; the binding records what exists.
     void CreateHardwareShader(ProgramBinding* poBinding, ProgramHardwareLink* poLink, GLenum eStage,
                               MUINT32* puiResult);
+    // With gl_FragData written, the pixel shaders of draw buffers 1 to 3
+    // beside the program's own (FragDataPassHandle).
+    void CreateFragDataPassShaders(ProgramBinding* poBinding, ProgramHardwareLink* poLink);
     void CreateHardwareProgram(ProgramBinding* poBinding, ProgramHardwareLink* poLink);
     void ReleaseHardwareObjects(ProgramBinding* poBinding, ProgramHardwareLink* poLink);
     void FindSamplerConflicts();

@@ -16,6 +16,7 @@ struct ProgramBinding {
     MUINT8 vertexShaderCreated = 0;
     MUINT8 pixelShaderCreated = 0;
     MUINT8 programCreated = 0;
+    MUINT8 passShadersCreated = 0;  // the pixel shaders of draw buffers 1-3 (gl_FragData)
     MUINT32 linkSerial = 0;
     MUINT32 stamps[7] = {};                       // transform, viewport, point, lighting, texture, fog, front face
     MUINT64 owner = 0;                            // the identity of the program object the record was made for

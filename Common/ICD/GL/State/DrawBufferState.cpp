@@ -61,6 +61,14 @@ MUINT32 DrawBufferState::GetDrawBufferCount() const {
     return poFramebuffer != nullptr ? poFramebuffer->drawBufferCount : windowDrawBufferCount;
 }
 
+bool DrawBufferState::TargetDrawn(MUINT32 uiTarget) const {
+    const MUINT32 n = GetDrawBufferCount();
+    if (uiTarget != 0) return uiTarget < n && GetDrawBuffer(uiTarget) != glenum::NONE;
+    for (MUINT32 i = 0; i < n; ++i)
+        if (GetDrawBuffer(i) != glenum::NONE) return true;
+    return false;
+}
+
 void DrawBufferState::SetDrawBufferCount(FramebufferObject* poFramebuffer, MUINT32 uiCount) {
     (poFramebuffer != nullptr ? poFramebuffer->drawBufferCount : windowDrawBufferCount) = uiCount;
 }

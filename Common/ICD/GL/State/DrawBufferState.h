@@ -63,6 +63,11 @@ public:
     // Draw buffer i of the bound framebuffer object, else of the window.
     GLenum GetDrawBuffer(MUINT32 uiIndex) const;
     MUINT32 GetDrawBufferCount() const;
+    // Whether colour target i (0-3) takes the colour write mask: the draw
+    // passes write every draw buffer through target 0, so target 0 does
+    // while any draw buffer is drawn (draw buffer 0 may be GL_NONE); target
+    // i > 0 while draw buffer i is.
+    bool TargetDrawn(MUINT32 uiTarget) const;
     void SetDrawBufferCount(FramebufferObject* poFramebuffer, MUINT32 uiCount);
     // glDrawBuffer into a framebuffer object or (null) the window.
     void SetDrawBuffer(FramebufferObject* poFramebuffer, GLenum eMode);

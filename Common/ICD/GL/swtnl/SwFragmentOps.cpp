@@ -42,11 +42,7 @@ void EmitFragmentOpState(GLHwStateEmitter& e, MUINT32 uiDirty) {
     if (uiDirty & (kColorDirtyTargets | kColorDirtyMasks)) {
         const MUINT32 uiMask = (c.colorMask[0] ? 1u : 0u) | (c.colorMask[1] ? 2u : 0u) | (c.colorMask[2] ? 4u : 0u) |
                                (c.colorMask[3] ? 8u : 0u);
-        const MUINT32 uiCount = c.GetDrawBufferCount();
-        for (MUINT32 i = 0; i < 4; ++i) {
-            const bool bDrawn = i < uiCount && c.GetDrawBuffer(i) != glenum::NONE;
-            e.SetRegister(kColorWriteMasks[i], bDrawn ? uiMask : 0);
-        }
+        for (MUINT32 i = 0; i < 4; ++i) e.SetRegister(kColorWriteMasks[i], c.TargetDrawn(i) ? uiMask : 0);
     }
     if ((uiDirty & kColorDirtyBlend) && e.m_poDevice != nullptr) {
         DeviceLockGuard oLock(e.m_poDevice, kDeviceLockBlendColor);

@@ -44,8 +44,9 @@ constexpr MUINT32 kRsStencilWriteMask = 59;
 void WGLLinkDevice::ClearOnCore(const MUINT32 auiTargets[4], MUINT32 uiDepth, const GLClearRequest& q) {
     if (m_poCore == nullptr || m_poCore->DrawEngine() == nullptr) return;
     MUINT32 uiFlags = q.flags & 7;
-    const MUINT32 uiTarget = auiTargets[0];
-    if (uiTarget == 0) uiFlags &= ~1u;
+    // A colour clear needs a draw buffer with an image; draw buffer 0 may
+    // be GL_NONE.
+    if ((auiTargets[0] | auiTargets[1] | auiTargets[2] | auiTargets[3]) == 0) uiFlags &= ~1u;
     if (uiDepth == 0) uiFlags &= ~6u;
     const bool bAccum = (q.flags & kClearAccumBit) != 0 && q.accumHandle != 0;
     if (uiFlags == 0 && !bAccum) return;

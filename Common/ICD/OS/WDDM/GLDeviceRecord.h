@@ -230,6 +230,11 @@ public:
     // first output. Each refused draw is lost alone and records
     // GL_OUT_OF_MEMORY, as a draw its validation refused; clears still run.
     void RefuseDraws(bool bRefused) { m_bDrawsRefused = bRefused; }
+    // The pixel shader each draw pass binds while uiBase is the bound one
+    // (DrawPassList::SetShaders).
+    void SetPassShaders(MUINT32 uiBase, MUINT32 uiCount, const MUINT32* puiShaders) {
+        m_oPasses.SetShaders(uiBase, uiCount, puiShaders);
+    }
     bool DrawsRefused() const { return m_bDrawsRefused; }
 
     RsContext* Context() const { return m_poContext; }

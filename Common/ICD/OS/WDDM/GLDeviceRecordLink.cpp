@@ -68,6 +68,10 @@ void LinkRefuseDraws(GlDeviceRecord* poRecord, bool bRefused) {
     if (poRecord != nullptr) poRecord->RefuseDraws(bRefused);
 }
 
+void LinkSetPassShaders(GlDeviceRecord* poRecord, MUINT32 uiBase, MUINT32 uiCount, const MUINT32* puiShaders) {
+    if (poRecord != nullptr) poRecord->SetPassShaders(uiBase, uiCount, puiShaders);
+}
+
 MUINT32 LinkSetFramebufferTargets(GlDeviceRecord* poRecord, MUINT32 uiCount, const MUINT32* puiRecords) {
     static_assert(sizeof(DrawPass) == 6 * sizeof(MUINT32), "a pass record is six words");
     if (poRecord == nullptr || poRecord->Link() == nullptr) return 0;

@@ -47,3 +47,5 @@ void LinkDrawPixelQuad(GlDeviceRecord* poRecord, const MINT32* piBox, const floa
 MUINT32 LinkSetFramebufferTargets(GlDeviceRecord* poRecord, MUINT32 uiCount, const MUINT32* puiRecords);
 // Whether the record refuses its draws (GlDeviceRecord::RefuseDraws).
 void LinkRefuseDraws(GlDeviceRecord* poRecord, bool bRefused);
+// The pixel shader of each draw pass (GlDeviceRecord::SetPassShaders).
+void LinkSetPassShaders(GlDeviceRecord* poRecord, MUINT32 uiBase, MUINT32 uiCount, const MUINT32* puiShaders);

@@ -27,6 +27,24 @@ bool DrawPassList::SetPasses(MUINT32 uiCount, const DrawPass* poPasses) {
     return true;
 }
 
+void DrawPassList::SetShaders(MUINT32 uiBase, MUINT32 uiCount, const MUINT32* puiShaders) {
+    m_uiBaseShader = uiBase;
+    for (MUINT32 i = 0; i < kPassShaders; ++i)
+        m_auiShaders[i] = uiBase != 0 && i < uiCount && puiShaders != nullptr ? puiShaders[i] : 0;
+}
+
+void DrawPassList::Begin() {
+    m_uiIndex = 0;
+    m_bShaders = m_uiBaseShader != 0 && m_poContext != nullptr && m_uiCount != 0 &&
+                 m_poContext->Pixel()->uiPixelShader == m_uiBaseShader;
+    if (m_bShaders) BindShader(0);
+}
+
+void DrawPassList::BindShader(MUINT32 uiPass) {
+    const MUINT32 uiShader = uiPass < kPassShaders && m_auiShaders[uiPass] != 0 ? m_auiShaders[uiPass] : m_uiBaseShader;
+    if (m_poContext->Pixel()->uiPixelShader != uiShader) m_poContext->SetPixelShader(uiShader);
+}
+
 void DrawPassList::Bind(const DrawPass& p) {
     if (m_poLink->SetRenderTarget(0, p.uiColour, p.uiLevel, p.uiFace) == 0) return;
     if (p.bDepthPresent)
@@ -37,6 +55,10 @@ void DrawPassList::Bind(const DrawPass& p) {
 
 void DrawPassList::Next() {
     ++m_uiIndex;
+    if (m_bShaders) {
+        BindShader(m_uiIndex < m_uiCount ? m_uiIndex : kPassShaders);
+        if (m_uiIndex == m_uiCount) m_bShaders = false;
+    }
     if (m_uiCount == 1 || m_poLink == nullptr || m_poContext == nullptr) return;
     RsContext& c = *m_poContext;
     // Every later pass binds its own targets; the second also saves the

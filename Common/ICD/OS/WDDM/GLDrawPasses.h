@@ -5,6 +5,11 @@
 // equal when depth writes are on and both passes share the depth target.
 // After the last pass the first record's targets and the five saved render
 // states come back.
+//
+// A pass may also bind a pixel shader of its own: the colour target takes
+// the program's colour output 0, and a program writing gl_FragData has one
+// shader per draw buffer. The passes' shaders are used while the shader
+// they were made for is the one bound; it comes back after the last pass.
 #pragma once
 
 #include "core/runtime/GlobalAllocator.h"
@@ -46,9 +51,12 @@ public:
     void Clear();
     // Replaces the pass records; false (and no passes) when out of memory.
     bool SetPasses(MUINT32 uiCount, const DrawPass* poPasses);
-    void Begin() { m_uiIndex = 0; }
+    // The pixel shader of each pass (0: the one bound), used while uiBase is
+    // the bound shader; uiBase 0 uses none.
+    static constexpr MUINT32 kPassShaders = 8;
+    void SetShaders(MUINT32 uiBase, MUINT32 uiCount, const MUINT32* puiShaders);
+    void Begin();
     bool Done() const { return m_uiIndex == m_uiCount; }
-    void Finish() { m_uiIndex = m_uiCount; }
     void Next();
 
     // The pass loop: the draw once per pass; a failing draw only counts.
@@ -65,6 +73,7 @@ public:
 
 private:
     void Bind(const DrawPass& roPass);
+    void BindShader(MUINT32 uiPass);
 
     GLCoreLink* m_poLink = nullptr;
     RsContext* m_poContext = nullptr;
@@ -72,4 +81,7 @@ private:
     MUINT32 m_uiIndex = 0;
     DrawPass* m_poPasses = nullptr;
     MUINT32 m_auiSaved[5] = {};
+    MUINT32 m_uiBaseShader = 0;
+    MUINT32 m_auiShaders[kPassShaders] = {};
+    bool m_bShaders = false;  // this run binds the passes' shaders
 };
