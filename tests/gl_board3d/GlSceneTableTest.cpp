@@ -5451,6 +5451,36 @@ void IndicesAfterVerticesInOneBuffer() {
     if (program != 0) GlslEnd<G>(program);
 }
 
+// An indexed triangle over buffer objects (its indices in an element
+// buffer), then both buffers unbound and the arrays pointed at client
+// memory: the next indexed draw, 16 or 32 bits wide, by glDrawElements or
+// glDrawRangeElements, reads its indices and vertices from client memory.
+// It is the scene's last draw, an indexed record queued with the vertex
+// buffer's device: both triangles are drawn.
+template <class G, GLenum Type, bool Range>
+void ClientIndicesAfterBufferObjects() {
+    Black<G>();
+    const std::vector<GLfloat> xyrgb = {-0.9f, -0.9f, -0.1f, -0.8f, -0.6f, -0.1f, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    DrawIndexedColouredArrays<G, GL_UNSIGNED_SHORT, true>(GL_TRIANGLES, xyrgb, 3, {0, 1, 2});
+    static const GLfloat kXy[6] = {0.1f, 0.1f, 0.9f, 0.2f, 0.5f, 0.9f};
+    static const GLfloat kRgb[9] = {1, 1, 0, 0, 1, 1, 1, 0, 1};
+    static const GLushort kShort[3] = {0, 1, 2};
+    static const GLuint kInt[3] = {0, 1, 2};
+    const void* indices = Type == GL_UNSIGNED_INT ? static_cast<const void*>(kInt) : kShort;
+    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    G::glVertexPointer(2, GL_FLOAT, 0, kXy);
+    G::glColorPointer(3, GL_FLOAT, 0, kRgb);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    if (Range)
+        G::glDrawRangeElements(GL_TRIANGLES, 0, 2, 3, Type, indices);
+    else
+        G::glDrawElements(GL_TRIANGLES, 3, Type, indices);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 // ---- Texture-coordinate sets: a unit textured after units left off, and
 // an ARB fragment program reading sets no unit samples, each set given or
 // generated.
@@ -7494,6 +7524,12 @@ const SceneCase kScenes[] = {
     R7V_ONE_BUFFER_ROW("GLSL program, indices after the vertices in one buffer", Both, true),
     R7V_ONE_BUFFER_ROW("fixed function, indices after the vertices in one buffer", None, true),
 #undef R7V_ONE_BUFFER_ROW
+    // Client indices over client arrays right after an indexed draw over buffer objects.
+#define R7V_CLIENT_AFTER_ROW(name, type, range) {name, &ClientIndicesAfterBufferObjects<MesaCull, type, range>, &ClientIndicesAfterBufferObjects<BoardCull, type, range>, 0, 0, 0, "the last draw's queued record drawn too, from client memory: both triangles"}
+    R7V_CLIENT_AFTER_ROW("16-bit client indices after buffer objects", GL_UNSIGNED_SHORT, false),
+    R7V_CLIENT_AFTER_ROW("32-bit client indices after buffer objects", GL_UNSIGNED_INT, false),
+    R7V_CLIENT_AFTER_ROW("16-bit client range after buffer objects", GL_UNSIGNED_SHORT, true),
+#undef R7V_CLIENT_AFTER_ROW
     // clang-format on
 };
 // The row of the table of that name.
@@ -7728,7 +7764,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 472);
+    EXPECT_GE(drawn, 475);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -262,6 +262,27 @@ TEST_P(IndexedRoad, OnlyTheQueueingLockReasonLeavesTheRecordsQueued) {
     Settle();
 }
 
+// The path letting go of its vertex buffer (a buffer set handed back, the
+// core buffer dropped) with a record queued and nothing else to draw: the
+// record reaches the hardware then, not never.
+TEST_P(IndexedRoad, LettingGoOfTheVertexBufferDrawsTheQueuedRecords) {
+    Start();
+    if (HasFatalFailure()) return;
+    Use(20);
+    board->SubmitAndReadDraws();  // what the set-up sent
+    const std::vector<GLushort> tri = {4, 5, 6};
+    GLEntry::glDrawElements(TRIANGLES, 3, kUShort, tri.data());
+    ASSERT_EQ(device->queued.size(), 1u);
+    path->AttachVertexBuffer(nullptr);
+    MUINT32 packets = 0;
+    for (const std::vector<MUINT32>& p : board->SubmitAndReadDraws())
+        packets += ((p[0] >> 24) & ~0x40u) == kIndexDraw16;
+    EXPECT_EQ(packets, 1u) << "the queued record went to the hardware";
+    path->AttachVertexBuffer(buffer);
+    Expect(TRIANGLES, tri);
+    Settle();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothRequesters, IndexedRoad, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
 
 }  // namespace

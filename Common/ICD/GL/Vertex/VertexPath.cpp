@@ -130,8 +130,12 @@ void VertexPath::SetCapacity(MUINT32 uiCapacity) {
 
 void VertexPath::AttachVertexBuffer(VertexBuffer* poBuffer) {
     if (m_eKind != Kind::Hardware || poBuffer == m_poVertexBuffer) return;
-    // What the old buffer holds goes out first, in the layout it was written in.
+    // What the old buffer holds goes out first, in the layout it was written in,
+    // and so do the indexed draws queued with its device: nothing reaches them
+    // once the path has let go of the buffer, and the device drops them when
+    // it goes.
     FlushVertices(0);
+    if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->device != nullptr) vb->device->FlushPendingUpload();
     m_poVertexBuffer = poBuffer;
     // The path's vertex size reaches the buffer at the next glBegin.
 }
