@@ -53,6 +53,10 @@
 //     same place still is).
 //   - the colour: register 17 of the pixel stage, all four channels,
 //     unless the program killed the pixel (the alpha test).
+//   - the depth: the first channel of register 33 where the program wrote
+//     it and the pass's fifth channel field (register 0x89 bits 12-14) is
+//     1, the depth-and-kill output; otherwise register 33 is a temporary
+//     like any other and the fragment keeps its interpolated depth.
 //   - the destination colour: the target's pixel under the fragment, in
 //     its format, which the unit places in registers 24 and 26 for a
 //     program that blends. The output stage writes in the fragments' order
