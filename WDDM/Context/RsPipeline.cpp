@@ -368,6 +368,7 @@ MBOOL RsPipeline::ClearChangeFlags() {
             VertexPassRecord& r = VertexPasses().aRecords[i];
             const ProgramStatePart& rec = t.m_poProgramRecords[i];
             FillLinkedProgramPart(&r.oRecord, rec.oProgram, i, i < pixels);
+            if (i < pixels) FillDepthOutputField(&r.oRecord, rec);
             FillPassSamplers(&r, rec);
             if (i < pixels) {
                 oGenerator.FillStateParts(&r.oVertexStage, nullptr);
@@ -424,6 +425,22 @@ void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p, const HwStateGroup4& s,
         last = version;
         mark(B4::Flag(B4::kConstants));
     }
+}
+
+// The pixel program's fifth channel field (register 0x89 bits 12-14): 1
+// when the program has the output without a target, whose register 33
+// holds the fragment's depth; 7 (no output) otherwise, so that a program
+// which keeps a temporary in register 33 leaves the fragment its
+// interpolated depth.
+void RsPipeline::FillDepthOutputField(HwStateGroup4* p, const ProgramStatePart& rec) {
+    constexpr MUINT32 kShift = 12, kField = 7u << kShift;
+    const MUINT32 v = (p->uiReg89 & ~kField) | (rec.auiChannel[4] & 7u) << kShift;
+    if (v != p->uiReg89 || !(p->uiInUse & B4::Flag(B4::kControl))) {
+        p->uiReg89 = v;
+        p->uiDirty |= B4::Flag(B4::kControl);
+        p->uiChanged |= B4::Flag(B4::kControl);
+    }
+    p->uiInUse |= B4::Flag(B4::kControl);
 }
 
 // A program's samplers into its pass: sampler j's slot into texture unit j,

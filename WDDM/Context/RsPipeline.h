@@ -113,6 +113,7 @@ private:
     // and a vertex program's outputs (the vertex store's planes) into its
     // pass's output part.
     void FillLinkedProgramPart(HwStateGroup4* poPart, const HwStateGroup4& roRecord, MUINT32 uiPass, bool bPixel);
+    void FillDepthOutputField(HwStateGroup4* poPart, const ProgramStatePart& roRecord);
     void FillVertexOutputStage(HwStateGroup6* poPart, const OutputPart& roOutput);
     void FillPixelLinkSlots(HwStateGroup6* poPart, const OutputPart& roOutput);
     void FillPassSamplers(VertexPassRecord* poPass, const ProgramStatePart& roRecord);

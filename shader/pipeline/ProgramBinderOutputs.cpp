@@ -16,6 +16,15 @@ void ClearOutputBlend(OutputPart::DepthSlot* d) {
     d->ucFlagByte &= static_cast<MUINT8>(~0x23u);
     d->uiWrite = d->uiOutputMode = 0;
 }
+// The register group of an output without a target (the depth-and-kill
+// output, register 33 once normalised: group 4). The group is not folded
+// into the four colour groups: its channel field is the fifth, which tells
+// the hardware that register 33 holds the program's depth rather than a
+// temporary.
+MUINT32 DepthKillGroup(const HwOutputPair& op) {
+    const MUINT32 g = (op.m_ucFirstReg - 16u) / 4;
+    return g < 5 ? g : 4;
+}
 }  // namespace
 
 void ProgramBinder::AdjustOutputMode(OutputPart::DepthSlot* d, MUINT32 p, MUINT32 q) {
@@ -122,7 +131,7 @@ MBOOL ProgramBinder::UpdatePixelOutputs() {
         const MUINT32 grp = ((op.m_ucFirstReg - 16u) / 4) & 3;
         if (op.m_usValue == 0xFFFE) {
             if (R) {
-                poPart->auiChannel[grp] = 1;
+                poPart->auiChannel[DepthKillGroup(op)] = 1;
                 poPart->auiDirty[1] |= 1;
                 bNoTarget = 1;
             }
@@ -295,7 +304,7 @@ MBOOL ProgramBinder::UpdateVertexOutputs() {
         const MUINT32 grp = ((op.m_ucFirstReg - 16u) / 4) & 3;
         if (op.m_usValue == 0xFFFE) {
             if (R) {
-                poPart->auiChannel[grp] = 1;
+                poPart->auiChannel[DepthKillGroup(op)] = 1;
                 poPart->auiDirty[1] |= 1;
                 bNoTarget = 1;
             }

@@ -53,6 +53,10 @@
 //     same place still is).
 //   - the colour: register 17 of the pixel stage, all four channels,
 //     unless the program killed the pixel (the alpha test).
+//   - the depth: the first channel of register 33 where the program wrote
+//     it and the pass's fifth channel field (register 0x89 bits 12-14) is
+//     1, the depth-and-kill output; otherwise register 33 is a temporary
+//     like any other and the fragment keeps its interpolated depth.
 //   - the destination colour: the target's pixel under the fragment, in
 //     its format, which the unit places in registers 24 and 26 for a
 //     program that blends. The output stage writes in the fragments' order
@@ -256,6 +260,10 @@ class Sim3dPixelPass {
 public:
     static constexpr std::uint32_t kColourRegister = 17;
     static constexpr std::uint32_t kDepthRegister = 33;
+    // Register 0x89 bits 12-14, the fifth of the program's channel fields
+    // (one per register group from 16, four registers each): 1 when group 4
+    // holds the depth-and-kill output, register 33.
+    static constexpr std::uint32_t kDepthFieldShift = 12, kDepthOutputField = 1;
     // The largest target the pass draws into, in rows and columns.
     static constexpr std::int32_t kRows = 8192;
     // Register 0x22 bit 14: flat shading, the colours (kinds 1-4) the
@@ -740,6 +748,7 @@ public:
             return false;
         }
         const bool flatShaded = (st.Reg(0x22) & kFlatShading) != 0;
+        const bool depthOutput = ((st.Reg(0x89) >> kDepthFieldShift) & 7) == kDepthOutputField;
         // The vertices, in window coordinates, checked before any is drawn.
         std::vector<Sim3dRaster::Vertex> vertex(std::size_t(last - first) + 1);
         std::vector<Sim3dClip::Vertex> clip(vertex.size());
@@ -1118,9 +1127,11 @@ public:
             // A program that writes the fragment's depth leaves it in the
             // first channel of register 33 (the depth-and-kill output: x
             // the depth); the tests take it clamped to [0, 1] in place of
-            // the interpolated depth.
+            // the interpolated depth. Register 33 is that output only where
+            // the pass's fifth channel field says so (0x89 bits 12-14 of 1):
+            // any other program may keep a temporary there.
             Sim3dRaster::Fragment g = f;
-            if ((run.channelsWritten[kDepthRegister] & 1) != 0) {
+            if (depthOutput && (run.channelsWritten[kDepthRegister] & 1) != 0) {
                 float d;
                 std::memcpy(&d, &run.reg[kDepthRegister][0], 4);
                 g.z = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;

@@ -3232,6 +3232,56 @@ void OverlappingTrianglesKilledInSubPrograms() {
     ArbFragmentEnd<G>(p);
 }
 
+// A long chain of dependent multiply-adds, split into sub-programs, under the
+// depth test: GL_LESS over a cleared depth and over a fixed-function quad
+// drawn first at window depth 0.5 on the left. The program's triangle
+// slopes from window depth 0.2 on the left to 0.8 on the right, so that it
+// wins over the quad where it lies in front of it and over the cleared
+// depth everywhere else. The program writes no depth of its own: its last
+// sub-program may keep a temporary in register 33, where a program that
+// writes depth leaves it, and each fragment keeps its interpolated depth.
+template <class G>
+void LongChainUnderTheDepthTest(const char* pszArb) {
+    Black<G>();
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    G::glColor4f(0.5f, 0.5f, 0.5f, 1);
+    G::glBegin(GL_QUADS);
+    G::glVertex3f(-0.9f, -0.9f, 0), G::glVertex3f(0.2f, -0.9f, 0), G::glVertex3f(0.2f, 0.9f, 0);
+    G::glVertex3f(-0.9f, 0.9f, 0);
+    G::glEnd();
+    GLuint p = 0;
+    if (pszArb != nullptr) {
+        p = ArbFragmentUse<G>(pszArb);
+    } else {
+        std::string fs = "void main() {\n  vec4 r = gl_Color;\n";
+        for (int i = 0; i < 60; ++i) fs += "  r = r * vec4(0.75, 0.75, 0.75, 1.0) + gl_Color.yzxw;\n";
+        fs += "  gl_FragColor = r * vec4(0.25, 0.25, 0.25, 0.0);\n}\n";
+        p = GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = ftransform(); }\n", fs.c_str());
+    }
+    G::glBegin(GL_TRIANGLES);
+    G::glColor4f(1, 0, 0, 0), G::glVertex3f(-0.83f, -0.85f, -0.6f);
+    G::glColor4f(0, 1, 0, 1), G::glVertex3f(0.82f, -0.62f, 0.6f);
+    G::glColor4f(0, 0.5f, 1, 0.75f), G::glVertex3f(-0.04f, 0.86f, 0);
+    G::glEnd();
+    if (pszArb != nullptr)
+        ArbFragmentEnd<G>(p);
+    else
+        GlslEnd<G>(p);
+    G::glDisable(GL_DEPTH_TEST);
+}
+template <class G>
+void ArbLongChainUnderTheDepthTest() {
+    std::string text = "!!ARBfp1.0\nTEMP r;\nMOV r, fragment.color;\n";
+    for (int i = 0; i < 60; ++i) text += "MAD r, r, {0.75, 0.75, 0.75, 1}, fragment.color.yzxw;\n";
+    text += "MUL result.color, r, {0.25, 0.25, 0.25, 0};\nEND\n";
+    LongChainUnderTheDepthTest<G>(text.c_str());
+}
+template <class G>
+void GlslLongChainUnderTheDepthTest() {
+    LongChainUnderTheDepthTest<G>(nullptr);
+}
+
 // A program that writes the fragment's depth: the quad drawn after it
 // passes the depth test only where the program's depth (0.25) is not in
 // front of it, whatever the triangle's own depth.
@@ -7431,6 +7481,9 @@ const SceneCase kScenes[] = {
     {"ARB fragment program, a folded quad strip", &FoldedQuadStripInSubPrograms<MesaKill>, &FoldedQuadStripInSubPrograms<BoardKill>, 0, 0, 0, "where the strip's second quad folds back over its first, each quad's colours count once"},
     {"ARB fragment program, overlapping triangles of an element buffer", &OverlappingIndexedTrianglesInSubPrograms<MesaKill>, &OverlappingIndexedTrianglesInSubPrograms<BoardKill>, 0, 0, 0, "recorded undrawn: one batch of two overlapping triangles, which the board refuses rather than hand both on through one link entry"},
     {"ARB fragment program, two KILs on overlapping triangles", &OverlappingTrianglesKilledInSubPrograms<MesaKill>, &OverlappingTrianglesKilledInSubPrograms<BoardKill>, 0, 0, 0, "a killed triangle over a kept one kills none of its fragments"},
+    // The same chain under the depth test, over a cleared depth and an earlier quad.
+    {"ARB fragment program, a chain of 60 multiply-adds under the depth test", &ArbLongChainUnderTheDepthTest<MesaKill>, &ArbLongChainUnderTheDepthTest<BoardKill>, 0, 0, 0, "the last sub-program writes no depth: each fragment keeps its interpolated depth"},
+    {"GLSL chain of 60 multiply-adds under the depth test", &GlslLongChainUnderTheDepthTest<MesaKill>, &GlslLongChainUnderTheDepthTest<BoardKill>, 0, 0, 0, "the last sub-program writes no depth: each fragment keeps its interpolated depth"},
     {"edge flags, immediate polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Immediate>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Immediate>, 8, 8, 8, "an edge whose first vertex is flagged off is not drawn; lines of width 1"},
     {"edge flags, immediate polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Immediate>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Immediate>, 0, 0, 0, "a vertex flagged off is not drawn; 3-pixel points"},
     {"edge flags, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List>, 8, 8, 8, "the list keeps each vertex's flag"},
@@ -7764,7 +7817,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 475);
+    EXPECT_GE(drawn, 477);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

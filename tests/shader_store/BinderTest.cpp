@@ -854,6 +854,7 @@ TEST_F(StageTest, PixelOutputs) {
         p.AppendInstruction(kHwEmptyWord);
         p.AddOutputPair(20, 22, 0);
         p.AddOutputPair(24, 26, 0xFFFE);  // an output without a target, group 2
+        p.AddOutputPair(33, 63, 0xFFFE);  // the depth-and-kill output, group 4
     });
     AddProgram([](HwProgram& p) {
         p.AppendInstruction(kHwEmptyWord);
@@ -883,6 +884,10 @@ TEST_F(StageTest, PixelOutputs) {
     // The output without a target: channel field 1; the blend bit follows
     // the alternate-buffer bit without the pass-control output bit.
     EXPECT_EQ(parts[1].auiChannel[2], 1u);
+    // Register 33's output takes the fifth field, which says that the
+    // register holds the depth; group 0 has no output and stays 7.
+    EXPECT_EQ(parts[1].auiChannel[4], 1u);
+    EXPECT_EQ(parts[1].auiChannel[0], 7u);
     EXPECT_EQ(sb.paBinders[1].bNoTarget, 1u);
     EXPECT_EQ(parts[1].uiBlendBit, 0u);
     // The output declaration of the first program: the output buffer, with
