@@ -6709,8 +6709,10 @@ void CombinedTexelOfBaseFormat() {
 // the top half (GL 2.0 4.1.8, the destination read as the texture holds
 // it); 2 the triangle under a colour mask of red and alpha (4.2.2: green
 // and blue keep the clear colour); 3 the triangle drawn by a GLSL
-// program. Every colour and every blend result lies in [0, 1], where GL
-// 2.0's clamping and OSMesa's unclamped float buffers agree.
+// program; 4 the smooth triangle, the texture then drawn into the window
+// (replace, nearest, a texel a pixel) in place of the read-back. Every
+// colour and every blend result lies in [0, 1], where GL 2.0's clamping
+// and OSMesa's unclamped float buffers agree.
 template <class G, GLenum kInternal, int Variant>
 void FloatTargetDraw() {
     Black<G>();
@@ -6756,13 +6758,23 @@ void FloatTargetDraw() {
     G::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     G::glColor4f(1, 1, 1, 1);
     std::vector<GLfloat> texels(std::size_t(w) * h * 4, 9.0f);
-    G::glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, texels.data());
+    if (Variant != 4) G::glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, texels.data());
     G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     G::glDeleteFramebuffersEXT(1, &fb);
-    G::glDeleteTextures(1, &name);
     G::glViewport(0, 0, kSide, kSide);
-    G::glRasterPos2i(-1, -1);
-    G::glDrawPixels(w, h, GL_RGBA, GL_FLOAT, texels.data());
+    if (Variant == 4) {
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        G::glEnable(GL_TEXTURE_2D);
+        TexturedRect<G>(-1, -1, 0.5f, 0.25f, 0, 0, 1, 1);
+        G::glDisable(GL_TEXTURE_2D);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        G::glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        G::glRasterPos2i(-1, -1);
+        G::glDrawPixels(w, h, GL_RGBA, GL_FLOAT, texels.data());
+    }
+    G::glDeleteTextures(1, &name);
 }
 
 struct SceneCase {
@@ -7523,6 +7535,7 @@ const SceneCase kScenes[] = {
     {"a masked draw into a GL_RGBA32F texture", &FloatTargetDraw<Mesa, GL_RGBA32F_ARB, 2>, &FloatTargetDraw<Board, GL_RGBA32F_ARB, 2>, 0, 0, 0, "red and alpha written as floats, green and blue keep the clear colour"},
     {"GLSL into a GL_RGBA16F texture", &FloatTargetDraw<Mesa, GL_RGBA16F_ARB, 3>, &FloatTargetDraw<Board, GL_RGBA16F_ARB, 3>, 0, 0, 0, "a program's colour stored as halves"},
     {"GLSL into a GL_RGBA32F texture", &FloatTargetDraw<Mesa, GL_RGBA32F_ARB, 3>, &FloatTargetDraw<Board, GL_RGBA32F_ARB, 3>, 0, 0, 0, "a program's colour stored as floats"},
+    {"a GL_RGBA16F texture drawn into, then drawn", &FloatTargetDraw<Mesa, GL_RGBA16F_ARB, 4>, &FloatTargetDraw<Board, GL_RGBA16F_ARB, 4>, 0, 0, 0, "the halves a draw left sampled by the next draw"},
     {"GLSL GL_RGBA16F texture", &GlslFloatTexture<Mesa, GL_RGBA16F_ARB, GL_RGBA>, &GlslFloatTexture<Board, GL_RGBA16F_ARB, GL_RGBA>, 0, 0, 0, "texels outside [0, 1] read unclamped, nearest and linear"},
     {"GLSL GL_RGBA32F texture", &GlslFloatTexture<Mesa, GL_RGBA32F_ARB, GL_RGBA>, &GlslFloatTexture<Board, GL_RGBA32F_ARB, GL_RGBA>, 0, 0, 0, "texels outside [0, 1] read unclamped, nearest and linear"},
     {"GLSL GL_RGB16F texture", &GlslFloatTexture<Mesa, GL_RGB16F_ARB, GL_RGB>, &GlslFloatTexture<Board, GL_RGB16F_ARB, GL_RGB>, 0, 0, 0, "RGB halves read unclamped, alpha one"},
@@ -7800,7 +7813,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 480);
+    EXPECT_GE(drawn, 481);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
