@@ -5,7 +5,8 @@
 // mask.
 //
 // The colour target holds 32-bit elements of blue, green, red and alpha
-// bytes (register formats 102 and 120); the depth buffer 32-bit elements of
+// bytes (register formats 102 and 120), or, through WriteFloats, halves or
+// floats taken as they stand; the depth buffer 32-bit elements of
 // depth (24-bit fixed point, bits 8-31) and stencil (bits 0-7). A
 // fragment's colour is converted to the target's fixed point first, by
 // round(c x 255) with c clamped to [0, 1], as GL converts colours for a
@@ -109,32 +110,10 @@ public:
     // Answers whether the colour was written.
     bool Write(const Sim3dRaster::Fragment& f, const float colour[4], std::uint8_t* colourElement,
                std::uint8_t* depthElement) const {
-        if (scissor && (f.x < scissorX || f.y < scissorY || f.x >= scissorX + scissorW || f.y >= scissorY + scissorH))
-            return false;
         float in[4];
         for (int ch = 0; ch < 4; ++ch) in[ch] = static_cast<float>(Unorm(colour[ch], 8)) / 255.0f;
-        if (alphaTest && !Passes(alphaFunc, Unorm(colour[3], 8), Unorm(alphaRef, 8))) return false;
-        std::uint32_t ds = 0;
-        if (depthElement != nullptr) std::memcpy(&ds, depthElement, 4);
-        const std::uint32_t stored = ds >> 8;
-        std::uint32_t stencil = ds & 0xFF;
-        const Stencil& st = f.front ? front : back;
-        const bool hasStencil = stencilTest && depthElement != nullptr;
-        if (hasStencil && !Passes(st.func, st.ref & st.valueMask & 0xFF, stencil & st.valueMask)) {
-            stencil = Apply(st.fail, stencil, st);
-            Store(depthElement, stored, stencil);
-            return false;
-        }
-        bool depthPass = true;
-        std::uint32_t depth = stored;
-        if (depthTest && depthElement != nullptr) {
-            const std::uint32_t z = Depth24(f.z);
-            depthPass = Passes(depthFunc, z, stored);
-            if (depthPass && depthWrite) depth = z;
-        }
-        if (hasStencil) stencil = Apply(depthPass ? st.pass : st.depthFail, stencil, st);
-        if (depthElement != nullptr && (hasStencil || depth != stored)) Store(depthElement, depth, stencil);
-        if (!depthPass || colourElement == nullptr) return false;
+        const bool alphaPasses = !alphaTest || Passes(alphaFunc, Unorm(colour[3], 8), Unorm(alphaRef, 8));
+        if (!Tested(f, alphaPasses, depthElement) || colourElement == nullptr) return false;
 
         static constexpr int kByte[4] = {2, 1, 0, 3};  // red, green, blue, alpha in the element
         float d[4];
@@ -142,31 +121,30 @@ public:
         float out[4];
         for (int ch = 0; ch < 4; ++ch) out[ch] = in[ch];
         // With a logic operation on, colours are not blended.
-        if (blend && !logicOp) {
-            float sf[4], df[4];
-            for (int ch = 0; ch < 4; ++ch) {
-                sf[ch] = FactorOf(ch < 3 ? srcRgb : srcAlpha, ch, out, d);
-                df[ch] = FactorOf(ch < 3 ? dstRgb : dstAlpha, ch, out, d);
-            }
-            for (int ch = 0; ch < 4; ++ch) {
-                const float s = out[ch] * sf[ch], t = d[ch] * df[ch];
-                float r = 0;
-                switch (ch < 3 ? eqRgb : eqAlpha) {
-                case Equation::Add: r = s + t; break;
-                case Equation::Subtract: r = s - t; break;
-                case Equation::ReverseSubtract: r = t - s; break;
-                case Equation::Min: r = std::min(out[ch], d[ch]); break;
-                case Equation::Max: r = std::max(out[ch], d[ch]); break;
-                }
-                out[ch] = r;
-            }
-        }
+        if (blend && !logicOp) Blend(out, d);
         std::uint32_t v[4];
         for (int ch = 0; ch < 4; ++ch) v[ch] = Unorm(out[ch], 8);
         if (logicOp)
             for (int ch = 0; ch < 4; ++ch) v[ch] = Logic(logicCode, v[ch], colourElement[kByte[ch]]) & 0xFF;
         for (int ch = 0; ch < 4; ++ch)
             if (colourMask & (1u << ch)) colourElement[kByte[ch]] = static_cast<std::uint8_t>(v[ch]);
+        return true;
+    }
+    // The same for a target of halves or floats, whose pixel `rgba` holds
+    // red, green, blue and alpha as floats: the colour is neither clamped
+    // nor converted, the alpha test compares it as it stands, blending
+    // reads the pixel as it stands, and a logic operation, which works on
+    // the bits of fixed-point channels, leaves the colour as it is (and
+    // still turns blending off).
+    bool WriteFloats(const Sim3dRaster::Fragment& f, const float colour[4], float rgba[4],
+                     std::uint8_t* depthElement) const {
+        const bool alphaPasses = !alphaTest || Passes(alphaFunc, colour[3], alphaRef);
+        if (!Tested(f, alphaPasses, depthElement) || rgba == nullptr) return false;
+        float out[4];
+        for (int ch = 0; ch < 4; ++ch) out[ch] = colour[ch];
+        if (blend && !logicOp) Blend(out, rgba);
+        for (int ch = 0; ch < 4; ++ch)
+            if (colourMask & (1u << ch)) rgba[ch] = out[ch];
         return true;
     }
 
@@ -193,6 +171,55 @@ public:
     }
 
 private:
+    // The scissor test, the alpha test's answer, the stencil and depth
+    // tests and their writes to the depth element: whether the fragment's
+    // colour is to be written.
+    bool Tested(const Sim3dRaster::Fragment& f, bool alphaPasses, std::uint8_t* depthElement) const {
+        if (scissor && (f.x < scissorX || f.y < scissorY || f.x >= scissorX + scissorW || f.y >= scissorY + scissorH))
+            return false;
+        if (!alphaPasses) return false;
+        std::uint32_t ds = 0;
+        if (depthElement != nullptr) std::memcpy(&ds, depthElement, 4);
+        const std::uint32_t stored = ds >> 8;
+        std::uint32_t stencil = ds & 0xFF;
+        const Stencil& st = f.front ? front : back;
+        const bool hasStencil = stencilTest && depthElement != nullptr;
+        if (hasStencil && !Passes(st.func, st.ref & st.valueMask & 0xFF, stencil & st.valueMask)) {
+            stencil = Apply(st.fail, stencil, st);
+            Store(depthElement, stored, stencil);
+            return false;
+        }
+        bool depthPass = true;
+        std::uint32_t depth = stored;
+        if (depthTest && depthElement != nullptr) {
+            const std::uint32_t z = Depth24(f.z);
+            depthPass = Passes(depthFunc, z, stored);
+            if (depthPass && depthWrite) depth = z;
+        }
+        if (hasStencil) stencil = Apply(depthPass ? st.pass : st.depthFail, stencil, st);
+        if (depthElement != nullptr && (hasStencil || depth != stored)) Store(depthElement, depth, stencil);
+        return depthPass;
+    }
+    // Blends source `out` with destination d in place, channel by channel.
+    void Blend(float out[4], const float d[4]) const {
+        float sf[4], df[4];
+        for (int ch = 0; ch < 4; ++ch) {
+            sf[ch] = FactorOf(ch < 3 ? srcRgb : srcAlpha, ch, out, d);
+            df[ch] = FactorOf(ch < 3 ? dstRgb : dstAlpha, ch, out, d);
+        }
+        for (int ch = 0; ch < 4; ++ch) {
+            const float s = out[ch] * sf[ch], t = d[ch] * df[ch];
+            float r = 0;
+            switch (ch < 3 ? eqRgb : eqAlpha) {
+            case Equation::Add: r = s + t; break;
+            case Equation::Subtract: r = s - t; break;
+            case Equation::ReverseSubtract: r = t - s; break;
+            case Equation::Min: r = std::min(out[ch], d[ch]); break;
+            case Equation::Max: r = std::max(out[ch], d[ch]); break;
+            }
+            out[ch] = r;
+        }
+    }
     static void Store(std::uint8_t* element, std::uint32_t depth, std::uint32_t stencil) {
         const std::uint32_t w = (depth << 8) | (stencil & 0xFF);
         std::memcpy(element, &w, 4);

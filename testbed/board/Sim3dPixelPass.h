@@ -220,6 +220,12 @@ struct Sim3dPixelRun {
     // colour a program that blends reads.
     bool hasDestination = false;
     std::uint32_t destination[4] = {};
+    // Whether the unit answers special inputs 125 and 126, the offsets of
+    // the conversion to a fixed-point target's bytes: a target of halves
+    // or floats has no such conversion, and a program that reads them (the
+    // raster operations' words, which cut a colour to bytes) stops the
+    // unit.
+    bool conversionOffsets = true;
     std::uint32_t reg[kRegisters][4] = {};
     unsigned written[kRegisters] = {};
     // The channels the words wrote (bit c channel c), where a lane's one
@@ -847,17 +853,20 @@ public:
         // shaded. A fragment's destination colour is its element's copy, so
         // that a blended fragment sees the fragments of the draw before it.
         // Colour elements are copied as blue, green, red and alpha bytes,
-        // in the target's format again when written back.
-        std::map<std::uint8_t*, std::array<std::uint8_t, 4>> copies, depthCopies;
-        const auto copy = [&copies, &target](std::uint8_t* e) -> std::uint8_t* {
+        // or as four floats for a target of halves or floats
+        // (Sim3dTarget::Copy), in the target's format again when written
+        // back.
+        std::map<std::uint8_t*, Sim3dTarget::Copy> copies;
+        std::map<std::uint8_t*, std::array<std::uint8_t, 4>> depthCopies;
+        const auto copy = [&copies, &target](std::uint8_t* e) -> Sim3dTarget::Copy* {
             if (e == nullptr) return nullptr;
             auto it = copies.find(e);
             if (it == copies.end()) {
-                std::array<std::uint8_t, 4> a;
-                target.Load(e, a.data());
+                Sim3dTarget::Copy a;
+                target.Load(e, &a);
                 it = copies.emplace(e, a).first;
             }
-            return it->second.data();
+            return &it->second;
         };
         const auto copyDepth = [&depthCopies](std::uint8_t* e) -> std::uint8_t* {
             if (e == nullptr) return nullptr;
@@ -878,6 +887,7 @@ public:
         // reason in *error.
         const auto prepare = [&](const Sim3dRaster::Fragment& f, Sim3dPixelRun& run, std::string* error) {
             run.front = f.front;
+            run.conversionOffsets = handsOn || !target.Floats();
             const float position[2] = {float(f.x) + 0.5f - centre, float(kRows - 1 - f.y) + 0.5f - centre};
             std::memcpy(run.position, position, sizeof position);
             run.words = &words;
@@ -1050,34 +1060,30 @@ public:
                 if (!prepare(g, *n, &n->error)) return false;
                 n->hasDestination = run.hasDestination;
                 std::uint8_t* ne = handsOn ? nullptr : target.Element(g.x, g.y, memConfig, memory);
-                std::uint8_t bytes[4] = {};
+                float v[4] = {};
                 if (ne != nullptr) {
+                    Sim3dTarget::Copy held;
                     const auto it = copies.find(ne);
                     if (it != copies.end())
-                        std::memcpy(bytes, it->second.data(), 4);
+                        held = it->second;
                     else
-                        target.Load(ne, bytes);
+                        target.Load(ne, &held);
+                    target.Colour(held, v);
                 }
-                static constexpr int kByte[4] = {2, 1, 0, 3};
-                for (int ch = 0; ch < 4; ++ch) {
-                    const float v = ne != nullptr ? float(bytes[kByte[ch]]) / 255.0f : 0.0f;
-                    std::memcpy(&n->destination[ch], &v, 4);
-                }
+                std::memcpy(n->destination, v, sizeof v);
                 return true;
             };
-            std::uint8_t* e = handsOn ? nullptr : copy(target.Element(f.x, f.y, memConfig, memory));
+            Sim3dTarget::Copy* const e = handsOn ? nullptr : copy(target.Element(f.x, f.y, memConfig, memory));
             std::uint8_t* z = e != nullptr && (out.depthTest || out.stencilTest)
                                   ? copyDepth(depth.Element(f.x, f.y, memConfig, memory))
                                   : nullptr;
             if (e != nullptr) {
-                // The target's pixel (its copy's blue, green, red and alpha
-                // bytes), as fractions of 255.
-                static constexpr int kByte[4] = {2, 1, 0, 3};
+                // The target's pixel: its copy's bytes as fractions of 255,
+                // or its halves or floats as they stand.
+                float v[4];
+                target.Colour(*e, v);
                 run.hasDestination = true;
-                for (int ch = 0; ch < 4; ++ch) {
-                    const float v = float(e[kByte[ch]]) / 255.0f;
-                    std::memcpy(&run.destination[ch], &v, 4);
-                }
+                std::memcpy(run.destination, v, sizeof v);
             }
             if (!unit(run)) {
                 stopped = "fragment (" + std::to_string(f.x) + ", " + std::to_string(f.y) +
@@ -1136,14 +1142,23 @@ public:
                 std::memcpy(&d, &run.reg[kDepthRegister][0], 4);
                 g.z = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
             }
-            if (e != nullptr && !run.killed && out.Write(g, colour, e, z)) {
+            bool written = false;
+            if (e != nullptr && !run.killed && target.Floats()) {
+                float rgba[4];
+                std::memcpy(rgba, e->data(), sizeof rgba);
+                written = out.WriteFloats(g, colour, rgba, z);
+                std::memcpy(e->data(), rgba, sizeof rgba);
+            } else if (e != nullptr && !run.killed) {
+                written = out.Write(g, colour, e->data(), z);
+            }
+            if (written) {
                 // The sample passed the scissor, alpha, stencil and depth
                 // tests: the occlusion counter counts it.
                 ++kept;
                 // A later fragment of the draw blends with what the element
                 // holds: the colour as its format keeps it.
-                std::uint8_t stored[4];
-                target.Store(e, stored);
+                std::uint8_t stored[16];
+                target.Store(*e, stored);
                 target.Load(stored, e);
             }
         };
@@ -1309,7 +1324,7 @@ public:
                 return false;
             }
         }
-        for (const auto& [element, bytes] : copies) target.Store(bytes.data(), element);
+        for (const auto& [element, held] : copies) target.Store(held, element);
         for (const auto& [element, bytes] : depthCopies) std::memcpy(element, bytes.data(), 4);
         for (const LinkWrite& w : linkWrites) std::memcpy(w.at, w.words, 16);
         // The set's last pass: its kills are done with.

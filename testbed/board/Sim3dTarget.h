@@ -14,12 +14,18 @@
 // (bits 11-15), green (5-10) and blue (0-4) (78, opaque), or single bytes
 // of luminance (48, opaque: read into red, green and blue, written from
 // red). A field is read with its top
-// bits repeated below it and written rounded to its width. Any other
+// bits repeated below it and written rounded to its width. The float
+// formats hold red, green, blue and alpha in that order as four IEEE
+// halves (60, 64-bit elements) or four 32-bit floats (52, 128-bit
+// elements): they are read and written as floats, unclamped, a half
+// rounded to the nearest (ties to even, overflow to infinity). Any other
 // format is refused with its number.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +100,8 @@ public:
     }
 
     std::uint32_t Height() const { return height_; }
+    // Whether the format holds halves or floats (60, 52).
+    bool Floats() const { return layout_ != nullptr && layout_->kind != Kind::Bytes; }
     // Bytes of one element: 4 for the depth buffer.
     std::uint32_t ElementBytes() const { return layout_ != nullptr ? layout_->bytes : 4; }
 
@@ -126,6 +134,84 @@ public:
         std::memcpy(element, &v, layout_->bytes);
     }
 
+    // An element as the output stage works on it: for a format of bytes
+    // or fields, blue, green, red and alpha bytes in its first four bytes;
+    // for one of halves or floats, red, green, blue and alpha as four
+    // floats.
+    using Copy = std::array<std::uint8_t, 16>;
+    void Load(const std::uint8_t* element, Copy* c) const {
+        *c = Copy{};
+        if (!Floats()) return Load(element, c->data());
+        float rgba[4];
+        for (int ch = 0; ch < 4; ++ch) {
+            if (layout_->kind == Kind::Half) {
+                std::uint16_t h = 0;
+                std::memcpy(&h, element + 2 * ch, 2);
+                rgba[ch] = FloatOfHalf(h);
+            } else {
+                std::memcpy(&rgba[ch], element + 4 * ch, 4);
+            }
+        }
+        std::memcpy(c->data(), rgba, sizeof rgba);
+    }
+    void Store(const Copy& c, std::uint8_t* element) const {
+        if (!Floats()) return Store(c.data(), element);
+        float rgba[4];
+        std::memcpy(rgba, c.data(), sizeof rgba);
+        for (int ch = 0; ch < 4; ++ch) {
+            if (layout_->kind == Kind::Half) {
+                const std::uint16_t h = HalfOf(rgba[ch]);
+                std::memcpy(element + 2 * ch, &h, 2);
+            } else {
+                std::memcpy(element + 4 * ch, &rgba[ch], 4);
+            }
+        }
+    }
+    // The colour a copy holds, red to alpha: bytes as fractions of 255,
+    // halves and floats as they are.
+    void Colour(const Copy& c, float rgba[4]) const {
+        if (Floats()) {
+            std::memcpy(rgba, c.data(), 16);
+            return;
+        }
+        static constexpr int kByte[4] = {2, 1, 0, 3};
+        for (int ch = 0; ch < 4; ++ch) rgba[ch] = float(c[kByte[ch]]) / 255.0f;
+    }
+
+    static float FloatOfHalf(std::uint16_t h) {
+        const std::uint32_t sign = h >> 15, e = (h >> 10) & 31, m = h & 1023;
+        const float v = e == 0    ? std::ldexp(float(m), -24)
+                        : e == 31 ? (m == 0 ? INFINITY : NAN)
+                                  : std::ldexp(float(m | 1024), int(e) - 25);
+        return sign != 0 ? -v : v;
+    }
+    // A float as the nearest half (ties to even); beyond the largest half
+    // infinity, a NaN stays one.
+    static std::uint16_t HalfOf(float f) {
+        std::uint32_t x = 0;
+        std::memcpy(&x, &f, 4);
+        const std::uint32_t sign = (x >> 16) & 0x8000u, e = (x >> 23) & 0xFF;
+        std::uint32_t m = x & 0x7FFFFF;
+        if (e == 0xFF) return std::uint16_t(sign | 0x7C00u | (m != 0 ? 0x200u : 0u));
+        const int exp = int(e) - 127 + 15;
+        if (exp >= 31) return std::uint16_t(sign | 0x7C00u);
+        std::uint32_t shift = 13, h = 0;
+        if (exp <= 0) {
+            // A subnormal half: the mantissa with its leading one, shifted
+            // by the exponent's shortfall.
+            if (exp < -10) return std::uint16_t(sign);
+            m |= 0x800000u;
+            shift = std::uint32_t(14 - exp);
+            h = m >> shift;
+        } else {
+            h = std::uint32_t(exp) << 10 | m >> 13;
+        }
+        const std::uint32_t rest = m & ((1u << shift) - 1), halfway = 1u << (shift - 1);
+        // A carry out of the mantissa moves into the exponent, as it should.
+        if (rest > halfway || (rest == halfway && (h & 1) != 0)) ++h;
+        return std::uint16_t(sign | h);
+    }
+
 private:
     // A channel's lowest bit and width in the little-endian element (width
     // 0: the format holds no such channel; it reads full) and whether it is
@@ -135,18 +221,22 @@ private:
         std::uint8_t shift, width;
         bool stored;
     };
+    enum class Kind : std::uint8_t { Bytes, Half, Float };
     struct Layout {
         std::uint32_t format, bytes;
-        Field field[4];  // blue, green, red, alpha
+        Field field[4];  // blue, green, red, alpha (formats of bytes and fields)
+        Kind kind;
     };
     static constexpr Layout kLayouts[] = {
-        {102, 4, {{0, 8, true}, {8, 8, true}, {16, 8, true}, {24, 8, true}}},
-        {120, 4, {{0, 8, true}, {8, 8, true}, {16, 8, true}, {24, 8, true}}},
-        {100, 4, {{16, 8, true}, {8, 8, true}, {0, 8, true}, {24, 8, true}}},
-        {78, 2, {{0, 5, true}, {5, 6, true}, {11, 5, true}, {0, 0, false}}},
-        {48, 1, {{0, 8, false}, {0, 8, false}, {0, 8, true}, {0, 0, false}}},
+        {102, 4, {{0, 8, true}, {8, 8, true}, {16, 8, true}, {24, 8, true}}, Kind::Bytes},
+        {120, 4, {{0, 8, true}, {8, 8, true}, {16, 8, true}, {24, 8, true}}, Kind::Bytes},
+        {100, 4, {{16, 8, true}, {8, 8, true}, {0, 8, true}, {24, 8, true}}, Kind::Bytes},
+        {78, 2, {{0, 5, true}, {5, 6, true}, {11, 5, true}, {0, 0, false}}, Kind::Bytes},
+        {48, 1, {{0, 8, false}, {0, 8, false}, {0, 8, true}, {0, 0, false}}, Kind::Bytes},
+        {60, 8, {}, Kind::Half},
+        {52, 16, {}, Kind::Float},
     };
-    static_assert(sizeof kLayouts / sizeof kLayouts[0] == 5);
+    static_assert(sizeof kLayouts / sizeof kLayouts[0] == 7);
     static const Layout* LayoutOf(std::uint32_t format) {
         for (const Layout& l : kLayouts)
             if (l.format == format) return &l;

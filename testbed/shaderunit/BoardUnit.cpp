@@ -113,8 +113,9 @@ bool RunLanes(tb::Sim3dPixelRun& run, const LaneDerivative& derivative) {
         // x and y) as the facing operand is one, in both lanes.
         env.position = Pair{{run.position[0], run.position[1]}};
         // The conversion offsets of the raster operations (special inputs
-        // 125 and 126): rounding to the nearest byte, no dither.
-        env.hasConversionOffsets = true;
+        // 125 and 126): rounding to the nearest byte, no dither; none for
+        // a target of halves or floats.
+        env.hasConversionOffsets = run.conversionOffsets;
         env.conversionOffset[0] = env.conversionOffset[1] = Pair{{AsBits(1056.0f), AsBits(1056.0f)}};
         // Input j's value, one half to a code as the program numbers
         // them (its input 2j + h is half h of input j): codes 64 + 8j

@@ -166,7 +166,12 @@ struct Executor {
             *out = env.face.v[lane];
             return true;
         }
-        if ((code == 125 || code == 126) && env.hasConversionOffsets) {
+        if (code == 125 || code == 126) {
+            if (!env.hasConversionOffsets)
+                return Fail(
+                    "general field names operand code %u, a conversion offset to a fixed-point target's "
+                    "bytes, which this run has none of",
+                    code);
             *out = env.conversionOffset[code - 125].v[lane];
             return true;
         }

@@ -96,7 +96,8 @@ struct Environment {
     // they cut it to its byte, so t = 32 (half a step) rounds to the
     // nearest byte, as GL converts colours. The board does not dither:
     // every fragment reads 1024 + 32 in both. Unset (outside the pixel
-    // stage), a read of them stops the unit.
+    // stage, or for a target of halves or floats, which has no bytes to
+    // convert to), a read of them stops the unit.
     bool hasConversionOffsets = false;
     Pair conversionOffset[2]{};
     // The pixel stage's four-channel mode, where every register holds two

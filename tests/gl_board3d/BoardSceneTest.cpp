@@ -1279,3 +1279,75 @@ TEST_F(BoardScene, AClearOfAFloatTextureWritesItsHalvesOrFloats) {
 
 }  // namespace
 }  // namespace ctxtest
+
+namespace ctxtest {
+namespace {
+
+// A draw into a texture of halves (GL_RGBA16F) or floats (GL_RGBA32F)
+// through a framebuffer object, read back as floats. GL 2.0 without
+// ARB_color_buffer_float clamps a fragment's colour to [0, 1] before it is
+// written (3.11.6 for a program's gl_FragColor, 2.14.9 for the vertex
+// colours), whatever the buffer holds; a logic operation works on
+// fixed-point buffers alone and leaves a float buffer's colour as the
+// fragment gives it (the logic operation still replaces blending).
+TEST_F(BoardScene, ADrawIntoAFloatTextureStoresTheClampedColour) {
+    constexpr GLenum kFramebuffer = 0x8D40, kTexture2d = 0x0DE1, kRgba = 0x1908, kFloat = 0x1406;
+    struct Case {
+        const char* what;
+        bool logicOp;
+    };
+    for (const Case c : {Case{"a colour outside [0, 1]", false}, Case{"under GL_XOR", true}}) {
+        for (const GLenum eInternal : {GLenum(0x881A), GLenum(0x8814)}) {  // GL_RGBA16F, GL_RGBA32F
+            SCOPED_TRACE(testing::Message() << c.what << ", internal format 0x" << std::hex << eInternal);
+            GLuint uiFramebuffer = 0, uiTexture = 0;
+            E::glGenTextures(1, &uiTexture);
+            E::glBindTexture(kTexture2d, uiTexture);
+            E::glTexImage2D(kTexture2d, 0, GLint(eInternal), 16, 8, 0, kRgba, kFloat, nullptr);
+            E::glTexParameteri(kTexture2d, 0x2801, 0x2600);  // GL_TEXTURE_MIN_FILTER, GL_NEAREST
+            E::glGenFramebuffersEXT(1, &uiFramebuffer);
+            E::glBindFramebufferEXT(kFramebuffer, uiFramebuffer);
+            E::glFramebufferTexture2DEXT(kFramebuffer, 0x8CE0, kTexture2d, uiTexture, 0);
+            ASSERT_EQ(E::glCheckFramebufferStatusEXT(kFramebuffer), 0x8CD5u);
+            E::glViewport(0, 0, 16, 8);
+            E::glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+            E::glClear(0x4000);
+            UseProgram("void main() { gl_Position = gl_Vertex; }\n",
+                       c.logicOp ? "void main() { gl_FragColor = vec4(0.375, 0.625, 0.125, 0.5); }\n"
+                                 : "void main() { gl_FragColor = vec4(2.0, -1.0, 0.375, 1.5); }\n");
+            if (HasFatalFailure()) return;
+            if (c.logicOp) {
+                E::glEnable(0x0BF2);   // GL_COLOR_LOGIC_OP
+                E::glLogicOp(0x1506);  // GL_XOR
+            }
+            const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
+            DrawBuffered(
+                [] {
+                    E::glBegin(kTriangleStrip);
+                    E::glVertex2f(-1, -1), E::glVertex2f(1, -1), E::glVertex2f(-1, 1), E::glVertex2f(1, 1);
+                    E::glEnd();
+                },
+                {.bindTarget = false});
+            if (HasFatalFailure()) return;
+            E::glFinish();
+            E::glDisable(0x0BF2);
+            E::glLogicOp(0x1503);  // GL_COPY
+            E::glUseProgram(0);
+            EXPECT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
+            std::vector<GLfloat> got(16 * 8 * 4, 9.0f);
+            E::glReadPixels(0, 0, 16, 8, kRgba, kFloat, got.data());
+            EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+            const GLfloat kClamped[4] = {1.0f, 0.0f, 0.375f, 1.0f}, kAsGiven[4] = {0.375f, 0.625f, 0.125f, 0.5f};
+            const GLfloat* want = c.logicOp ? kAsGiven : kClamped;
+            int wrong = 0;
+            for (size_t i = 0; i < got.size(); ++i) wrong += got[i] == want[i % 4] ? 0 : 1;
+            EXPECT_EQ(wrong, 0) << "the first pixel reads " << got[0] << " " << got[1] << " " << got[2] << " "
+                                << got[3];
+            E::glBindFramebufferEXT(kFramebuffer, 0);
+            E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
+            E::glDeleteTextures(1, &uiTexture);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ctxtest

@@ -48,7 +48,8 @@ constexpr int kSide = 64;
     X(glDeleteLists) X(glLightfv) X(glMaterialfv) X(glNormal3f)                                                     \
     X(glLightModeli) X(glFogCoordf) X(glGenFramebuffersEXT) X(glBindFramebufferEXT) X(glDeleteFramebuffersEXT)    \
     X(glGenRenderbuffersEXT) X(glBindRenderbufferEXT) X(glRenderbufferStorageEXT) X(glDeleteRenderbuffersEXT)       \
-    X(glFramebufferRenderbufferEXT) X(glDrawBuffers) X(glReadBuffer) X(glReadPixels) X(glViewport)
+    X(glFramebufferRenderbufferEXT) X(glDrawBuffers) X(glReadBuffer) X(glReadPixels) X(glViewport)               \
+    X(glFramebufferTexture2DEXT)
 // clang-format on
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -6781,6 +6782,81 @@ void CombinedTexelOfBaseFormat() {
     EndTexture<G>(name);
 }
 
+// A framebuffer object whose colour image is a float texture (halves or
+// floats, GL_ARB_texture_float) drawn into over its clear colour, then
+// read back as floats and drawn into the window: Variant 0 a smooth
+// triangle; 1 the triangle blended by its alpha, then a quad added over
+// the top half (GL 2.0 4.1.8, the destination read as the texture holds
+// it); 2 the triangle under a colour mask of red and alpha (4.2.2: green
+// and blue keep the clear colour); 3 the triangle drawn by a GLSL
+// program; 4 the smooth triangle, the texture then drawn into the window
+// (replace, nearest, a texel a pixel) in place of the read-back. Every
+// colour and every blend result lies in [0, 1], where GL 2.0's clamping
+// and OSMesa's unclamped float buffers agree.
+template <class G, GLenum kInternal, int Variant>
+void FloatTargetDraw() {
+    Black<G>();
+    constexpr GLsizei w = 48, h = 40;
+    GLuint fb = 0, name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kInternal), w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
+    G::glBindTexture(GL_TEXTURE_2D, 0);
+    G::glGenFramebuffersEXT(1, &fb);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
+    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, name, 0);
+    G::glViewport(0, 0, w, h);
+    G::glClearColor(0.25f, 0.5f, 0.75f, 0.5f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    GLuint p = 0;
+    if (Variant == 1) {
+        G::glEnable(GL_BLEND);
+        G::glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    if (Variant == 2) G::glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_TRUE);
+    if (Variant == 3)
+        p = GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
+                       "void main() { gl_FragColor = vec4(gl_Color.gbr, 1.0 - gl_Color.a); }\n");
+    G::glShadeModel(GL_SMOOTH);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor4f(1, 0, 0, 1), G::glVertex2f(-0.9f, -0.85f);
+    G::glColor4f(0, 1, 0, 0.5f), G::glVertex2f(0.85f, -0.6f);
+    G::glColor4f(0, 0.5f, 1, 0.25f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    if (Variant == 1) {
+        G::glBlendFunc(GL_ONE, GL_ONE);
+        G::glColor4f(0.125f, 0.25f, 0.0625f, 0.25f);
+        G::glBegin(GL_QUADS);
+        G::glVertex2f(-1, 0), G::glVertex2f(1, 0), G::glVertex2f(1, 1), G::glVertex2f(-1, 1);
+        G::glEnd();
+        G::glBlendFunc(GL_ONE, GL_ZERO);
+        G::glDisable(GL_BLEND);
+    }
+    if (Variant == 3) GlslEnd<G>(p);
+    G::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    G::glColor4f(1, 1, 1, 1);
+    std::vector<GLfloat> texels(std::size_t(w) * h * 4, 9.0f);
+    if (Variant != 4) G::glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, texels.data());
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    G::glDeleteFramebuffersEXT(1, &fb);
+    G::glViewport(0, 0, kSide, kSide);
+    if (Variant == 4) {
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        G::glEnable(GL_TEXTURE_2D);
+        TexturedRect<G>(-1, -1, 0.5f, 0.25f, 0, 0, 1, 1);
+        G::glDisable(GL_TEXTURE_2D);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        G::glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        G::glRasterPos2i(-1, -1);
+        G::glDrawPixels(w, h, GL_RGBA, GL_FLOAT, texels.data());
+    }
+    G::glDeleteTextures(1, &name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -7534,6 +7610,15 @@ const SceneCase kScenes[] = {
 #undef R7V_LOGIC_BYTES_ROW
     {"glCopyTexImage1D as GL_RGB16F", &CopyTexImage1d<MesaOneD, GL_RGB16F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGB16F_ARB>, 0, 0, 0, "the copied row kept as half floats without its alpha: the replaced colour keeps the fragment's"},
     {"glCopyTexImage1D as GL_RGB32F", &CopyTexImage1d<MesaOneD, GL_RGB32F_ARB>, &CopyTexImage1d<BoardOneD, GL_RGB32F_ARB>, 0, 0, 0, "the copied row kept as floats without its alpha: the replaced colour keeps the fragment's"},
+    {"a smooth triangle into a GL_RGBA16F texture", &FloatTargetDraw<Mesa, GL_RGBA16F_ARB, 0>, &FloatTargetDraw<Board, GL_RGBA16F_ARB, 0>, 0, 0, 0, "the colours stored as halves through a framebuffer object, read back as floats"},
+    {"a smooth triangle into a GL_RGBA32F texture", &FloatTargetDraw<Mesa, GL_RGBA32F_ARB, 0>, &FloatTargetDraw<Board, GL_RGBA32F_ARB, 0>, 0, 0, 0, "the colours stored as floats through a framebuffer object, read back as floats"},
+    {"blending into a GL_RGBA16F texture", &FloatTargetDraw<Mesa, GL_RGBA16F_ARB, 1>, &FloatTargetDraw<Board, GL_RGBA16F_ARB, 1>, 0, 0, 0, "source-alpha and additive blends over halves, the destination read as halves"},
+    {"blending into a GL_RGBA32F texture", &FloatTargetDraw<Mesa, GL_RGBA32F_ARB, 1>, &FloatTargetDraw<Board, GL_RGBA32F_ARB, 1>, 0, 0, 0, "source-alpha and additive blends over floats, the destination read as floats"},
+    {"a masked draw into a GL_RGBA16F texture", &FloatTargetDraw<Mesa, GL_RGBA16F_ARB, 2>, &FloatTargetDraw<Board, GL_RGBA16F_ARB, 2>, 0, 0, 0, "red and alpha written as halves, green and blue keep the clear colour"},
+    {"a masked draw into a GL_RGBA32F texture", &FloatTargetDraw<Mesa, GL_RGBA32F_ARB, 2>, &FloatTargetDraw<Board, GL_RGBA32F_ARB, 2>, 0, 0, 0, "red and alpha written as floats, green and blue keep the clear colour"},
+    {"GLSL into a GL_RGBA16F texture", &FloatTargetDraw<Mesa, GL_RGBA16F_ARB, 3>, &FloatTargetDraw<Board, GL_RGBA16F_ARB, 3>, 0, 0, 0, "a program's colour stored as halves"},
+    {"GLSL into a GL_RGBA32F texture", &FloatTargetDraw<Mesa, GL_RGBA32F_ARB, 3>, &FloatTargetDraw<Board, GL_RGBA32F_ARB, 3>, 0, 0, 0, "a program's colour stored as floats"},
+    {"a GL_RGBA16F texture drawn into, then drawn", &FloatTargetDraw<Mesa, GL_RGBA16F_ARB, 4>, &FloatTargetDraw<Board, GL_RGBA16F_ARB, 4>, 0, 0, 0, "the halves a draw left sampled by the next draw"},
     {"GLSL GL_RGBA16F texture", &GlslFloatTexture<Mesa, GL_RGBA16F_ARB, GL_RGBA>, &GlslFloatTexture<Board, GL_RGBA16F_ARB, GL_RGBA>, 0, 0, 0, "texels outside [0, 1] read unclamped, nearest and linear"},
     {"GLSL GL_RGBA32F texture", &GlslFloatTexture<Mesa, GL_RGBA32F_ARB, GL_RGBA>, &GlslFloatTexture<Board, GL_RGBA32F_ARB, GL_RGBA>, 0, 0, 0, "texels outside [0, 1] read unclamped, nearest and linear"},
     {"GLSL GL_RGB16F texture", &GlslFloatTexture<Mesa, GL_RGB16F_ARB, GL_RGB>, &GlslFloatTexture<Board, GL_RGB16F_ARB, GL_RGB>, 0, 0, 0, "RGB halves read unclamped, alpha one"},
@@ -7817,7 +7902,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 477);
+    EXPECT_GE(drawn, 486);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -10,6 +10,7 @@
 #include "Common/ICD/GL/HwBackEnd/PixelEngine.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/State/StencilEmission.h"
+#include "Common/ICD/GL/swtnl/SwFragmentOps.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "shader/fixed/FixedFragmentState.h"
@@ -109,7 +110,9 @@ void GLPixelEngine::SyncHardwareState(MUINT32 uiMask, bool bDoubled) {
     poShadow->WriteRenderState(kRsBlendOp, BlendEquationCode(c.blendEquationRGB));
     poShadow->WriteRenderState(kRsBlendOpAlpha, BlendEquationCode(c.blendEquationAlpha));
     poShadow->WriteRenderState(kRsDither, c.ditherEnabled);
-    poShadow->WriteRenderState(kRsLogicOp, c.colorLogicOpEnabled ? c.logicOpCode : 13);
+    // Over buffers of halves or floats alone no logic operation applies.
+    const bool bLogicOp = c.colorLogicOpEnabled && !fragop::DrawsOnlyFloatColor(e);
+    poShadow->WriteRenderState(kRsLogicOp, bLogicOp ? c.logicOpCode : 13);
     // Colour write masks, per colour target: none for a draw buffer set to
     // GL_NONE (target 0 takes the mask while any buffer is drawn).
     const MUINT32 uiWriteMask =

@@ -4,6 +4,7 @@
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/State/FramebufferState.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
@@ -22,6 +23,23 @@ MUINT32 fragop::AlphaReference(GLfloat fReference) {
     return static_cast<MUINT32>(255.0 * d + 0.5) & 0xFF;
 }
 
+bool fragop::DrawsOnlyFloatColor(GLApiExec& x) {
+    FramebufferObject* poFbo = x.Framebuffer().BoundFramebuffer();
+    if (poFbo == nullptr) return false;
+    const DrawBufferState& db = x.DrawBuffer();
+    bool bAny = false;
+    for (MUINT32 i = 0; i < db.GetDrawBufferCount(); ++i) {
+        MUINT32 uiSlot = 0;
+        const GLenum eBuffer = db.GetDrawBuffer(i);
+        if (eBuffer == 0 || !AttachmentSlot(eBuffer, &uiSlot) || uiSlot >= kColorAttachments) continue;
+        const GLSurface* poImage = poFbo->attachments[uiSlot].GetImage(nullptr, nullptr);
+        if (poImage == nullptr) continue;
+        if (poImage->Format() < 103 || poImage->Format() > 114) return false;
+        bAny = true;
+    }
+    return bAny;
+}
+
 void EmitFragmentOpState(GLHwStateEmitter& e, MUINT32 uiDirty) {
     using namespace fragop;
     const DrawBufferState& c = e.m_poExec->DrawBuffer();
@@ -38,7 +56,11 @@ void EmitFragmentOpState(GLHwStateEmitter& e, MUINT32 uiDirty) {
     e.SetRegister(kBlendOpAlpha, BlendEquationCode(c.blendEquationAlpha));
     e.SetRegister(kDitherEnable, c.ditherEnabled ? 1 : 0);
     if (uiDirty & kColorDirtyTargets) e.UpdateRenderTargets(true);
-    e.SetRegister(kLogicOp, c.colorLogicOpEnabled ? c.logicOpCode : kLogicOpCopy);
+    // The logic operation works on fixed-point colour buffers alone: over
+    // buffers of halves or floats the colour is written as it is, and
+    // blending stays off as under the operation.
+    const bool bLogicOp = c.colorLogicOpEnabled && !DrawsOnlyFloatColor(*e.m_poExec);
+    e.SetRegister(kLogicOp, bLogicOp ? c.logicOpCode : kLogicOpCopy);
     if (uiDirty & (kColorDirtyTargets | kColorDirtyMasks)) {
         const MUINT32 uiMask = (c.colorMask[0] ? 1u : 0u) | (c.colorMask[1] ? 2u : 0u) | (c.colorMask[2] ? 4u : 0u) |
                                (c.colorMask[3] ? 8u : 0u);

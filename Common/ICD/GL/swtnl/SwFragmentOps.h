@@ -7,6 +7,7 @@
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "core/runtime/MTypes.h"
 
+class GLApiExec;
 class GLHwStateEmitter;
 
 namespace fragop {
@@ -36,6 +37,10 @@ constexpr MUINT32 kDeviceLockBlendColor = 53;
 
 // The reference clamped to [0, 1] (NaN to 0), then 255 r + 0.5 truncated.
 MUINT32 AlphaReference(GLfloat fReference);
+
+// Whether a framebuffer object is bound and every colour buffer the draw
+// writes is an image of halves or floats (destination formats 103 to 114).
+bool DrawsOnlyFloatColor(GLApiExec& x);
 
 }  // namespace fragop
 
