@@ -416,12 +416,9 @@ public:
                 std::uint32_t at, const Access& memory = nullptr, std::uint32_t memConfig = 0) {
         if (((header >> 24) & ~0x40u) == 0x24) {
             // A data block is stepped over; it neither starts nor ends a
-            // primitive of the packets around it. Its words (with the
-            // packet's count and header) are kept as data of the command
-            // buffer it lies in.
+            // primitive of the packets around it (the engine tells the path
+            // where it lies, DataBlock).
             ++dataBlocks_;
-            if (bufferEnd_ > bufferBegin_ && at >= bufferBegin_ && at < bufferEnd_ && blocks_.size() < kMaxBlocks)
-                blocks_.push_back({at, at + 4 * std::uint32_t(data.size() + 3)});
             return Result::Data;
         }
         ++draws_;
@@ -447,15 +444,15 @@ public:
         // past the highest; a bounds register never written draws them all.
         const std::uint32_t lo = st.Written(0x19) ? st.Reg(0x19) : 0;
         const std::uint32_t hi = st.Written(0x18) ? st.Reg(0x18) : 0xFFFFFFFFu;
-        // Index data inside the command buffer the packet lies in is read
-        // from one of the buffer's data blocks written before it: anywhere
-        // else in the buffer the packet would read commands as indices (a
-        // batch whose passes went on in a later buffer than its data).
+        // Index data inside the command buffer the packet lies in starts in
+        // one of the buffer's data blocks written before it: anywhere else
+        // in the buffer the packet would read commands as indices (a batch
+        // whose passes went on in a later buffer than its data).
         const std::uint32_t op = (header >> 24) & ~0x40u;
         if ((op == 0x26 || op == 0x27) && data.size() == 2 && bufferEnd_ > bufferBegin_ && data[0] >= bufferBegin_ &&
             data[0] < bufferEnd_) {
             bool inBlock = false;
-            for (const Block& k : blocks_) inBlock |= data[0] >= k.begin && data[1] <= k.end && k.end <= at;
+            for (const Block& k : blocks_) inBlock |= data[0] >= k.begin && data[0] < k.end && k.end <= at;
             if (!inBlock) {
                 char b[160];
                 std::snprintf(b, sizeof b,
@@ -601,6 +598,12 @@ public:
         bufferBegin_ = begin;
         bufferEnd_ = end;
         blocks_.clear();
+    }
+    // A data block's packet at [begin, end) of that buffer: index data
+    // there is index data the driver wrote.
+    void DataBlock(std::uint32_t begin, std::uint32_t end) {
+        if (bufferEnd_ > bufferBegin_ && begin >= bufferBegin_ && begin < bufferEnd_ && blocks_.size() < kMaxBlocks)
+            blocks_.push_back({begin, end});
     }
 
     // "draw 23000001 {0, 3} at 0x13440000".

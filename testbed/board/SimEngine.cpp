@@ -269,7 +269,9 @@ struct SimEngine::State {
                 }
                 break;
             case Sim3dPath::Result::Drawn: written.push_back(~0u); break;
-            case Sim3dPath::Result::Data: break;  // read by address by the draws after it
+            case Sim3dPath::Result::Data:  // read by address by the draws after it
+                path3d.DataBlock(p, p + 4 * k.words);
+                break;
             }
             s.words = k.words;
             return s;

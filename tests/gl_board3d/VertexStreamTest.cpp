@@ -60,7 +60,7 @@ TEST(BoardVertexStreams, TheRegistersGiveEachStreamAndItsInput) {
     EXPECT_EQ(f.path.Streams()[0].address, 0x200u);
 }
 
-// Index data that lies in the command buffer of the packet is read from a
+// Index data that lies in the command buffer of the packet starts in a
 // data block of that buffer written before the packet: anywhere else in the
 // buffer the packet would read commands as its indices (a draw whose passes
 // went on in a later buffer than the indices they name).
@@ -79,8 +79,10 @@ TEST(BoardIndexData, IndexDataInTheCommandBufferIsReadOnlyFromItsDataBlocksBefor
     EXPECT_TRUE(refused(0x1010, 0x1100)) << "no data block in the buffer yet";
     // A data block of three words at 0x1008 (its count and header first).
     EXPECT_EQ(f.path.Draw(f.st, 0x24000002, {0, 0, 0}, 0x1008, at), tb::Sim3dPath::Result::Data);
+    f.path.DataBlock(0x1008, 0x101C);
     EXPECT_FALSE(refused(0x1010, 0x1100)) << f.path.Reason();
-    EXPECT_TRUE(refused(0x1030, 0x1100)) << "past the block";
+    EXPECT_FALSE(refused(0x1010, 0x101C)) << "the packet right after the block: " << f.path.Reason();
+    EXPECT_TRUE(refused(0x101C, 0x1100)) << "from the block's end";
     EXPECT_TRUE(refused(0x1010, 0x1010)) << "a block after the packet";
     // Index data outside the buffer (an element buffer) is not the buffer's.
     EXPECT_FALSE(refused(0x3000, 0x1100)) << f.path.Reason();
