@@ -86,8 +86,8 @@ public:
     void BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 bFixedInputs, MUINT32 uiArgument);
     MUINT32 GetPassStateSize(MUINT32 uiPass);
     MUINT32 GetPassExtraSize(MUINT32 uiPass);
-    // The patches (allocation entries) the pass's state takes, whatever the
-    // device's configuration.
+    // The patches (allocation entries) the pass can take, whatever the
+    // device's configuration: its state's most, its streams and its draw.
     MUINT32 GetPassPatchCount(MUINT32 uiPass);
     MBOOL EmitPrimitiveSetup(StreamWriterSubclass* poWriter, MUINT32 uiPass, MUINT32 uiType);
     // The vertex streams the pass's inputs read, as BindPassInputs bound

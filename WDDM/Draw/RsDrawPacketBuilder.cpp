@@ -674,11 +674,14 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
             const bool inBuffer = HwIndexed() || d.bCpuFetch;
             const MUINT32 passes = d.uiPassCount + info.uiOutputPassCount;
             const MUINT32 state = auiStateSize[0] + auiStateSize[1] + auiStateSize[2] + auiStateSize[3];
-            // Through the state writer, which binds its state anew in a
-            // buffer it had to submit; a buffer that holds no work yet gains
-            // nothing from being submitted.
-            if (HwIndexed() && !m_poEngine->NothingQueued())
-                m_poWriter->Reserve(0, auiPatchCount[0] + auiPatchCount[1] + 2 * passes, passes);
+            // Each pass's state writer makes room for its record's most
+            // patches before it writes the state, and flushes when they do
+            // not fit: room for every pass of an indexed batch at its most
+            // is made here, before its indices are placed, through the state
+            // writer (which binds its state anew in a buffer it had to
+            // submit). A buffer that holds no work yet is grown, not
+            // submitted, when its lists are too short.
+            if (HwIndexed()) m_poWriter->Reserve(0, auiPatchCount[0] + auiPatchCount[1], passes);
             const MUINT32 limit = inBuffer ? DwordLimit(indexedOutputPass && d.bRecordMode && main, state) : 0;
             if (d.bFanConversion)
                 ComputeFanBatch(limit);

@@ -157,9 +157,16 @@ MUINT32 RsDrawEngine::GetPassStateSize(MUINT32 uiPass) {
 }
 
 MUINT32 RsDrawEngine::GetPassPatchCount(MUINT32 uiPass) {
-    if (m_poCurrent == nullptr) return 0;
+    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords) return 0;
     PointStateRecord(m_poCurrent, uiPass);
-    return m_poCurrent->oState.GetAllocationCount();
+    // The state writer makes room for the record's most before it writes
+    // the state; after it come a stream address for each of the pass's
+    // elements (as GetPassStreamsSize counts them), the draw packet's
+    // index address and one for the set-up.
+    const MUINT32 n = m_poCurrent->PixelPasses().aRecords[uiPass].uiElementCount,
+                  v = m_poCurrent->VertexPasses().aRecords[uiPass].uiElementCount;
+    const MUINT32 e = n > v ? n : v, k = e < kPassStreams ? e : kPassStreams;
+    return m_poCurrent->oState.GetAllocationCount() + k + 2;
 }
 
 MUINT32 RsDrawEngine::GetPassExtraSize(MUINT32 uiPass) {

@@ -416,7 +416,8 @@ public:
                 std::uint32_t at, const Access& memory = nullptr, std::uint32_t memConfig = 0) {
         if (((header >> 24) & ~0x40u) == 0x24) {
             // A data block is stepped over; it neither starts nor ends a
-            // primitive of the packets around it.
+            // primitive of the packets around it (the engine tells the path
+            // where it lies, DataBlock).
             ++dataBlocks_;
             return Result::Data;
         }
@@ -443,6 +444,25 @@ public:
         // past the highest; a bounds register never written draws them all.
         const std::uint32_t lo = st.Written(0x19) ? st.Reg(0x19) : 0;
         const std::uint32_t hi = st.Written(0x18) ? st.Reg(0x18) : 0xFFFFFFFFu;
+        // Index data inside the command buffer the packet lies in starts in
+        // one of the buffer's data blocks written before it: anywhere else
+        // in the buffer the packet would read commands as indices (a batch
+        // whose passes went on in a later buffer than its data).
+        const std::uint32_t op = (header >> 24) & ~0x40u;
+        if ((op == 0x26 || op == 0x27) && data.size() == 2 && bufferEnd_ > bufferBegin_ && data[0] >= bufferBegin_ &&
+            data[0] < bufferEnd_) {
+            bool inBlock = false;
+            for (const Block& k : blocks_) inBlock |= data[0] >= k.begin && data[0] < k.end && k.end <= at;
+            if (!inBlock) {
+                char b[160];
+                std::snprintf(b, sizeof b,
+                              ": index data at 0x%08X lies in the command buffer at 0x%08X outside the data blocks "
+                              "written before the packet",
+                              data[0], bufferBegin_);
+                reason_ = what + b;
+                return Result::Undrawn;
+            }
+        }
         primitives_.clear();
         if (!assembly_.Packet(cls, header, data, lo, hi, memory, &primitives_)) {
             reason_ = what + ": the packet cannot be assembled: " + assembly_.Error();
@@ -572,6 +592,19 @@ public:
     const std::string& Reason() const { return reason_; }
     std::uint64_t Draws() const { return draws_; }
     std::uint64_t DataBlocks() const { return dataBlocks_; }
+    // The command buffer [begin, end) of board memory whose packets come
+    // next (0, 0: packets of no buffer known); its data blocks start anew.
+    void BeginBuffer(std::uint32_t begin, std::uint32_t end) {
+        bufferBegin_ = begin;
+        bufferEnd_ = end;
+        blocks_.clear();
+    }
+    // A data block's packet at [begin, end) of that buffer: index data
+    // there is index data the driver wrote.
+    void DataBlock(std::uint32_t begin, std::uint32_t end) {
+        if (bufferEnd_ > bufferBegin_ && begin >= bufferBegin_ && begin < bufferEnd_ && blocks_.size() < kMaxBlocks)
+            blocks_.push_back({begin, end});
+    }
 
     // "draw 23000001 {0, 3} at 0x13440000".
     static std::string Describe(std::uint32_t header, const std::vector<std::uint32_t>& data, std::uint32_t at) {
@@ -896,6 +929,14 @@ private:
     std::uint64_t straysTold_ = 0;
     std::uint32_t streamWords_ = 0;
     std::uint64_t draws_ = 0, dataBlocks_ = 0;
+    // The command buffer being read and the data blocks seen in it (at
+    // most kMaxBlocks; index data in a buffer with more is refused).
+    struct Block {
+        std::uint32_t begin, end;
+    };
+    static constexpr std::size_t kMaxBlocks = 1u << 16;
+    std::uint32_t bufferBegin_ = 0, bufferEnd_ = 0;
+    std::vector<Block> blocks_;
     std::string reason_;
 };
 

@@ -59,7 +59,8 @@ struct SimEngine::State {
     };
     struct Frame {
         std::uint32_t pos, end;
-        bool lengthWords;  // packets carry a length word in front
+        bool lengthWords;     // packets carry a length word in front
+        std::uint32_t begin;  // where the buffer starts
     };
     struct Step {
         std::uint32_t next = 0;
@@ -226,7 +227,7 @@ struct SimEngine::State {
         case kCall:
         case kCallNested:
             s.call = true;
-            s.callee = Frame{w(1) & ~3u, w(2) & ~3u, h == kCall && (w(2) & 2) != 0};
+            s.callee = Frame{w(1) & ~3u, w(2) & ~3u, h == kCall && (w(2) & 2) != 0, w(1) & ~3u};
             s.words = 3;
             break;
         default:
@@ -268,7 +269,9 @@ struct SimEngine::State {
                 }
                 break;
             case Sim3dPath::Result::Drawn: written.push_back(~0u); break;
-            case Sim3dPath::Result::Data: break;  // read by address by the draws after it
+            case Sim3dPath::Result::Data:  // read by address by the draws after it
+                path3d.DataBlock(p, p + 4 * k.words);
+                break;
             }
             s.words = k.words;
             return s;
@@ -357,6 +360,10 @@ struct SimEngine::State {
             const bool inCall = !frames.empty();
             if (inCall && frames.back().pos >= frames.back().end) {
                 frames.pop_back();
+                if (frames.empty())
+                    path3d.BeginBuffer(0, 0);
+                else
+                    path3d.BeginBuffer(frames.back().begin, frames.back().end);
                 continue;
             }
             if (!inCall && read == write) break;
@@ -377,6 +384,7 @@ struct SimEngine::State {
                     break;
                 }
                 frames.push_back(s.callee);
+                path3d.BeginBuffer(s.callee.begin, s.callee.end);
                 ++stats.calls;
             }
             budget -= s.words < budget ? s.words : budget;
@@ -441,6 +449,7 @@ SimEngine::SimEngine(RegisterFile& regs, Translate translate)
         if (auto s = live()) {
             s->read = s->write = v & ~3u;
             s->frames.clear();
+            s->path3d.BeginBuffer(0, 0);
         }
         return v;
     });

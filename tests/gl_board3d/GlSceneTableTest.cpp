@@ -3118,6 +3118,77 @@ void ArbLongChain() {
     ArbFragmentEnd<G>(p);
 }
 
+// A triangle of client indices under the chain's sub-programs, drawn after
+// textured quads and chained triangles that fill much of the command
+// buffer's patch list. The batch's indices lie in the command buffer before
+// its passes' state: a buffer submitted between its passes leaves the later
+// passes naming the next buffer's words in place of the indices.
+// clang-format off
+#define R7V_CHAIN_CALLS(X) X(glFinish)
+// clang-format on
+struct MesaChain : MesaKill {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_CHAIN_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardChain : BoardKill {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_CHAIN_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_CHAIN_CALLS
+template <class G, int kTextures, int kChained, int kSteps, bool kFinishFirst>
+void ChainedElementsAfterManyPatches() {
+    Black<G>();
+    // Textured quads along the top, each with a texture of its own.
+    GLuint tex[8] = {};
+    static_assert(kTextures <= 8);
+    G::glGenTextures(kTextures, tex);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    for (int i = 0; i < kTextures; ++i) {
+        const GLubyte texel[4] = {GLubyte(40 + 25 * i), GLubyte(200 - 20 * i), GLubyte(90 + 15 * i), 255};
+        G::glBindTexture(GL_TEXTURE_2D, tex[i]);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        const float x = -0.95f + 0.24f * float(i);
+        G::glBegin(GL_QUADS);
+        G::glTexCoord2f(0.5f, 0.5f), G::glVertex2f(x, 0.75f), G::glVertex2f(x + 0.2f, 0.75f);
+        G::glVertex2f(x + 0.2f, 0.95f), G::glVertex2f(x, 0.95f);
+        G::glEnd();
+    }
+    G::glDisable(GL_TEXTURE_2D);
+    const GLuint p = ArbFragmentUse<G>(ArbLongChainText(kSteps, "0.75", "0.25").c_str());
+    // Chained triangles along the bottom, each its own draw.
+    for (int i = 0; i < kChained; ++i) {
+        const float x = -0.95f + 0.24f * float(i);
+        G::glBegin(GL_TRIANGLES);
+        G::glColor3f(1, 0.2f * float(i % 5), 0.5f), G::glVertex2f(x, -0.95f);
+        G::glColor3f(0.3f, 1, 0.1f), G::glVertex2f(x + 0.2f, -0.95f);
+        G::glColor3f(0.2f, 0.4f, 1), G::glVertex2f(x + 0.1f, -0.75f);
+        G::glEnd();
+    }
+    // The triangle (0 1 2); vertex 3 lies where a triangle of other indices
+    // would reach.
+    static const GLfloat kVertices[4][2] = {{-0.7f, -0.6f}, {0.7f, -0.6f}, {0.1f, 0.6f}, {-0.7f, 0.6f}};
+    static const GLfloat kColours[4][3] = {{1, 0.1f, 0.2f}, {0.2f, 1, 0.3f}, {0.1f, 0.3f, 1}, {0.9f, 0.9f, 0.1f}};
+    static const GLushort kIndices[3] = {0, 1, 2};
+    if (kFinishFirst) G::glFinish();
+    G::glVertexPointer(2, GL_FLOAT, 0, kVertices);
+    G::glColorPointer(3, GL_FLOAT, 0, kColours);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    G::glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, kIndices);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    ArbFragmentEnd<G>(p);
+    G::glDeleteTextures(kTextures, tex);
+    // Indexed draws may wait in the device's queue: glFinish sends them
+    // before the board's stream is decoded.
+    G::glFinish();
+}
+
 // Primitives of one draw that cover the same pixels, under a program split
 // into sub-programs: each primitive's fragments hand their own values from
 // one sub-program to the next, whatever a later primitive of the draw
@@ -7555,6 +7626,9 @@ const SceneCase kScenes[] = {
     {"ARB fragment program, two KILs, the second on a product", &ArbTwoKils<MesaKill, 1>, &ArbTwoKils<BoardKill, 1>, 1, 1, 1, "the second test and the colour from the first test's difference; a fragment within rounding of an edge may be kept on one side only"},
     {"ARB fragment program, overlapping quads added", &OverlappingQuadsAddedInSubPrograms<MesaKill>, &OverlappingQuadsAddedInSubPrograms<BoardKill>, 0, 0, 0, "four quads of one glBegin, each handing its own running value from sub-program to sub-program where they overlap"},
     {"ARB fragment program, a folded quad strip", &FoldedQuadStripInSubPrograms<MesaKill>, &FoldedQuadStripInSubPrograms<BoardKill>, 0, 0, 0, "where the strip's second quad folds back over its first, each quad's colours count once"},
+    {"ARB fragment program, client indices after many patches", &ChainedElementsAfterManyPatches<MesaChain, 8, 6, 60, false>, &ChainedElementsAfterManyPatches<BoardChain, 8, 6, 60, false>, 0, 0, 0, "the triangle of the indices given, with the quads and triangles before it; coverage exact"},
+    {"ARB fragment program of 120 steps, client indices after many patches", &ChainedElementsAfterManyPatches<MesaChain, 8, 6, 120, false>, &ChainedElementsAfterManyPatches<BoardChain, 8, 6, 120, false>, 0, 0, 0, "five sub-programs; the triangle of the indices given, with the quads and triangles before it; coverage exact"},
+    {"ARB fragment program of 120 steps, client indices in a new buffer", &ChainedElementsAfterManyPatches<MesaChain, 0, 0, 120, true>, &ChainedElementsAfterManyPatches<BoardChain, 0, 0, 120, true>, 0, 0, 0, "five sub-programs, whose state takes more patches than a first buffer's lists hold; the triangle of the indices given"},
     {"ARB fragment program, overlapping triangles of an element buffer", &OverlappingIndexedTrianglesInSubPrograms<MesaKill>, &OverlappingIndexedTrianglesInSubPrograms<BoardKill>, 0, 0, 0, "recorded undrawn: one batch of two overlapping triangles, which the board refuses rather than hand both on through one link entry"},
     {"ARB fragment program, two KILs on overlapping triangles", &OverlappingTrianglesKilledInSubPrograms<MesaKill>, &OverlappingTrianglesKilledInSubPrograms<BoardKill>, 0, 0, 0, "a killed triangle over a kept one kills none of its fragments"},
     // The same chain under the depth test, over a cleared depth and an earlier quad.
@@ -7902,7 +7976,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 486);
+    EXPECT_GE(drawn, 489);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -7958,6 +8032,21 @@ TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
           "ARB fragment program, a chain of 60 multiply-adds", "ARB fragment program, overlapping quads added",
           "ARB fragment program, a folded quad strip", "ARB fragment program, two KILs on overlapping triangles",
           "ARB fragment program, two KILs"}) {
+        SCOPED_TRACE(name);
+        int drawn = 0;
+        DrawScene(Scene(name), &drawn);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(drawn, 1);
+    }
+}
+// An indexed draw under sub-programs whose passes' state takes more patches
+// than the context's first command buffer lists, drawn first in its context
+// and after the draws that partly fill the lists: its passes read the
+// indices the draw gave.
+TEST_P(GlSceneTable, ClientIndicesUnderManySubProgramsAreDrawnFirstInTheirContext) {
+    for (const char* name : {"ARB fragment program of 120 steps, client indices in a new buffer",
+                             "ARB fragment program, client indices after many patches",
+                             "ARB fragment program of 120 steps, client indices after many patches"}) {
         SCOPED_TRACE(name);
         int drawn = 0;
         DrawScene(Scene(name), &drawn);

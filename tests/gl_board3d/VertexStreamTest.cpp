@@ -60,6 +60,37 @@ TEST(BoardVertexStreams, TheRegistersGiveEachStreamAndItsInput) {
     EXPECT_EQ(f.path.Streams()[0].address, 0x200u);
 }
 
+// Index data that lies in the command buffer of the packet starts in a
+// data block of that buffer written before the packet: anywhere else in the
+// buffer the packet would read commands as its indices (a draw whose passes
+// went on in a later buffer than the indices they name).
+TEST(BoardIndexData, IndexDataInTheCommandBufferIsReadOnlyFromItsDataBlocksBeforeThePacket) {
+    Fixture f;
+    f.st.Apply(0x22, 3);
+    const auto at = [&f](std::uint32_t a, std::uint32_t n) -> std::uint8_t* {
+        return std::uint64_t{a} + n <= f.memory.size() ? f.memory.data() + a : nullptr;
+    };
+    const auto refused = [&](std::uint32_t first, std::uint32_t packet) {
+        const bool undrawn =
+            f.path.Draw(f.st, 0x26000001, {first, first + 6}, packet, at) == tb::Sim3dPath::Result::Undrawn;
+        return undrawn && f.path.Reason().find("outside the data blocks") != std::string::npos;
+    };
+    f.path.BeginBuffer(0x1000, 0x2000);
+    EXPECT_TRUE(refused(0x1010, 0x1100)) << "no data block in the buffer yet";
+    // A data block of three words at 0x1008 (its count and header first).
+    EXPECT_EQ(f.path.Draw(f.st, 0x24000002, {0, 0, 0}, 0x1008, at), tb::Sim3dPath::Result::Data);
+    f.path.DataBlock(0x1008, 0x101C);
+    EXPECT_FALSE(refused(0x1010, 0x1100)) << f.path.Reason();
+    EXPECT_FALSE(refused(0x1010, 0x101C)) << "the packet right after the block: " << f.path.Reason();
+    EXPECT_TRUE(refused(0x101C, 0x1100)) << "from the block's end";
+    EXPECT_TRUE(refused(0x1010, 0x1010)) << "a block after the packet";
+    // Index data outside the buffer (an element buffer) is not the buffer's.
+    EXPECT_FALSE(refused(0x3000, 0x1100)) << f.path.Reason();
+    // The next buffer at the same place starts without blocks.
+    f.path.BeginBuffer(0x1000, 0x2000);
+    EXPECT_TRUE(refused(0x1010, 0x1100));
+}
+
 TEST(BoardVertexStreams, AStreamThatCannotGiveTheDrawsVerticesIsRefusedWithItsReason) {
     struct Case {
         const char* name;
