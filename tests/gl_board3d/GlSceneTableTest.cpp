@@ -2259,10 +2259,15 @@ struct Extra {
         } else {
             GLEntry::glGenFramebuffersEXT(1, &name);
             GLEntry::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, name);
-            GLEntry::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture,
-                                               0);
+            GLEntry::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
         }
         return name;
+    }
+    static void GenerateMipmap() {
+        if constexpr (kMesa)
+            ::glGenerateMipmapEXT(GL_TEXTURE_2D);
+        else
+            GLEntry::glGenerateMipmapEXT(GL_TEXTURE_2D);
     }
     static void DeleteFramebuffer(GLuint name) {
         if constexpr (kMesa) {
@@ -2403,8 +2408,7 @@ void TextureRenderedThroughAFramebuffer(GLubyte texels[kRenderedSide * kRendered
     GLuint name = 0;
     G::glGenTextures(1, &name);
     G::glBindTexture(GL_TEXTURE_2D, name);
-    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kRenderedSide, kRenderedSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                    nullptr);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kRenderedSide, kRenderedSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     const GLuint framebuffer = Extra<G>::BindTextureFramebuffer(name);
@@ -2425,6 +2429,42 @@ void TextureRenderedThroughAFramebuffer(GLubyte texels[kRenderedSide * kRendered
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     G::glEnable(GL_TEXTURE_2D);
     TexturedRect<G>(-0.75f, -0.75f, 0.75f, 0.75f, 0, 0, 1, 1);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    EndTexture<G>(name);
+}
+// The levels glGenerateMipmapEXT builds from a base level cleared through a
+// framebuffer object (blue, its lower half red on the left and green on the
+// right) hold the cleared colours: quads of a half and a quarter of the
+// texture's size in the window sample levels 1 and 2.
+template <class G>
+void MipmapsGeneratedFromARenderedLevel() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    for (int l = 0, d = kRenderedSide; d > 0; ++l, d /= 2)
+        G::glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, d, d, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const GLuint framebuffer = Extra<G>::BindTextureFramebuffer(name);
+    G::glClearColor(0, 0, 1, 1);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glEnable(GL_SCISSOR_TEST);
+    G::glScissor(0, 0, kRenderedSide / 2, kRenderedSide / 2);
+    G::glClearColor(1, 0, 0, 1);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glScissor(kRenderedSide / 2, 0, kRenderedSide / 2, kRenderedSide / 2);
+    G::glClearColor(0, 1, 0, 1);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glDisable(GL_SCISSOR_TEST);
+    Extra<G>::DeleteFramebuffer(framebuffer);
+    G::glClearColor(0, 0, 0, 1);
+    Extra<G>::GenerateMipmap();
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    // 8 and 4 pixels of the 64-pixel window.
+    TexturedRect<G>(-0.75f, -0.75f, -0.5f, -0.5f, 0, 0, 1, 1);
+    TexturedRect<G>(0.25f, 0.25f, 0.375f, 0.375f, 0, 0, 1, 1);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     EndTexture<G>(name);
 }
@@ -6814,6 +6854,8 @@ const SceneCase kScenes[] = {
      &WindowSamplingARenderedTexture<Board, false>, 0, 0, 0, "the texels are the clear colour exactly"},
     {"texture drawn through a framebuffer", &WindowSamplingARenderedTexture<Mesa, true>,
      &WindowSamplingARenderedTexture<Board, true>, 0, 0, 0, "the flat quad's coverage and colour are exact"},
+    {"mipmaps generated from a rendered level", R7V_SCENE(MipmapsGeneratedFromARenderedLevel), 0, 0, 0,
+     "the levels hold the cleared colours exactly; quads of two and four times the texels' size"},
     // A light changed between draws; directional lights with cones.
     {"lighting, a light changed between draws", R7V_SCENE(LightingLightChangedBetweenDraws), 0, 0, 0,
      "each draw lit by the light as it stands at that draw; coverage exact"},
@@ -7672,7 +7714,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 469);
+    EXPECT_GE(drawn, 470);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
