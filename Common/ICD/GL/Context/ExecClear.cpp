@@ -106,9 +106,20 @@ void GLApiExec::glClear(GLbitfield mask) {
     oRequest.bottom = static_cast<MINT32>(iBottom);
 
     if (m_poDevice == nullptr) return;
-    // A texture that is the object's depth or stencil image takes the
-    // clear: its texels are read back from the hardware copy from now on.
+    // A texture that is the image of a draw buffer or the object's depth or
+    // stencil image takes the clear: its texels are read back from the
+    // hardware copy from now on, not from a client copy the clear never
+    // reached.
     if (FramebufferObject* poFbo = oFramebuffer.BoundFramebuffer(); poFbo != nullptr && bObject) {
+        if (oRequest.flags & kClearColor) {
+            const DrawBufferState& db = DrawBuffer();
+            for (MUINT32 i = 0; i < db.GetDrawBufferCount(); ++i) {
+                MUINT32 uiSlot = 0;
+                if (AttachmentSlot(db.GetDrawBuffer(i), &uiSlot) && uiSlot < kColorAttachments &&
+                    poFbo->attachments[uiSlot].texture.Get() != nullptr)
+                    poFbo->attachments[uiSlot].texture.Get()->renderedTo = 1;
+            }
+        }
         for (const MUINT32 uiSlot : {kDepthSlot, kStencilSlot}) {
             const MUINT32 uiFlag = uiSlot == kDepthSlot ? kClearDepth : kClearStencil;
             if ((oRequest.flags & uiFlag) && poFbo->attachments[uiSlot].texture.Get() != nullptr)

@@ -620,8 +620,10 @@ void FramebufferState::GenerateMipmap(GLenum eTarget) {
         eTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + 6;
     const bool bProxy =
         (eTarget >= 0x8063 && eTarget <= 0x8064) || eTarget == 0x8070 || eTarget == 0x851B || eTarget == 0x84F7;
-    if (!bFace && !bProxy && !TextureTargetSlot(eTarget, &eSlot)) m_poErrors->Record(glenum::INVALID_ENUM);
-    // The levels themselves are the texture registry's to build.
+    // Cube maps, and so their faces, have no generation path; a proxy has no levels to build.
+    if (bProxy || bFace) return;
+    if (!TextureTargetSlot(eTarget, &eSlot)) return m_poErrors->Record(glenum::INVALID_ENUM);
+    oTexture.GenerateMipmapsOf(oTexture.Bound(uiUnit, eSlot));
 }
 
 void FramebufferState::OnTextureDeleted(TextureObject* poTexture) {

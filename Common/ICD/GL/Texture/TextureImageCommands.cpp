@@ -304,6 +304,25 @@ void TextureState::FetchClientCopy(TextureObject* poObject, TextureImage& oImage
     if (!TextureUploader::ReadLevel(oImage, static_cast<MUINT32>(iLevel - iBase), uiFace, poStorage)) oImage.FreeData();
 }
 
+void TextureState::GenerateMipmapsOf(TextureObject* poObject) {
+    if (poObject == nullptr) return;
+    // A base level drawn into through a framebuffer object holds its texels
+    // on the board only: the draws and clears before the command are carried
+    // out and the texels come into the client copy, which the generation
+    // would otherwise write over them.
+    const GLint iBase = poObject->BaseLevel();
+    GLSurface* poStorage = poObject->HardwareImage();
+    if (poObject->renderedTo && poStorage != nullptr && iBase >= 0 && iBase < static_cast<GLint>(kTextureLevels) &&
+        poObject->target != glenum::TEXTURE_CUBE_MAP) {
+        FlushDrawing();
+        TextureImage& oBase = poObject->images[0][iBase];
+        if (oBase.data != nullptr && !TextureUploader::ReadLevel(oBase, 0, 0, poStorage))
+            return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+    }
+    if (poObject->GenerateMipmaps() == 0) poObject->stateFlags |= kNeedsValidation;
+    MarkDirty(kDirtyImages, true);
+}
+
 void TextureState::FinishLevelChange(TextureObject* poObject, GLint iLevel) {
     // GL_GENERATE_MIPMAP on the base level: the board rebuilds the lower
     // levels at once. When it cannot, validation uploads what was stored.

@@ -358,6 +358,9 @@ public:
     // glGetTexImage: a level's texels converted into the client's format
     // under the pack settings (DXT levels decoded first).
     void GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLenum eType, void* pvPixels);
+    // glGenerateMipmapEXT on a bound object: the levels below the base are
+    // built from it once the drawing before has been carried out.
+    void GenerateMipmapsOf(TextureObject* poObject);
     // glGetCompressedTexImage: a DXT level's blocks as they are.
     void GetCompressedTexImage(GLenum eTarget, GLint iLevel, void* pvData);
     // The compressed forms of one and three dimensions: GL_INVALID_ENUM.
