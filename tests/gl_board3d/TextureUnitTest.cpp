@@ -220,7 +220,7 @@ TEST_F(TextureUnit, ADepthImageIsComparedTexelByTexelBeforeFiltering) {
          "do not go together"},
         {"a biased sample of no w declared", 13u << 8 | 7u << 16, Filters(0, 1, 1), kDepthWord, "without the w"},
         {"kind 9, an explicit level", 9u << 8, Filters(0, 1, 1), kDepthWord, "does not sample"},
-        {"kind 12, a cube map's gradients", 12u << 8, Filters(0, 1, 1), kDepthWord, "does not sample"},
+        {"kind 12, gradients for an RGB-like texture", 12u << 8, Filters(0, 1, 1), kDepthWord, "does not sample"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.name);
