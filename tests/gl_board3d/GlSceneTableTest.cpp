@@ -6302,8 +6302,7 @@ struct BoardBias : BoardKill {
 template <class G, int kBias, bool kUniform = false, bool kMipmapped = true>
 void GlslBias2d() {
     Black<G>();
-    const GLuint name =
-        kMipmapped ? TrilinearChain<G>() : Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    const GLuint name = kMipmapped ? TrilinearChain<G>() : Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
     G::glDisable(GL_TEXTURE_2D);
     char fs[200];
     std::snprintf(fs, sizeof fs,
@@ -6372,7 +6371,8 @@ void ArbTxb() {
             const int axis = f / 2;
             const float sign = f & 1 ? -1.0f : 1.0f;
             for (int q = 0; q < 2; ++q) {
-                const float x0 = -0.95f + 0.64f * (f % 3) + (q ? 0.4f : 0), y0 = (f < 3 ? 0.05f : -0.9f) + (q ? 0.5f : 0);
+                const float x0 = -0.95f + 0.64f * (f % 3) + (q ? 0.4f : 0),
+                            y0 = (f < 3 ? 0.05f : -0.9f) + (q ? 0.5f : 0);
                 const float side = q ? 0.19f : 0.47f, span = q ? 0.93f : spans[f];
                 const float corner[4][2] = {{-span, -span}, {span, -span}, {span, span}, {-span, span}};
                 const float place[4][2] = {{0, 0}, {side, 0}, {side, side}, {0, side}};

@@ -483,8 +483,8 @@ TEST_F(PixelPass, ABiasedSampleAddsItsWToTheLevelOfDetailBeforeTheClamp) {
         units.Observe(0xF0, 0);
         units.Observe(0x70, c.kind << 8);
         units.Observe(0x78, kImage);
-        units.Observe(0x79, 100u << 25 | 4);                  // linear, 4 texels wide
-        units.Observe(0x7A, 1u << 28 | 4);                    // 4 rows, a level below
+        units.Observe(0x79, 100u << 25 | 4);                 // linear, 4 texels wide
+        units.Observe(0x7A, 1u << 28 | 4);                   // 4 rows, a level below
         units.Observe(0x7C, 1u << 7 | 1u << 22 | 1u << 25);  // nearest of nearest, clamped to the edge
         units.Observe(0x7D, c.lod);
         units.Observe(0x87, 0);
