@@ -474,6 +474,15 @@ public:
                 *why = b;
                 return false;
             }
+            // So does a biased sample's bias, w.
+            if (sa.bound.biased && inputs[k].Selector(3) == 6) {
+                std::snprintf(b, sizeof b,
+                              "texture unit %u samples biased, but input %u gives no w (descriptor selectors "
+                              "0x%03X)",
+                              u, sa.bound.source, inputs[k].selectors);
+                *why = b;
+                return false;
+            }
             sa.input = k;
             taken |= 1u << k;
             sampling.push_back(std::move(sa));
@@ -973,11 +982,21 @@ public:
                 // volume the slices around r.
                 // A comparing unit compares r, clamped to [0, 1], with each
                 // texel's depth (only plain images compare: Bind).
+                // A biased sample (kinds 13 to 15) adds w to the unit's own
+                // bias, before the level of detail is clamped (GL 2.0 3.8.8).
                 Sim3dTexture::Texture compared;
                 const Sim3dTexture::Texture* tx = &sa.bound.texture;
-                if (tx->sampler.compare) {
+                if (tx->sampler.compare || sa.bound.biased) {
                     compared = *tx;
-                    compared.sampler.reference = DepthCompare::Reference(r);
+                    if (tx->sampler.compare) compared.sampler.reference = DepthCompare::Reference(r);
+                    if (sa.bound.biased) {
+                        if (!std::isfinite(c[3])) {
+                            *error = "texture unit " + std::to_string(sa.unit) + ": a biased sample of bias " +
+                                     std::to_string(c[3]) + ", which is no number";
+                            return false;
+                        }
+                        compared.lodBias += c[3];
+                    }
                     tx = &compared;
                 }
                 const float d3[6] = {dsdx, dtdx, drdx, dsdy, dtdy, drdy};

@@ -413,7 +413,13 @@ private:
 //     RGB-like texture: a two-dimensional sample at the coordinates as they
 //     are; 5, and 7 for an RGB-like texture: a projected two-dimensional
 //     sample, at s / q and t / q, q the coordinates' last component; 2 and
-//     6: kinds 1 and 5 compared, which come with bit 20, as 3 and 7 may),
+//     6: kinds 1 and 5 compared, which come with bit 20, as 3 and 7 may;
+//     13, and 15 for an RGB-like texture: a biased sample at the
+//     coordinates as they are, its level of detail biased by the
+//     coordinates' fourth component w on top of 0x7D's bias, before the
+//     clamp; 14: kind 13 compared, which comes with bit 20, as 15 may; the
+//     kinds of an explicit level and of gradients, 8 to 12, the board does
+//     not sample),
 //     bits 16-19 the coordinate components the program declared (x to w; 0
 //     when it declared none), bit 20 the comparison: each texel of a depth format reads 1 where r (r / q
 //     projected), clamped to [0, 1], passes the comparison against its
@@ -468,6 +474,8 @@ public:
         std::uint32_t Kind() const { return (control >> 8) & 15; }
         bool Samples() const { return controlSet && Kind() != 0; }
         bool Projected() const { return Kind() == 5 || Kind() == 6 || Kind() == 7; }
+        // Kinds 13 to 15 add w to the level of detail.
+        bool Biased() const { return Kind() >= 13 && Kind() <= 15; }
         // Bit 20 compares r with the depth of each texel: in kinds 2 and 6
         // (kinds 1 and 5 that read r for it) and in kinds 3 and 7.
         bool Compares() const { return ((control >> 20) & 1) != 0; }
@@ -500,6 +508,7 @@ public:
         std::uint32_t source = 0;
         bool computed = false;   // coordinate mode 1: the auxiliary unit `source` gives the coordinates
         bool projected = false;  // s and t are divided by q
+        bool biased = false;     // w is added to the level of detail
         // 0 a plain image, 1 a cube map (faces[l] level l's faces), 2 a volume
         // (texture.levels[l] each level's slices)
         std::uint32_t kind = 0;
@@ -519,13 +528,14 @@ public:
             *why = b;
             return false;
         };
-        // Bit 20 compares. Kinds 2 and 6 are kinds 1 and 5 that read r for
-        // the comparison: they come with bit 20, and kinds 1 and 5 never do;
-        // kinds 3 and 7 compare with it or sample without.
+        // Bit 20 compares. Kinds 2, 6 and 14 are kinds 1, 5 and 13 that read
+        // r for the comparison: they come with bit 20, and kinds 1, 5 and 13
+        // never do; kinds 3, 7 and 15 compare with it or sample without.
         const bool compared = t.Compares();
-        if (t.Kind() < 1 || t.Kind() > 7 || t.Kind() == 4)
+        const std::uint32_t k = t.Kind();
+        if (k == 0 || k == 4 || (k >= 8 && k <= 12))
             return refuse("a texture kind the board does not sample", 0x70 + u, t.control);
-        if (compared != (t.Kind() == 2 || t.Kind() == 6) && t.Kind() != 3 && t.Kind() != 7)
+        if ((k == 1 || k == 5 || k == 13) ? compared : (k == 2 || k == 6 || k == 14) ? !compared : false)
             return refuse("a comparison bit and a texture kind that do not go together", 0x70 + u, t.control);
         // Computed coordinates come from an auxiliary unit: a source of 4
         // to 7 (0x74 to 0x77).
@@ -543,6 +553,9 @@ public:
         // that declares components without it gives the unit no divisor.
         if (t.Projected() && components != 0 && (components & 8) == 0)
             return refuse("a projected sample without the q it divides by", 0x70 + u, t.control);
+        // A biased sample takes its bias from w, the fourth component.
+        if (t.Biased() && components != 0 && (components & 8) == 0)
+            return refuse("a biased sample without the w its bias is", 0x70 + u, t.control);
         if (compared && components != 0 && (components & 4) == 0)
             return refuse("a comparison without the r it compares", 0x70 + u, t.control);
         for (std::uint32_t r : {0x78u, 0x79u, 0x7Au, 0x7Cu})
@@ -683,6 +696,7 @@ public:
         bound.source = t.control & 7;
         bound.computed = (t.control & 8) != 0;
         bound.projected = t.Projected();
+        bound.biased = t.Biased();
         bound.kind = kind;
         std::uint32_t sizes[Sim3dTexture::kMaxLevels][3] = {};
         for (std::uint32_t l = 0, w = width, h = height, d = depth; l < levels;

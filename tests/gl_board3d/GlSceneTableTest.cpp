@@ -6518,6 +6518,131 @@ void VolumeMipmaps() {
     G::glDeleteTextures(1, &name);
 }
 
+// clang-format off
+#define R7V_BIAS_CALLS(X) X(glTexCoord3f) X(glTexCoord4f) X(glUniform1f)
+// clang-format on
+struct MesaBias : MesaKill {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_BIAS_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardBias : BoardKill {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_BIAS_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_BIAS_CALLS
+
+// ---- Biased samples: GLSL's texture2D and textureCube with a bias, and an
+// ARB fragment program's TXB, whose bias is the coordinates' w. Each level
+// of the chains has its own red and green, so the level a bias picks shows.
+// kBias is the bias in quarters; kUniform takes it from a uniform. Without
+// kMipmapped the textures are of one level, nearest-filtered both ways (a
+// bias changes nothing there), the 4 x 4 image and the 2 x 2 cube map.
+template <class G, int kBias, bool kUniform = false, bool kMipmapped = true>
+void GlslBias2d() {
+    Black<G>();
+    const GLuint name = kMipmapped ? TrilinearChain<G>() : Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    G::glDisable(GL_TEXTURE_2D);
+    char fs[200];
+    std::snprintf(fs, sizeof fs,
+                  "uniform sampler2D image;\nuniform float bias;\nvarying vec2 st;\n"
+                  "void main() { gl_FragColor = texture2D(image, st, %s); }\n",
+                  kUniform ? "bias" : std::to_string(kBias / 4.0).c_str());
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        fs);
+    if (kUniform) G::glUniform1f(G::glGetUniformLocation(p, "bias"), kBias / 4.0f);
+    if (!kMipmapped) {
+        TexturedRect<G>(-0.8f, -0.8f, 0.8f, 0.8f, 0.0f, 0.0f, 2.0f, 2.0f);
+    } else {
+        TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 2.1f, 2.1f);
+        TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6, 6);
+        TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f, 8.5f);
+        TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60, 60);
+    }
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
+template <class G, int kBias, bool kUniform = false, bool kMipmapped = true>
+void GlslBiasCube() {
+    Black<G>();
+    const GLuint name = kMipmapped ? CubeMapChain<G>(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR) : CubeMap2x2<G>();
+    char fs[220];
+    std::snprintf(fs, sizeof fs,
+                  "uniform samplerCube cube;\nuniform float bias;\nvarying vec3 direction;\n"
+                  "void main() { gl_FragColor = textureCube(cube, direction, %s); }\n",
+                  kUniform ? "bias" : std::to_string(kBias / 4.0).c_str());
+    const GLuint p = GlslUse<G>(
+        "varying vec3 direction;\n"
+        "void main() { direction = gl_MultiTexCoord0.xyz; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        fs);
+    if (kUniform) G::glUniform1f(G::glGetUniformLocation(p, "bias"), kBias / 4.0f);
+    if (kMipmapped)
+        CubeChainQuads<G>();
+    else
+        CubeFaceQuads<G>();
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
+// TXB at the interpolated coordinates, w the bias: over the 2D chain, four
+// quads of the trilinear scene's spans, each of its own bias (-1, 0.5, 2
+// and 1.25 at one corner running to 0 at the opposite one); then over the
+// cube chain with a bias of 1.5.
+template <class G, bool kCube>
+void ArbTxb() {
+    Black<G>();
+    static const char k2d[] =
+        "!!ARBfp1.0\n"
+        "TXB result.color, fragment.texcoord[0], texture[0], 2D;\n"
+        "END\n";
+    static const char kCubeText[] =
+        "!!ARBfp1.0\n"
+        "TXB result.color, fragment.texcoord[0], texture[0], CUBE;\n"
+        "END\n";
+    const GLuint name = kCube ? CubeMapChain<G>(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR) : TrilinearChain<G>();
+    G::glDisable(GL_TEXTURE_2D);
+    const GLuint p = ArbFragmentUse<G>(kCube ? kCubeText : k2d);
+    if (kCube) {
+        // CubeChainQuads' directions, w the bias.
+        const float spans[6] = {0.3f, 0.45f, 0.7f, 0.97f, 0.55f, 0.85f};
+        for (int f = 0; f < 6; ++f) {
+            const int axis = f / 2;
+            const float sign = f & 1 ? -1.0f : 1.0f;
+            for (int q = 0; q < 2; ++q) {
+                const float x0 = -0.95f + 0.64f * (f % 3) + (q ? 0.4f : 0),
+                            y0 = (f < 3 ? 0.05f : -0.9f) + (q ? 0.5f : 0);
+                const float side = q ? 0.19f : 0.47f, span = q ? 0.93f : spans[f];
+                const float corner[4][2] = {{-span, -span}, {span, -span}, {span, span}, {-span, span}};
+                const float place[4][2] = {{0, 0}, {side, 0}, {side, side}, {0, side}};
+                G::glBegin(GL_QUADS);
+                for (int v = 0; v < 4; ++v) {
+                    float d[3];
+                    d[axis] = sign, d[(axis + 1) % 3] = corner[v][0], d[(axis + 2) % 3] = corner[v][1];
+                    G::glTexCoord4f(d[0], d[1], d[2], 1.5f);
+                    G::glVertex2f(x0 + place[v][0], y0 + place[v][1]);
+                }
+                G::glEnd();
+            }
+        }
+    } else {
+        const float spans[4] = {2.1f, 6, 8.5f, 60}, bias[4][2] = {{-1, -1}, {0.5f, 0.5f}, {2, 2}, {1.25f, 0}};
+        for (int q = 0; q < 4; ++q) {
+            const float x0 = q % 2 ? 0 : -0.9f, y0 = q / 2 ? 0 : -0.9f, x1 = x0 + 0.9f, y1 = y0 + 0.9f, n = spans[q];
+            G::glBegin(GL_QUADS);
+            G::glTexCoord4f(0, 0, 0, bias[q][0]), G::glVertex2f(x0, y0);
+            G::glTexCoord4f(n, 0, 0, (bias[q][0] + bias[q][1]) / 2), G::glVertex2f(x1, y0);
+            G::glTexCoord4f(n, n, 0, bias[q][1]), G::glVertex2f(x1, y1);
+            G::glTexCoord4f(0, n, 0, (bias[q][0] + bias[q][1]) / 2), G::glVertex2f(x0, y1);
+            G::glEnd();
+        }
+    }
+    ArbFragmentEnd<G>(p);
+    G::glTexCoord4f(0, 0, 0, 1);
+    G::glDeleteTextures(1, &name);
+}
+
 // A 16 x 4 texture of seeded random byte colours bound to GL_TEXTURE_2D
 // with nearest filters, its texels in `texels`, over a cleared window.
 template <class G>
@@ -7683,6 +7808,19 @@ const SceneCase kScenes[] = {
 #undef R7V_CUBE_MIP_OF
 #undef R7V_VOLUME_MIP
 #undef R7V_CUBE_MIP
+    // Biased samples: the bias, from the coordinates' w, added to the unit's before the clamp.
+    {"GLSL texture2D, a bias of -1", &GlslBias2d<MesaBias, -4>, &GlslBias2d<BoardBias, -4>, 8, 0, 0, "the trilinear scene's levels of detail less one; level blends round two steps apart"},
+    {"GLSL texture2D, a bias of 0.5", &GlslBias2d<MesaBias, 2>, &GlslBias2d<BoardBias, 2>, 8, 0, 0, "the trilinear scene's levels of detail plus 0.5; level blends round two steps apart"},
+    {"GLSL texture2D, a bias of 2", &GlslBias2d<MesaBias, 8>, &GlslBias2d<BoardBias, 8>, 8, 0, 0, "the trilinear scene's levels of detail plus 2, the last two quads at the last level"},
+    {"GLSL texture2D, a bias from a uniform", &GlslBias2d<MesaBias, 6, true>, &GlslBias2d<BoardBias, 6, true>, 8, 0, 0, "a uniform's 1.5 added to the levels of detail"},
+    {"GLSL textureCube, a bias of -1", &GlslBiasCube<MesaBias, -4>, &GlslBiasCube<BoardBias, -4>, 0, 0, 0, "each face's levels of detail less one"},
+    {"GLSL textureCube, a bias of 0.5", &GlslBiasCube<MesaBias, 2>, &GlslBiasCube<BoardBias, 2>, 0, 0, 0, "each face's levels of detail plus 0.5"},
+    {"GLSL textureCube, a bias of 2", &GlslBiasCube<MesaBias, 8>, &GlslBiasCube<BoardBias, 8>, 0, 0, 0, "each face's levels of detail plus 2"},
+    {"GLSL textureCube, a bias from a uniform", &GlslBiasCube<MesaBias, 6, true>, &GlslBiasCube<BoardBias, 6, true>, 0, 0, 0, "a uniform's 1.5 added to each face's levels of detail"},
+    {"ARB fragment program TXB, 2D", &ArbTxb<MesaBias, false>, &ArbTxb<BoardBias, false>, 8, 0, 0, "w, interpolated, added to the level of detail: -1, 0.5, 2 and 1.25 running to 0"},
+    {"GLSL texture2D, a bias, one level", &GlslBias2d<MesaBias, 4, false, false>, &GlslBias2d<BoardBias, 4, false, false>, 0, 0, 0, "a biased sample of one nearest level: the nearest texel at any level of detail"},
+    {"GLSL textureCube, a bias, one level", &GlslBiasCube<MesaBias, 4, false, false>, &GlslBiasCube<BoardBias, 4, false, false>, 0, 0, 0, "a biased cube sample of one nearest level: each face's nearest texel at any level of detail"},
+    {"ARB fragment program TXB, cube map", &ArbTxb<MesaBias, true>, &ArbTxb<BoardBias, true>, 0, 0, 0, "w's 1.5 added to each face's levels of detail"},
     // clang-format on
     // clang-format off
     // Generic attribute arrays of bytes and shorts: sizes 1 to 4, tight and padded, client memory and a buffer object.
@@ -8099,7 +8237,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 491);
+    EXPECT_GE(drawn, 493);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -449,6 +449,66 @@ TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
     }
 }
 
+// A biased sample (kinds 13 to 15) adds its coordinates' w to the level of
+// detail, on top of the unit's own bias (0x7D bits 0-9) and before the
+// clamp (GL 2.0 3.8.8). A 4 x 4 image of red texels over a 2 x 2 level of
+// green ones, nearest of nearest, sampled across a 16-pixel triangle:
+// lambda log2(4 / 16) = -2 before any bias, so level 0 is magnified, and
+// a bias of 3 gives lambda 1, the level of 2 x 2.
+TEST_F(PixelPass, ABiasedSampleAddsItsWToTheLevelOfDetailBeforeTheClamp) {
+    constexpr std::uint32_t kPlane0 = kBase + 0x280, kImage = kBase + 0x300;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        const std::uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255};
+        std::memcpy(At(kImage + 32 * (i / 4) + 4 * (i % 4), 4), red, 4);  // rows 8 texels apart
+        if (i < 4) std::memcpy(At(kImage + 128 + 32 * (i / 2) + 4 * (i % 2), 4), green, 4);
+    }
+    const struct {
+        const char* name;
+        std::uint32_t kind;
+        float w;
+        std::uint32_t lod;  // 0x7D
+        bool green;
+    } cases[] = {
+        {"kind 3 reads no bias", 3, 3, 0x1FFu << 19, false},
+        {"kind 13, w 3", 13, 3, 0x1FFu << 19, true},
+        {"kind 13, w 1.5 and the unit's 1.5", 13, 1.5f, 0x1FFu << 19 | 48, true},
+        {"kind 13, w -1.5 and the unit's 4.5", 13, -1.5f, 0x1FFu << 19 | 144, true},
+        {"kind 13, w 2 and the unit's -1", 13, 2, 0x1FFu << 19 | (0x3FFu & std::uint32_t(-32)), false},
+        {"kind 13, w 3 clamped to a maximum of 0.5", 13, 3, 16u << 19, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(memory_.begin() + (kTarget - kBase), memory_.end(), 0);
+        tb::Sim3dTextureUnits units;
+        units.Observe(0xF0, 0);
+        units.Observe(0x70, c.kind << 8);
+        units.Observe(0x78, kImage);
+        units.Observe(0x79, 100u << 25 | 4);                 // linear, 4 texels wide
+        units.Observe(0x7A, 1u << 28 | 4);                   // 4 rows, a level below
+        units.Observe(0x7C, 1u << 7 | 1u << 22 | 1u << 25);  // nearest of nearest, clamped to the edge
+        units.Observe(0x7D, c.lod);
+        units.Observe(0x87, 0);
+        const float st[3][4] = {{0, 0, 0, c.w}, {0, 1, 0, c.w}, {1, 1, 0, c.w}};
+        for (std::uint32_t v = 0; v < 3; ++v) std::memcpy(At(kPlane0 + 16 * v, 16), st[v], 16);
+        Vertex(0, 4, 4, 0.5f, 1, kRed), Vertex(1, 4, 20, 0.5f, 1, kRed), Vertex(2, 20, 20, 0.5f, 1, kRed);
+        const std::vector<tb::Sim3dPixelPass::Element> elements = {
+            {kPlane0, 0x100, 16}, {kColour, 0x100, 16}, {kPosition, 0x100, 16}};
+        const std::vector<tb::Sim3dPixelPass::Input> inputs = {
+            {0, 6, false, 0x688}, {1, 5, false, 0xB08}, {2, 0, false, 0x688}};
+        const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
+        words_ = {MoveIntoColourHalf(0, 0), MoveIntoColourHalf(2, 1)};
+        std::string why;
+        std::uint64_t n = 0;
+        ASSERT_TRUE(tb::Sim3dPixelPass::Run(
+            st_, {Triangle()}, 0, 2, elements, inputs, words_, wordsim::BoardPixelUnit(),
+            [](std::uint32_t, std::uint32_t*) { return false; }, at, 0, &why, &n, &units))
+            << why;
+        const std::uint8_t* in = Pixel(6, 16);
+        EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}),
+                  (c.green ? std::vector<int>{0, 255, 0, 255} : std::vector<int>{255, 0, 0, 255}));
+    }
+}
+
 // A unit's coordinates of constant components (selectors 0.0, 0.0, 0.0,
 // 1.0: a coordinate set no stream gives) and the colour share place 0 of
 // the input table, as the set-up lists a fixed-function draw's inputs; the

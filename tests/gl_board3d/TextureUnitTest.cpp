@@ -214,6 +214,13 @@ TEST_F(TextureUnit, ADepthImageIsComparedTexelByTexelBeforeFiltering) {
         {"a colour format compared", kCompared | kKind2d, Filters(0, 1, 1), 100u << 25 | 4, "holds no depth"},
         {"a comparison function alone", kKind2d, Filters(0, 1, 1) | 2u << 16, kDepthWord, "without a comparison"},
         {"no r declared", kKind2d | 1u << 20 | 3u << 16, Filters(0, 1, 1), kDepthWord, "without the r"},
+        {"the comparison bit on kind 13, a biased sample", 13u << 8 | 1u << 20, Filters(0, 1, 1), kDepthWord,
+         "do not go together"},
+        {"kind 14, a compared biased sample, without the comparison bit", 14u << 8, Filters(0, 1, 1), kDepthWord,
+         "do not go together"},
+        {"a biased sample of no w declared", 13u << 8 | 7u << 16, Filters(0, 1, 1), kDepthWord, "without the w"},
+        {"kind 9, an explicit level", 9u << 8, Filters(0, 1, 1), kDepthWord, "does not sample"},
+        {"kind 12, gradients for an RGB-like texture", 12u << 8, Filters(0, 1, 1), kDepthWord, "does not sample"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.name);
