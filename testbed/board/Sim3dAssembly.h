@@ -6,7 +6,8 @@
 //   - 0x23 {first, end}: the vertex numbers first .. end - 1;
 //   - 0x22 {a, b, c, d}: the four vertex numbers as written;
 //   - 0x26 / 0x27 {address, end}: the 16- or 32-bit indices read from board
-//     memory in [address, end).
+//     memory in [address, end) (IndexBytes: a 16-bit packet's end names
+//     whole dwords, its bit 1 an end in the middle of the last one).
 // Every vertex number is clamped to the draw bounds, register 0x19 (lowest)
 // and 0x18 (one past the highest), the rule the CPU fetch of the same
 // driver applies to indices.
@@ -90,6 +91,27 @@ public:
     // before anything is assembled.
     static constexpr std::uint32_t kMaxVertices = 1u << 20;
 
+    // The bytes [*begin, *end) an index packet (0x26 or 0x27, data {address,
+    // end}) reads. 32-bit indices end at the end word. A 16-bit packet's end
+    // word is the dword-aligned start plus whole dwords, with bit 1 set when
+    // the data ends in the middle of its last dword (the last dword's upper
+    // half is no index) and bit 0 set when it starts in the middle of its
+    // first dword. False when the words name no byte range.
+    static bool IndexBytes(std::uint32_t op, const std::vector<std::uint32_t>& data, std::uint32_t* begin,
+                           std::uint32_t* end) {
+        if (data.size() != 2) return false;
+        *begin = data[0];
+        *end = data[1];
+        if (op == 0x26) {
+            *end = data[1] & ~3u;
+            if ((data[1] & 2) != 0 && *end < 2) return false;
+            if ((data[1] & 2) != 0) *end -= 2;
+            if ((data[1] & 1) != 0 && *begin > 0xFFFFFFFDu) return false;
+            if ((data[1] & 1) != 0) *begin += 2;
+        }
+        return *end >= *begin;
+    }
+
     // A register write came between two packets: the next packet starts anew.
     void Break() { lastWasDraw_ = false; }
 
@@ -119,11 +141,12 @@ public:
         case 0x27: {
             const std::uint32_t size = op == 0x26 ? 2 : 4;
             if (data.size() != 2) return Fail("an index packet of " + std::to_string(data.size()) + " data words");
-            if (data[1] < data[0]) return Fail("index data that ends before it starts");
-            const std::uint32_t bytes = data[1] - data[0];
+            std::uint32_t begin = 0, end = 0;
+            if (!IndexBytes(op, data, &begin, &end)) return Fail("index data that ends before it starts");
+            const std::uint32_t bytes = end - begin;
             if (bytes % size != 0) return Fail("index data of " + std::to_string(bytes) + " bytes");
             if (bytes / size > kMaxVertices) return Fail("index data of " + std::to_string(bytes / size) + " indices");
-            const std::uint8_t* p = bytes != 0 && at ? at(data[0], bytes) : nullptr;
+            const std::uint8_t* p = bytes != 0 && at ? at(begin, bytes) : nullptr;
             if (bytes != 0 && p == nullptr) return Fail("index data outside board memory");
             for (std::uint32_t k = 0; k < bytes; k += size) {
                 std::uint32_t i = p[k] | std::uint32_t(p[k + 1]) << 8;

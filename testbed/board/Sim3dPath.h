@@ -444,21 +444,23 @@ public:
         // past the highest; a bounds register never written draws them all.
         const std::uint32_t lo = st.Written(0x19) ? st.Reg(0x19) : 0;
         const std::uint32_t hi = st.Written(0x18) ? st.Reg(0x18) : 0xFFFFFFFFu;
-        // Index data inside the command buffer the packet lies in starts in
-        // one of the buffer's data blocks written before it: anywhere else
-        // in the buffer the packet would read commands as indices (a batch
-        // whose passes went on in a later buffer than its data).
+        // Index data inside the command buffer the packet lies in lies whole
+        // in one of the buffer's data blocks written before it: anywhere
+        // else in the buffer the packet would read commands as indices (a
+        // batch whose passes went on in a later buffer than its data, or a
+        // packet that names more indices than its block holds).
         const std::uint32_t op = (header >> 24) & ~0x40u;
-        if ((op == 0x26 || op == 0x27) && data.size() == 2 && bufferEnd_ > bufferBegin_ && data[0] >= bufferBegin_ &&
-            data[0] < bufferEnd_) {
+        std::uint32_t begin = 0, end = 0;
+        if ((op == 0x26 || op == 0x27) && Sim3dAssembly::IndexBytes(op, data, &begin, &end) &&
+            bufferEnd_ > bufferBegin_ && begin >= bufferBegin_ && begin < bufferEnd_) {
             bool inBlock = false;
-            for (const Block& k : blocks_) inBlock |= data[0] >= k.begin && data[0] < k.end && k.end <= at;
+            for (const Block& k : blocks_) inBlock |= begin >= k.begin && end <= k.end && k.end <= at;
             if (!inBlock) {
-                char b[160];
+                char b[200];
                 std::snprintf(b, sizeof b,
-                              ": index data at 0x%08X lies in the command buffer at 0x%08X outside the data blocks "
-                              "written before the packet",
-                              data[0], bufferBegin_);
+                              ": index data at 0x%08X to 0x%08X lies in the command buffer at 0x%08X outside the "
+                              "data blocks written before the packet",
+                              begin, end, bufferBegin_);
                 reason_ = what + b;
                 return Result::Undrawn;
             }

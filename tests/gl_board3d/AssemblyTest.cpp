@@ -198,6 +198,15 @@ TEST(BoardAssembly, IndexPacketsReadBoardMemoryAndNumbersAreClampedToTheBounds) 
     ASSERT_TRUE(a.Packet(3, kIndex32 | 0x40000000, {0x1020, 0x1020 + 12}, 0, kAll, at, &got)) << a.Error();
     EXPECT_EQ(got, (std::vector<P>{Tri(0x10000, 7, 8, 8)})) << Show(got);
     got.clear();
+    // A 16-bit packet's end word counts whole dwords from the aligned
+    // start: bit 1 ends its data in the middle of the last one, bit 0
+    // starts it in the middle of the first.
+    ASSERT_TRUE(a.Packet(3, kIndex16, {0x1008, (0x1008 + 8) | 2}, 0, kAll, at, &got)) << a.Error();
+    EXPECT_EQ(got, (std::vector<P>{Tri(5, 3, 9, 9)})) << "three indices: " << Show(got);
+    got.clear();
+    ASSERT_TRUE(a.Packet(3, kIndex16, {0x1008, (0x1008 + 8) | 1}, 0, kAll, at, &got)) << a.Error();
+    EXPECT_EQ(got, (std::vector<P>{Tri(3, 9, 1, 1)})) << "from the second index: " << Show(got);
+    got.clear();
     // A range below the lower bound clamps too.
     ASSERT_TRUE(a.Packet(0, kRange, {0, 2}, 1, kAll, nullptr, &got));
     EXPECT_EQ(got, (std::vector<P>{Pt(1), Pt(1)})) << Show(got);
@@ -221,7 +230,9 @@ TEST(BoardAssembly, MalformedPacketsAreRefusedWithTheirReason) {
         {3, kRange, {5, 2}, 0, kAll, "ends before it starts"},
         {3, kRange, {0, 0x7FFFFFFF}, 0, kAll, "a range of 2147483647 vertices"},
         {3, kRange, {0}, 0, kAll, "1 data words"},
-        {3, kIndex16, {0x1000, 0x1003}, 0, kAll, "index data of 3 bytes"},
+        {3, kIndex32, {0x1000, 0x1003}, 0, kAll, "index data of 3 bytes"},
+        {3, kIndex16, {0x1000, 0x1003}, 0, kAll, "ends before it starts"},
+        {3, kIndex16, {0, 2}, 0, kAll, "ends before it starts"},
         {3, kIndex16, {0x1000, 0x1000 + 32}, 0, kAll, "outside board memory"},
         {3, kIndex32, {0x2000, 0x7FFFFFF0}, 0, kAll, "indices"},
         {3, kRange, {0, 3}, 4, 4, "empty draw bounds"},

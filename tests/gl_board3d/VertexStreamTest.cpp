@@ -60,19 +60,22 @@ TEST(BoardVertexStreams, TheRegistersGiveEachStreamAndItsInput) {
     EXPECT_EQ(f.path.Streams()[0].address, 0x200u);
 }
 
-// Index data that lies in the command buffer of the packet starts in a
+// Index data that lies in the command buffer of the packet lies whole in a
 // data block of that buffer written before the packet: anywhere else in the
 // buffer the packet would read commands as its indices (a draw whose passes
-// went on in a later buffer than the indices they name).
+// went on in a later buffer than the indices they name, or a packet naming
+// more indices than its block holds).
 TEST(BoardIndexData, IndexDataInTheCommandBufferIsReadOnlyFromItsDataBlocksBeforeThePacket) {
     Fixture f;
     f.st.Apply(0x22, 3);
     const auto at = [&f](std::uint32_t a, std::uint32_t n) -> std::uint8_t* {
         return std::uint64_t{a} + n <= f.memory.size() ? f.memory.data() + a : nullptr;
     };
-    const auto refused = [&](std::uint32_t first, std::uint32_t packet) {
-        const bool undrawn =
-            f.path.Draw(f.st, 0x26000001, {first, first + 6}, packet, at) == tb::Sim3dPath::Result::Undrawn;
+    // A 16-bit packet's end word: whole dwords, bit 1 for an end in the
+    // middle of the last one (one index, 2 bytes, by default).
+    const auto refused = [&](std::uint32_t first, std::uint32_t packet, std::uint32_t end = 0) {
+        const std::uint32_t e = end != 0 ? end : first + 6;
+        const bool undrawn = f.path.Draw(f.st, 0x26000001, {first, e}, packet, at) == tb::Sim3dPath::Result::Undrawn;
         return undrawn && f.path.Reason().find("outside the data blocks") != std::string::npos;
     };
     f.path.BeginBuffer(0x1000, 0x2000);
@@ -83,6 +86,12 @@ TEST(BoardIndexData, IndexDataInTheCommandBufferIsReadOnlyFromItsDataBlocksBefor
     EXPECT_FALSE(refused(0x1010, 0x1100)) << f.path.Reason();
     EXPECT_FALSE(refused(0x1010, 0x101C)) << "the packet right after the block: " << f.path.Reason();
     EXPECT_TRUE(refused(0x101C, 0x1100)) << "from the block's end";
+    // The whole range counts: three 16-bit indices in the block's last two
+    // words end 2 bytes before it; a fourth dword runs past it.
+    EXPECT_FALSE(refused(0x1014, 0x1100, (0x1014 + 8) | 2)) << f.path.Reason();
+    EXPECT_FALSE(refused(0x1010, 0x1100, 0x1010 + 12)) << "all three words: " << f.path.Reason();
+    EXPECT_TRUE(refused(0x1014, 0x1100, (0x1014 + 12) | 2)) << "five indices, the last past the block";
+    EXPECT_TRUE(refused(0x1010, 0x1100, 0x1010 + 16)) << "a dword past the block";
     EXPECT_TRUE(refused(0x1010, 0x1010)) << "a block after the packet";
     // Index data outside the buffer (an element buffer) is not the buffer's.
     EXPECT_FALSE(refused(0x3000, 0x1100)) << f.path.Reason();

@@ -248,6 +248,67 @@ TEST_F(IndexedDraw, ARestartIndexEndsTheStripOnALevel6Device) {
     }
 }
 
+// Every index packet names, as the board reads its end word (whole dwords
+// from the aligned start, bit 1 an end in the middle of the last one), the
+// indices of its batch in the data block written for it, and no more: the
+// main passes the batch padded to a multiple of four with its last index.
+// A continued strip's second batch repeats the two indices its primitive
+// takes over.
+TEST_F(IndexedDraw, EachIndexPacketNamesTheIndicesItsBlockHolds) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint16_t> idx;
+        MUINT32 type, extended;
+        std::vector<std::uint32_t> named;  // per index packet, in order
+    };
+    const Case cases[] = {
+        {"a triangle of 3 indices", {0, 1, 2}, 5, 0, {4}},
+        {"a strip of 4 indices", {0, 1, 2, 3}, 6, 0, {4}},
+        // Index 0xFFFF (no restart index on this device) takes the strip past
+        // the vertex store: the second batch starts two indices back, six
+        // indices padded to eight.
+        {"a continued strip", {0, 1, 2, 3, 0xFFFF, 4, 5, 6}, 6, 1, {4, 8}},
+        // Type 4 uncut pads to one short of a multiple of four: an odd count,
+        // whose end lies in the middle of the block's last dword.
+        {"type 4 of 4 indices", {0, 1, 2, 3}, 4, 0, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (h != nullptr) {
+            TearDown();
+            h = nullptr;
+        }
+        MakeIndexed(c.idx, 64, c.extended);
+        C().SetPrimitiveType(c.type);
+        DrawSubRecord rec[1] = {{0, MUINT32(c.idx.size()), 0, 0, 2, 0, c.type}};
+        const MUINT32* from = Mark();
+        ASSERT_TRUE(E().DrawA(rec, 1));
+        // The blocks in the order written, and the index packets; the n-th
+        // address an index packet starts at is the n-th block's.
+        std::vector<Words> blocks;
+        std::vector<std::uint32_t> starts, named;
+        for (const Words& p : Indexed(Packets(from))) {
+            if ((p.header >> 24) == 0x24) {
+                blocks.push_back(p);
+                continue;
+            }
+            ASSERT_EQ(p.header & ~kPacketFetchFlag, kPacketIndex16);
+            ASSERT_EQ(p.data.size(), 2u);
+            const std::uint32_t begin = p.data[0], word = p.data[1];
+            const std::uint32_t end = (word & ~3u) - ((word & 2) != 0 ? 2 : 0);
+            ASSERT_EQ(word & 1, 0u) << "starts at a dword";
+            ASSERT_GE(end, begin);
+            size_t k = 0;
+            while (k < starts.size() && starts[k] != begin) ++k;
+            if (k == starts.size()) starts.push_back(begin);
+            ASSERT_LT(k, blocks.size()) << "a packet with no block of its own before it";
+            EXPECT_LE(end - begin, 4 * blocks[k].data.size()) << "past the block at 0x" << std::hex << begin;
+            named.push_back((end - begin) / 2);
+        }
+        EXPECT_EQ(named, c.named);
+    }
+}
+
 TEST_F(IndexedDraw, ABatchOfSevenListIndicesRewindsOverTheIncompleteTriangle) {
     MakeIndexed({0, 1, 2, 3, 4, 5, 6});
     DrawSubRecord rec[1] = {{0, 7, 0, 0, 2, 0, 5}};
