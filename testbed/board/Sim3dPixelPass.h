@@ -133,7 +133,10 @@ namespace tb {
 // auxiliary unit at rest, gives none). The halves fill the sample's
 // pair of registers as a link unit's fill them: s and t are the first
 // half (lane 0 of the first register), r and q the third (lane 0 of the
-// second); the second and fourth are the lanes 1 beside them.
+// second); the second and fourth are the lanes 1 beside them. A mipmapped
+// sample takes its level of detail from the halves at the entries of the
+// fragment's 2 x 2 quad, as an interpolated one takes it from the quad's
+// plane.
 struct Sim3dLinkUnit {
     static constexpr std::uint32_t kSource = 3;
     std::uint32_t control = 0, address = 0, links = 0;
@@ -176,7 +179,11 @@ struct Sim3dLinkUnit {
 // x - left, and link slot s of entry e lies at address + 16 (e x count +
 // s), halves 2s (channels 0 and 1) and 2s + 1 (channels 2 and 3). A pass
 // whose slot 0 hands values on so writes no colour target and runs no
-// output stage: its fragments' colours are the later passes' to write.
+// output stage: its fragments' colours are the later passes' to write. It
+// runs whole quads: the helper pixels of a fragment's quad (its neighbours
+// within the bounds that no fragment of the pass covers) hand on the
+// values of the sub-program run on the fragment's primitive at their
+// centres too, and write no kill.
 struct Sim3dLinkGroup {
     // Mode 1 or 3 with register format 0 (bits 25-31: the buffer's 32-bit
     // values) and a set of slots; a colour slot a pass before left (a
@@ -382,6 +389,7 @@ public:
             std::size_t input = 0;
             Sim3dTextureUnits::Bound bound;
             const Sim3dLinkUnit* coordinates = nullptr;  // the auxiliary unit of computed coordinates
+            bool quadLod = false;  // computed coordinates whose level of detail the quad's entries give
         };
         std::vector<Sampling> sampling;
         // Bit k: descriptor k is a unit's coordinates. Another descriptor
@@ -427,25 +435,22 @@ public:
                 // s and t are the first half, r and q the third: a sample
                 // that reads r or q needs the third.
                 const bool needsR = sa.bound.kind != 0 || sa.bound.texture.sampler.compare;
-                if ((needsR || sa.bound.projected) && l->Halves() < 3) {
+                if ((needsR || sa.bound.projected || sa.bound.biased) && l->Halves() < 3) {
                     std::snprintf(b, sizeof b,
                                   "texture unit %u reads %s, but unit %u reads %u link half%s (s and t alone)", u,
-                                  sa.bound.projected ? "q" : "r", n, l->Halves(), l->Halves() == 1 ? "" : "s");
+                                  sa.bound.projected           ? "q"
+                                  : sa.bound.biased && !needsR ? "the bias, w"
+                                                               : "r",
+                                  n, l->Halves(), l->Halves() == 1 ? "" : "s");
                     *why = b;
                     return false;
                 }
-                // The level of detail comes from the coordinates' differences
-                // across the fragment's quad, which the earlier pass wrote for
-                // the fragments it shaded alone.
-                if (sa.bound.texture.levelCount > 1 ||
-                    sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest) {
-                    std::snprintf(b, sizeof b,
-                                  "texture unit %u: a mipmapped sample at computed coordinates, whose level of "
-                                  "detail the board does not take",
-                                  u);
-                    *why = b;
-                    return false;
-                }
+                // A mipmapped sample takes its level of detail from the
+                // coordinates' differences across the fragment's quad: the
+                // earlier pass wrote the entries of the quad's helper pixels
+                // beside those of the fragments it covered.
+                sa.quadLod = sa.bound.texture.levelCount > 1 ||
+                             sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest;
                 sa.coordinates = l;
                 sampling.push_back(std::move(sa));
                 continue;
@@ -752,9 +757,16 @@ public:
         // every fragment is shaded.
         struct LinkWrite {
             std::uint8_t* at;
+            std::uint64_t entry;
             std::uint32_t words[4];
         };
         std::vector<LinkWrite> linkWrites;
+        // Those of the quads' helper pixels (Shade), and by entry whether a
+        // covered fragment of the pass hands values on there and whether a
+        // helper pixel has: a helper's values land only where no covered
+        // fragment's do, and each helper entry runs once.
+        std::vector<LinkWrite> helperWrites;
+        std::vector<std::uint8_t> handed(handsOn ? reached.size() : 0, 0), helped(handed.size(), 0);
         Sim3dTarget target, depth;
         std::string sub;
         if ((!handsOn && !Sim3dTarget::Colour(st, kRows, &target, &sub)) ||
@@ -932,36 +944,51 @@ public:
                 const float* dy = f.ddy[sa.input];
                 // Computed coordinates: the first and third halves the
                 // auxiliary unit reads at the fragment's entry (r and q 0
-                // and 1 when it reads fewer), constant across the quad for
-                // the board (their samples take no level of detail).
-                float computed[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-                static constexpr float kNone[4] = {};
+                // and 1 when it reads fewer). A mipmapped sample's
+                // differences come from the entries of the fragment's quad
+                // as the plane's do: dx along its upper row, dy up its left
+                // column; other samples take no level of detail.
+                float computed[4] = {0.0f, 0.0f, 0.0f, 1.0f}, cdx[4] = {}, cdy[4] = {};
                 if (sa.coordinates != nullptr) {
-                    const Sim3dLinkUnit& l = *sa.coordinates;
-                    std::uint64_t e = 0;
-                    if (!entry(f.x, kRows - 1 - f.y, &e)) {
-                        *error = "texture unit " + std::to_string(sa.unit) + ": the fragment at (" +
-                                 std::to_string(f.x) + ", " + std::to_string(kRows - 1 - f.y) +
-                                 ") lies outside the draw bounds, which have no link entry for its coordinates";
-                        return false;
-                    }
-                    for (unsigned k = 0; k < l.Halves() && k < 3; k += 2) {
-                        const std::uint64_t at = std::uint64_t{l.address} + 16ull * e * l.Count() + 8ull * l.Half(k);
-                        const std::uint8_t* p =
-                            at + 8 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 8) : nullptr;
-                        if (p == nullptr) {
-                            char m[140];
-                            std::snprintf(m, sizeof m,
-                                          "texture unit %u: link half %u of entry %llu at 0x%08llX lies outside "
-                                          "board memory",
-                                          sa.unit, l.Half(k), static_cast<unsigned long long>(e),
-                                          static_cast<unsigned long long>(at));
-                            *error = m;
+                    const auto read = [&](std::int32_t x, std::int32_t y, float out[4]) {
+                        const Sim3dLinkUnit& l = *sa.coordinates;
+                        const std::int32_t row = kRows - 1 - y;
+                        out[0] = out[1] = out[2] = 0.0f, out[3] = 1.0f;
+                        std::uint64_t e = 0;
+                        if (!entry(x, row, &e)) {
+                            *error = "texture unit " + std::to_string(sa.unit) + ": the " +
+                                     (x == f.x && y == f.y ? "fragment" : "quad's pixel") + " at (" +
+                                     std::to_string(x) + ", " + std::to_string(row) +
+                                     ") lies outside the draw bounds, which have no link entry for its coordinates";
                             return false;
                         }
-                        std::memcpy(computed + k, p, 8);
+                        for (unsigned k = 0; k < l.Halves() && k < 3; k += 2) {
+                            const std::uint64_t at =
+                                std::uint64_t{l.address} + 16ull * e * l.Count() + 8ull * l.Half(k);
+                            const std::uint8_t* p =
+                                at + 8 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 8) : nullptr;
+                            if (p == nullptr) {
+                                char m[140];
+                                std::snprintf(m, sizeof m,
+                                              "texture unit %u: link half %u of entry %llu at 0x%08llX lies outside "
+                                              "board memory",
+                                              sa.unit, l.Half(k), static_cast<unsigned long long>(e),
+                                              static_cast<unsigned long long>(at));
+                                *error = m;
+                                return false;
+                            }
+                            std::memcpy(out + k, p, 8);
+                        }
+                        return true;
+                    };
+                    if (!read(f.x, f.y, computed)) return false;
+                    if (sa.quadLod) {
+                        const std::int32_t qx = f.x & ~1, qy = f.y & ~1;
+                        float p00[4], p01[4], p11[4];
+                        if (!read(qx, qy, p00) || !read(qx, qy + 1, p01) || !read(qx + 1, qy + 1, p11)) return false;
+                        for (int ch = 0; ch < 4; ++ch) cdx[ch] = p11[ch] - p01[ch], cdy[ch] = p01[ch] - p00[ch];
                     }
-                    c = computed, dx = kNone, dy = kNone;
+                    c = computed, dx = cdx, dy = cdy;
                 }
                 float s = c[0], t = c[1], r = c[2];
                 float dsdx = dx[0], dtdx = dx[1], dsdy = dy[0], dtdy = dy[1], drdx = dx[2], drdy = dy[2];
@@ -1045,6 +1072,80 @@ public:
             }
             return true;
         };
+        // Gives a run of fragment f its quad: the neighbours on f's plane,
+        // filled into `neighbour` (which the run must not outlive). Their
+        // target pixels are read from the element copies where the draw has
+        // written them; one outside the target reads as zero. They write
+        // nothing.
+        const auto onQuad = [&](const Sim3dRaster::Fragment& f, Sim3dPixelRun& run, Sim3dRaster::Fragment* neighbour) {
+            run.corner = static_cast<unsigned>((f.x & 1) | (f.y & 1) << 1);
+            const Sim3dRaster::Fragment* const base = &f;
+            const Sim3dPixelRun* const own = &run;
+            run.quad = [&, base, own, neighbour](unsigned k, Sim3dPixelRun* n) {
+                const Sim3dRaster::Fragment& f = *base;
+                if (f.plane == nullptr) {
+                    n->error = "the program takes derivatives on a primitive with no plane for the fragment's quad";
+                    return false;
+                }
+                Sim3dRaster::Fragment& g = neighbour[k & 3];
+                g = f;
+                g.x = (f.x & ~1) + static_cast<std::int32_t>(k & 1),
+                g.y = (f.y & ~1) + static_cast<std::int32_t>(k >> 1 & 1);
+                f.plane->Inputs(g.x, g.y, g.in);
+                if (!prepare(g, *n, &n->error)) return false;
+                n->hasDestination = own->hasDestination;
+                std::uint8_t* ne = handsOn ? nullptr : target.Element(g.x, g.y, memConfig, memory);
+                float v[4] = {};
+                if (ne != nullptr) {
+                    Sim3dTarget::Copy held;
+                    const auto it = copies.find(ne);
+                    if (it != copies.end())
+                        held = it->second;
+                    else
+                        target.Load(ne, &held);
+                    target.Colour(held, v);
+                }
+                std::memcpy(n->destination, v, sizeof v);
+                return true;
+            };
+        };
+        // The values a run of fragment f hands on, into *to: each link
+        // slot's registers that the words wrote (one a pass before left
+        // takes nothing). False with the reason in *error.
+        const auto collect = [&](const Sim3dRaster::Fragment& f, const Sim3dPixelRun& run, std::vector<LinkWrite>* to,
+                                 std::string* error) {
+            for (std::uint32_t k = 0; k < 4; ++k) {
+                if (linkFormat[k] == 0) continue;
+                std::uint64_t en = 0;
+                if (!entry(f.x, kRows - 1 - f.y, &en)) {
+                    *error = "colour slot " + std::to_string(k) + ": the fragment at (" + std::to_string(f.x) + ", " +
+                             std::to_string(kRows - 1 - f.y) +
+                             ") lies outside the draw bounds, which have no link entry for it";
+                    return false;
+                }
+                const std::uint32_t n = Sim3dLinkGroup::Count(linkFormat[k]);
+                for (unsigned d = 0; d < (Sim3dLinkGroup::Both(linkFormat[k]) ? 2u : 1u); ++d) {
+                    const unsigned r = (d == 0 ? 17 : 19) + 4 * k;
+                    // A register no word wrote a channel of (one a pass
+                    // before left) takes nothing.
+                    if (run.channelsWritten[r] == 0) continue;
+                    const std::uint64_t at =
+                        std::uint64_t{linkAddress[k]} + 16ull * (en * n + Sim3dLinkGroup::Slot(linkFormat[k]) + d);
+                    std::uint8_t* p = at + 16 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 16) : nullptr;
+                    if (p == nullptr) {
+                        char m[120];
+                        std::snprintf(m, sizeof m, "entry %llu of link group %u at 0x%08X lies outside board memory",
+                                      static_cast<unsigned long long>(en), k, linkAddress[k]);
+                        *error = m;
+                        return false;
+                    }
+                    LinkWrite w{p, en, {}};
+                    std::memcpy(w.words, run.reg[r], 16);
+                    to->push_back(w);
+                }
+            }
+            return true;
+        };
         const auto shade = [&](const Sim3dRaster::Fragment& f) {
             const std::int32_t row = kRows - 1 - f.y;
             if (!stopped.empty() || f.x < x0 || f.x >= x1 || row < y0 || row >= y1) return;
@@ -1060,38 +1161,9 @@ public:
             if (inSet && killedAt[at] != 0) return;
             Sim3dPixelRun run;
             if (!prepare(f, run, &stopped)) return;
-            // The quad's neighbours, on the fragment's plane. Their target
-            // pixels are read from the element copies where the draw has
-            // written them; one outside the target reads as zero. They
-            // write nothing.
+            // The quad's neighbours, on the fragment's plane.
             Sim3dRaster::Fragment neighbour[4];
-            run.corner = static_cast<unsigned>((f.x & 1) | (f.y & 1) << 1);
-            run.quad = [&](unsigned k, Sim3dPixelRun* n) {
-                if (f.plane == nullptr) {
-                    n->error = "the program takes derivatives on a primitive with no plane for the fragment's quad";
-                    return false;
-                }
-                Sim3dRaster::Fragment& g = neighbour[k & 3];
-                g = f;
-                g.x = (f.x & ~1) + static_cast<std::int32_t>(k & 1),
-                g.y = (f.y & ~1) + static_cast<std::int32_t>(k >> 1 & 1);
-                f.plane->Inputs(g.x, g.y, g.in);
-                if (!prepare(g, *n, &n->error)) return false;
-                n->hasDestination = run.hasDestination;
-                std::uint8_t* ne = handsOn ? nullptr : target.Element(g.x, g.y, memConfig, memory);
-                float v[4] = {};
-                if (ne != nullptr) {
-                    Sim3dTarget::Copy held;
-                    const auto it = copies.find(ne);
-                    if (it != copies.end())
-                        held = it->second;
-                    else
-                        target.Load(ne, &held);
-                    target.Colour(held, v);
-                }
-                std::memcpy(n->destination, v, sizeof v);
-                return true;
-            };
+            onQuad(f, run, neighbour);
             Sim3dTarget::Copy* const e = handsOn ? nullptr : copy(target.Element(f.x, f.y, memConfig, memory));
             std::uint8_t* z = e != nullptr && (out.depthTest || out.stencilTest)
                                   ? copyDepth(depth.Element(f.x, f.y, memConfig, memory))
@@ -1115,35 +1187,42 @@ public:
             }
             ++shaded;
             if (inSet && run.killed && handsOn) killedAt[at] = 1;
-            // The values the fragment hands on: each link slot's registers
-            // that the words wrote (one a pass before left takes nothing).
-            for (std::uint32_t k = 0; k < 4 && !run.killed; ++k) {
-                if (linkFormat[k] == 0) continue;
-                std::uint64_t en = 0;
-                if (!entry(f.x, row, &en)) {
-                    stopped = "colour slot " + std::to_string(k) + ": the fragment at (" + std::to_string(f.x) + ", " +
-                              std::to_string(row) + ") lies outside the draw bounds, which have no link entry for it";
+            // The values the fragment hands on. A fragment the program
+            // killed hands nothing on.
+            if (handsOn && !run.killed) {
+                if (!collect(f, run, &linkWrites, &stopped)) return;
+                if (inSet) handed[at] = 1;
+            }
+            // The quad's helper pixels: the neighbours within the draw bounds
+            // whose entries no fragment of the pass has handed values on to.
+            // They run the sub-program on the fragment's plane and hand their
+            // values on too, so that a later pass finds the whole quad's
+            // values where it takes differences (a mipmapped sample's level
+            // of detail); they write no kill, and no entry a covered fragment
+            // of the pass hands on to (those are written first, below).
+            for (unsigned k = 0; handsOn && f.plane != nullptr && k < 4; ++k) {
+                const std::int32_t hx = (f.x & ~1) + static_cast<std::int32_t>(k & 1),
+                                   hy = (f.y & ~1) + static_cast<std::int32_t>(k >> 1 & 1);
+                std::uint64_t he = 0;
+                if ((hx == f.x && hy == f.y) || !entry(hx, kRows - 1 - hy, &he) || he >= handed.size() ||
+                    handed[he] != 0 || helped[he] != 0)
+                    continue;
+                helped[he] = 1;
+                Sim3dRaster::Fragment g = f;
+                g.x = hx, g.y = hy;
+                f.plane->Inputs(g.x, g.y, g.in);
+                Sim3dPixelRun helper;
+                std::string error;
+                Sim3dRaster::Fragment hn[4];
+                bool ok = prepare(g, helper, &error);
+                if (ok) onQuad(g, helper, hn);
+                if (ok && !unit(helper)) ok = false, error = "the shader unit stopped: " + helper.error;
+                if (ok) ok = collect(g, helper, &helperWrites, &error);
+                if (!ok) {
+                    stopped = "helper pixel (" + std::to_string(hx) + ", " + std::to_string(kRows - 1 - hy) +
+                              ") of the quad of fragment (" + std::to_string(f.x) + ", " + std::to_string(f.y) +
+                              "): " + error;
                     return;
-                }
-                const std::uint32_t n = Sim3dLinkGroup::Count(linkFormat[k]);
-                for (unsigned d = 0; d < (Sim3dLinkGroup::Both(linkFormat[k]) ? 2u : 1u); ++d) {
-                    const unsigned r = (d == 0 ? 17 : 19) + 4 * k;
-                    // A register no word wrote a channel of (one a pass
-                    // before left) takes nothing.
-                    if (run.channelsWritten[r] == 0) continue;
-                    const std::uint64_t at =
-                        std::uint64_t{linkAddress[k]} + 16ull * (en * n + Sim3dLinkGroup::Slot(linkFormat[k]) + d);
-                    std::uint8_t* p = at + 16 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 16) : nullptr;
-                    if (p == nullptr) {
-                        char m[120];
-                        std::snprintf(m, sizeof m, "entry %llu of link group %u at 0x%08X lies outside board memory",
-                                      static_cast<unsigned long long>(en), k, linkAddress[k]);
-                        stopped = m;
-                        return;
-                    }
-                    LinkWrite w{p, {}};
-                    std::memcpy(w.words, run.reg[r], 16);
-                    linkWrites.push_back(w);
                 }
             }
             if (handsOn) return;
@@ -1346,6 +1425,8 @@ public:
         for (const auto& [element, held] : copies) target.Store(held, element);
         for (const auto& [element, bytes] : depthCopies) std::memcpy(element, bytes.data(), 4);
         for (const LinkWrite& w : linkWrites) std::memcpy(w.at, w.words, 16);
+        for (const LinkWrite& w : helperWrites)
+            if (handed[w.entry] == 0) std::memcpy(w.at, w.words, 16);
         // The set's last pass: its kills are done with.
         if (!handsOn) killedAt.clear();
         *fragments = shaded;

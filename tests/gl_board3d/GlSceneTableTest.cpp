@@ -7809,15 +7809,15 @@ const SceneCase kScenes[] = {
 #undef R7V_VOLUME_MIP
 #undef R7V_CUBE_MIP
     // Biased samples: the bias, from the coordinates' w, added to the unit's before the clamp.
-    {"GLSL texture2D, a bias of -1", &GlslBias2d<MesaBias, -4>, &GlslBias2d<BoardBias, -4>, 8, 0, 0, "the trilinear scene's levels of detail less one; level blends round two steps apart"},
-    {"GLSL texture2D, a bias of 0.5", &GlslBias2d<MesaBias, 2>, &GlslBias2d<BoardBias, 2>, 8, 0, 0, "the trilinear scene's levels of detail plus 0.5; level blends round two steps apart"},
-    {"GLSL texture2D, a bias of 2", &GlslBias2d<MesaBias, 8>, &GlslBias2d<BoardBias, 8>, 8, 0, 0, "the trilinear scene's levels of detail plus 2, the last two quads at the last level"},
-    {"GLSL texture2D, a bias from a uniform", &GlslBias2d<MesaBias, 6, true>, &GlslBias2d<BoardBias, 6, true>, 8, 0, 0, "a uniform's 1.5 added to the levels of detail"},
+    {"GLSL texture2D, a bias of -1", &GlslBias2d<MesaBias, -4>, &GlslBias2d<BoardBias, -4>, 0, 0, 0, "the trilinear scene's levels of detail less one, from the quads' computed coordinates"},
+    {"GLSL texture2D, a bias of 0.5", &GlslBias2d<MesaBias, 2>, &GlslBias2d<BoardBias, 2>, 2, 0, 0, "the trilinear scene's levels of detail plus 0.5, from the quads' computed coordinates; two level blends round two steps apart (GL allows lambda approximations)"},
+    {"GLSL texture2D, a bias of 2", &GlslBias2d<MesaBias, 8>, &GlslBias2d<BoardBias, 8>, 0, 0, 0, "the trilinear scene's levels of detail plus 2, the last two quads at the last level"},
+    {"GLSL texture2D, a bias from a uniform", &GlslBias2d<MesaBias, 6, true>, &GlslBias2d<BoardBias, 6, true>, 0, 0, 0, "a uniform's 1.5 added to the levels of detail"},
     {"GLSL textureCube, a bias of -1", &GlslBiasCube<MesaBias, -4>, &GlslBiasCube<BoardBias, -4>, 0, 0, 0, "each face's levels of detail less one"},
     {"GLSL textureCube, a bias of 0.5", &GlslBiasCube<MesaBias, 2>, &GlslBiasCube<BoardBias, 2>, 0, 0, 0, "each face's levels of detail plus 0.5"},
     {"GLSL textureCube, a bias of 2", &GlslBiasCube<MesaBias, 8>, &GlslBiasCube<BoardBias, 8>, 0, 0, 0, "each face's levels of detail plus 2"},
     {"GLSL textureCube, a bias from a uniform", &GlslBiasCube<MesaBias, 6, true>, &GlslBiasCube<BoardBias, 6, true>, 0, 0, 0, "a uniform's 1.5 added to each face's levels of detail"},
-    {"ARB fragment program TXB, 2D", &ArbTxb<MesaBias, false>, &ArbTxb<BoardBias, false>, 8, 0, 0, "w, interpolated, added to the level of detail: -1, 0.5, 2 and 1.25 running to 0"},
+    {"ARB fragment program TXB, 2D", &ArbTxb<MesaBias, false>, &ArbTxb<BoardBias, false>, 1, 0, 0, "w, interpolated, added to the level of detail: -1, 0.5, 2 and 1.25 running to 0; one level blend rounds two steps apart (GL allows lambda approximations)"},
     {"GLSL texture2D, a bias, one level", &GlslBias2d<MesaBias, 4, false, false>, &GlslBias2d<BoardBias, 4, false, false>, 0, 0, 0, "a biased sample of one nearest level: the nearest texel at any level of detail"},
     {"GLSL textureCube, a bias, one level", &GlslBiasCube<MesaBias, 4, false, false>, &GlslBiasCube<BoardBias, 4, false, false>, 0, 0, 0, "a biased cube sample of one nearest level: each face's nearest texel at any level of detail"},
     {"ARB fragment program TXB, cube map", &ArbTxb<MesaBias, true>, &ArbTxb<BoardBias, true>, 0, 0, 0, "w's 1.5 added to each face's levels of detail"},
@@ -8237,7 +8237,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 493);
+    EXPECT_GE(drawn, 503);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -847,10 +847,13 @@ TEST_F(PixelPass, AQuadsNeighboursOnLinesAndPointsTakeTheirInputsAlongThePrimiti
 // slot 0 of link mode, one slot an entry) keeps one entry a pixel: two
 // triangles that share an edge hand on every fragment, each at its own
 // entry; two that overlap would hand on two fragments through one entry,
-// and the pass is refused with nothing written.
+// and the pass is refused with nothing written. The quads' helper pixels
+// (the neighbours a triangle does not cover) hand their values on too, for
+// a later pass's differences, but never over an entry a covered fragment
+// of the pass hands on to, whichever comes first.
 TEST_F(PixelPass, APassThatHandsOnRefusesTwoFragmentsAtOneLinkEntry) {
     const std::uint32_t link = kDepthBuffer + kSide * kSide * 4, bytes = kSide * kSide * 16;
-    const auto draw = [&](float shift, std::string* why, std::uint64_t* n) {
+    const auto draw = [&](float shift, std::string* why, std::uint64_t* n, bool both = true) {
         SetUp();
         memory_.resize(memory_.size() + bytes, 0);
         st_.Apply(0xB0, link), st_.Apply(0xB1, 1u << 16 | 1u);
@@ -860,7 +863,7 @@ TEST_F(PixelPass, APassThatHandsOnRefusesTwoFragmentsAtOneLinkEntry) {
         tb::Sim3dAssembly::Primitive second = Triangle();
         second.v[0] = 3, second.v[1] = 4, second.v[2] = 5, second.provoking = 5;
         if (shift != 0) second.v[1] = 5, second.v[2] = 4;  // a triangle of the other half, moved over the first
-        const bool ran = Run({Triangle(), second}, 5, why, n);
+        const bool ran = both ? Run({Triangle(), second}, 5, why, n) : Run({Triangle()}, 2, why, n);
         const std::vector<std::uint8_t> entries(memory_.end() - bytes, memory_.end());
         GlobalAllocator::Release();
         return std::make_pair(ran, entries);
@@ -873,6 +876,18 @@ TEST_F(PixelPass, APassThatHandsOnRefusesTwoFragmentsAtOneLinkEntry) {
     float red = 0;
     std::memcpy(&red, &written[16 * (18 * kSide + 5)], 4);
     EXPECT_EQ(red, 1.0f) << "the first triangle's colour at its entry";
+    // (9, 8) lies beside the diagonal in the quad of (8, 9), which the
+    // first triangle covers: a helper pixel of it, covered by the second.
+    const auto redAt = [](const std::vector<std::uint8_t>& e, std::uint32_t x, std::uint32_t row) {
+        float v = 0;
+        std::memcpy(&v, &e[16 * (row * kSide + x)], 4);
+        return v;
+    };
+    EXPECT_EQ(redAt(written, 9, 8), 0.5f) << "the second triangle's colour over the first one's helper pixel";
+    const auto [alone, helpers] = draw(0, &why, &n, false);
+    ASSERT_TRUE(alone) << why;
+    EXPECT_EQ(redAt(helpers, 9, 8), 1.0f) << "the first triangle's helper pixel";
+    EXPECT_EQ(redAt(helpers, 15, 5), 0.0f) << "a quad the triangle does not reach";
     const auto [overlapping, untouched] = draw(-8, &why, &n);
     EXPECT_FALSE(overlapping);
     EXPECT_NE(why.find("share one link entry"), std::string::npos) << why;
