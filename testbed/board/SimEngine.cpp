@@ -89,13 +89,13 @@ struct SimEngine::State {
     int inCallback = 0;
     // The registers of the render core's counted packets.
     render::RegisterState state;
-    bool pixelOn = false;
+    bool pixelOn = false, pixelStepOver = false;
     SimPixelUnit pixel;
     Sim3dPath path3d;
     bool strict3d = false;
     SimEngine::RunWatch watch;
     SimEngine::Report report;
-    bool toldDraw = false, toldQuad = false, toldCounter = false;
+    bool toldDraw = false, toldQuad = false, toldCounter = false, toldPixel = false;
     // Board addresses of the surfaces drawn into during a run (all ones: any).
     std::vector<std::uint32_t> written;
 
@@ -302,7 +302,13 @@ struct SimEngine::State {
                     ++stats.pixelDraws;
                     written.push_back(~0u);
                     break;
-                case SimPixelUnit::Result::Fault: faulted = true; return s;
+                case SimPixelUnit::Result::Fault:
+                    if (pixelStepOver) {
+                        Unrun(&toldPixel, "a program quad left undrawn: " + pixel.Error());
+                        break;
+                    }
+                    faulted = true;
+                    return s;
                 }
             }
             switch (w.reg) {
@@ -522,7 +528,10 @@ void SimEngine::SetVSync(std::uint32_t periodUs, std::uint32_t monitorMask) {
 }
 
 void SimEngine::OnInterrupt(InterruptHandler handler) { s_->irq = std::move(handler); }
-void SimEngine::EnablePixelUnit(bool on) { s_->pixelOn = on; }
+void SimEngine::EnablePixelUnit(bool on, bool stepOver) {
+    s_->pixelOn = on;
+    s_->pixelStepOver = stepOver;
+}
 void SimEngine::OnUnrun(Report report) { s_->report = std::move(report); }
 const std::string& SimEngine::PixelUnitError() const { return s_->pixel.Error(); }
 void SimEngine::SetPixelLayout(

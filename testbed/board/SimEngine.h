@@ -64,7 +64,10 @@ public:
     // The pixel unit (off until turned on): quad draws of the colour
     // program are run and their pixels written to memory; a draw it cannot
     // run stops the engine (Faulted) with the reason in PixelUnitError.
-    void EnablePixelUnit(bool on);
+    // With `stepOver` such a draw is unrun instead (counted and told, see
+    // OnUnrun) and the engine goes on: a board serving an X server or an
+    // application draws the quads it can and must not stop at the others.
+    void EnablePixelUnit(bool on, bool stepOver = false);
     const std::string& PixelUnitError() const;
     // The pixel unit's layout of tiled surfaces whose elements are not 32
     // bits, given by the rig (its surfaces' descriptors); it takes precedence
@@ -74,8 +77,9 @@ public:
             layout);
 
     // Draws this board cannot carry out (a 3D draw packet its 3D path does
-    // not carry out yet; a program quad with the pixel unit off) write
-    // nothing: each is counted (unrun; undrawn3d for the draw packets), and
+    // not carry out yet; a program quad with the pixel unit off, or one it
+    // cannot run when it steps over such quads) write nothing: each is
+    // counted (unrun; undrawn3d for the draw packets), and
     // the first of each kind is told here with its reason, so that a test or
     // a stand-in process reports it instead of showing an untouched target.
     // Reported on standard error when no one is told.

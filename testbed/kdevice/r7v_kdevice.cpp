@@ -121,8 +121,12 @@ int main(int argc, char** argv) {
         // grew by about 1.2 MB each x11perf run of a living server.
         board.Board().Registers().LimitLog(0);
         board.Engine().Map(tb::kKdHostPagesBus, tb::kKdHostPagesBytes, static_cast<std::uint8_t*>(hostPages));
-        // The board draws GL's 3D work on the word simulator.
+        // The board draws GL's 3D work on the word simulator, and the render
+        // core's program quads (filtered and converting copies, mipmap
+        // generation) on its pixel unit, which reports a quad it cannot run
+        // and steps over it rather than stopping the X server's engine.
         wordsim::AttachBoardUnits(board.Engine());
+        board.Engine().EnablePixelUnit(true, true);
         // The display board with its monitors on the board's registers.
         tb::SimXDisplay display(board.Board().Base());
         tb::ShimDevice shim;

@@ -94,6 +94,39 @@ TEST_F(Rig, ADrawTheBoardCannotRunIsReportedNotDroppedSilently) {
     EXPECT_NE(told[0].find("not carried out"), std::string::npos) << told[0];
 }
 
+// A program quad the pixel unit cannot run (here no program at all) stops
+// the engine, or, on a board that steps over such quads, is counted and
+// told with the unit's reason while the stream goes on to its tag.
+struct PixelRig : Rig {
+    std::vector<std::string> told;
+    void QuadThenTag(bool stepOver) {
+        eng->OnUnrun([this](const std::string& why) { told.push_back(why); });
+        eng->EnablePixelUnit(true, stepOver);
+        const std::uint32_t seg = 0x5000;
+        const std::uint32_t lanes[] = {2, 0x45454F5E, 8, 8};  // height, then the width that draws
+        for (std::uint32_t i = 0; i < std::size(lanes); ++i) Put(seg + 4 * i, lanes[i]);
+        Emit({0x45452D2C, seg | 2, (seg + 16) | 2, 0xE6E6E6E6, 1, 2, 3, 4, 5, 6, 7, 8});
+        Emit({0x4545421A, 0x200, 0x21});
+        Submit();
+        Run(10);
+        EXPECT_EQ(eng->GetStats().pixelDraws, 0u);
+        EXPECT_FALSE(eng->PixelUnitError().empty());
+    }
+};
+TEST_F(PixelRig, AProgramQuadThePixelUnitCannotRunStopsTheEngine) {
+    QuadThenTag(false);
+    EXPECT_TRUE(eng->Faulted());
+    EXPECT_EQ(W(0x200), 0u);
+}
+TEST_F(PixelRig, AProgramQuadThePixelUnitCannotRunIsToldAndSteppedOverOnAServingBoard) {
+    QuadThenTag(true);
+    EXPECT_FALSE(eng->Faulted());
+    EXPECT_EQ(W(0x200), 0x21u);
+    EXPECT_EQ(eng->GetStats().unrun, 1u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("a program quad left undrawn: " + eng->PixelUnitError()), std::string::npos) << told[0];
+}
+
 // The occlusion counter's commands on register 0xE6: a store writes the
 // 64-bit count (none drawn: 0) at register 0x1E's address, a slot selection
 // changes nothing; a store with no address and a command the board does
