@@ -271,7 +271,9 @@ TEST_P(StreamRoad, SplitCopyDrawsEqualOneStreamDraw) {
         ExpectSame(Sorted(Take()), copy, "stream mode");
         const bool shared = mode == LINE_LOOP && 4000 > RsDrawPacketBuilder::kFewestStoreVertices;
         EXPECT_EQ(device->rangeDraws - ranges, shared ? 0u : 1u);
-        if (shared) EXPECT_GT(device->lists - listsBefore, 1u) << "drawn through copy mode";
+        if (shared) {
+            EXPECT_GT(device->lists - listsBefore, 1u) << "drawn through copy mode";
+        }
     }
     EXPECT_FALSE(board->DeviceError());
 }

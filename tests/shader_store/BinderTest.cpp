@@ -811,6 +811,8 @@ TEST_F(StageTest, SamplerKindsSayWhetherTheUnitDividesByQ) {
         ASSERT_TRUE(sb.Init(&st, &set.set, parts));
         EXPECT_EQ(parts[0].aSamplers[0].uiTextureKind, c.nibble);
     }
+    // The fixture outlives the local resource.
+    samplers[2].poResource = nullptr;
 }
 
 // A texture unit reads an image only through its registers: besides the
