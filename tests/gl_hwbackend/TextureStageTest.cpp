@@ -18,7 +18,7 @@ TEST(BorderColorTest, PackedByTheSampledFormat) {
         {{1.0f, 0.5f, 0.0f, 1.0f}, 107, 0xFFFF8000u},
         {{0.0f, 0.0f, 0.0f, 1.0f}, 108, 0xFF000000u},
         {{0.2f, 0.8f, 0.8f, 0.6f}, 113, 0x9933CCCCu},
-        {{0.0f, 0.0f, 0.0f, 0.8f}, 28, 0xCCCCCCCCu},  // A8: alpha in every channel, as its texels read
+        {{0.0f, 0.0f, 0.0f, 0.8f}, 28, 0xCCCCCCCCu},   // A8: alpha in every channel, as its texels read
         {{2.0f, -1.0f, 0.0f, 0.0f}, 31, 0x00FE0000u},  // 510.5 kept to 8 bits; negatives give 0
         {{__builtin_nanf(""), 0.0f, 0.0f, 0.0f}, 31, 0x00000000u},
     };

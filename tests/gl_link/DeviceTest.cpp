@@ -674,8 +674,8 @@ TEST_P(GlDeviceTest, ASamplersKeyConvertsTheTexelOfAnAlphaTextureOnly) {
     Start();
     struct Case {
         MUINT32 flags, type, code, kind;
-    } cases[] = {{0, 2, 28, kConvertAlpha}, {0, 2, 50, 0}, {0, 2, 51, 0}, {0, 2, 90, 0},
-                 {0, 2, 31, 0},             {0, 4, 28, kConvertAlpha}, {kFlagBuffer, 0, 100, 0}};
+    } cases[] = {{0, 2, 28, kConvertAlpha}, {0, 2, 50, 0},           {0, 2, 51, 0}, {0, 2, 90, 0}, {0, 2, 31, 0},
+                 {0, 4, 28, kConvertAlpha}, {kFlagBuffer, 0, 100, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type << " code " << c.code);
         RsDrawObject* r = link->CreateResource(c.flags, 0, c.type, c.code, 16, 16, 0, 0, 0);

@@ -33,7 +33,7 @@ struct FormatRow {
 };
 inline constexpr FormatRow kFormatRows[] = {
     {kConvertAlpha, 5, 0x00, builtin::Swizzled(builtin::kSelect, 0x40), 0},  // (0, 0, 0, a) = a x (0, 0, 0, 1)
-    {kConvertIntensity, 1, 0x00, 0, 0},                                     // (i, i, i, i)
+    {kConvertIntensity, 1, 0x00, 0, 0},                                      // (i, i, i, i)
     {kConvertLuminance, 4, 0x00, builtin::Swizzled(builtin::kSelect, 0x15),
      builtin::Swizzled(builtin::kSelect, 0x40)},  // (l, l, l, 1) = l x (1, 1, 1, 0) + (0, 0, 0, 1)
     {kConvertLuminanceAlpha, 1, 0x40, 0, 0},      // (l, l, l, a)
