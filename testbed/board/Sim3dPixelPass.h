@@ -469,22 +469,15 @@ public:
                 *why = b;
                 return false;
             }
-            // A projected sample's q comes from the input's fourth
-            // component; an input that does not give it has no divisor.
-            if (sa.bound.projected && inputs[k].Selector(3) == 6) {
+            // A projected sample's q, and a biased sample's bias w, come
+            // from the input's fourth component; an input that does not
+            // give it has no divisor or bias (a projected sample is named
+            // first when it is both).
+            if ((sa.bound.projected || sa.bound.biased) && inputs[k].Selector(3) == 6) {
                 std::snprintf(b, sizeof b,
-                              "texture unit %u samples projected, but input %u gives no q (descriptor selectors "
-                              "0x%03X)",
-                              u, sa.bound.source, inputs[k].selectors);
-                *why = b;
-                return false;
-            }
-            // So does a biased sample's bias, w.
-            if (sa.bound.biased && inputs[k].Selector(3) == 6) {
-                std::snprintf(b, sizeof b,
-                              "texture unit %u samples biased, but input %u gives no w (descriptor selectors "
-                              "0x%03X)",
-                              u, sa.bound.source, inputs[k].selectors);
+                              "texture unit %u samples %s, but input %u gives no %c (descriptor selectors 0x%03X)",
+                              u, sa.bound.projected ? "projected" : "biased", sa.bound.source,
+                              sa.bound.projected ? 'q' : 'w', inputs[k].selectors);
                 *why = b;
                 return false;
             }

@@ -68,6 +68,48 @@ protected:
         });
     }
 
+    // Draws a triangle strip over the whole viewport through the DMA vertex
+    // buffer into the framebuffer the test bound (the board's own target is
+    // not bound), in pColour when one is given, else in the current colour.
+    void DrawViewportStrip(const GLfloat* pColour = nullptr) {
+        DrawBuffered(
+            [pColour] {
+                if (pColour != nullptr) E::glColor4f(pColour[0], pColour[1], pColour[2], pColour[3]);
+                E::glBegin(kTriangleStrip);
+                E::glVertex2f(-1, -1), E::glVertex2f(1, -1), E::glVertex2f(-1, 1), E::glVertex2f(1, 1);
+                E::glEnd();
+            },
+            {.bindTarget = false});
+    }
+    // Binds a new framebuffer object whose colour image is a new 16 x 8
+    // texture of internal format eInternal (one level, nearest) and sets the
+    // viewport to it, for a test of a float target: *puiFramebuffer and
+    // *puiTexture name them for DeleteFloatTarget.
+    void BindFloatTarget(GLenum eInternal, GLuint* puiFramebuffer, GLuint* puiTexture) {
+        E::glGenTextures(1, puiTexture);
+        E::glBindTexture(kTexture2d, *puiTexture);
+        E::glTexImage2D(kTexture2d, 0, GLint(eInternal), 16, 8, 0, kRgba, kFloat, nullptr);
+        E::glTexParameteri(kTexture2d, 0x2801, 0x2600);  // GL_TEXTURE_MIN_FILTER, GL_NEAREST
+        E::glGenFramebuffersEXT(1, puiFramebuffer);
+        E::glBindFramebufferEXT(kFramebuffer, *puiFramebuffer);
+        E::glFramebufferTexture2DEXT(kFramebuffer, 0x8CE0, kTexture2d, *puiTexture, 0);
+        ASSERT_EQ(E::glCheckFramebufferStatusEXT(kFramebuffer), 0x8CD5u);
+        E::glViewport(0, 0, 16, 8);
+    }
+    // The float target's 16 x 8 pixels read back as floats, with no GL error.
+    std::vector<GLfloat> ReadFloatTarget() {
+        std::vector<GLfloat> got(16 * 8 * 4, 9.0f);
+        E::glReadPixels(0, 0, 16, 8, kRgba, kFloat, got.data());
+        EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+        return got;
+    }
+    void DeleteFloatTarget(GLuint uiFramebuffer, GLuint uiTexture) {
+        E::glBindFramebufferEXT(kFramebuffer, 0);
+        E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
+        E::glDeleteTextures(1, &uiTexture);
+    }
+    static constexpr GLenum kFramebuffer = 0x8D40, kTexture2d = 0x0DE1, kRgba = 0x1908, kFloat = 0x1406;
+
     // A GLSL triangle whose fragment shader reads a varying that the vertex
     // shader writes, drawn through the DMA vertex buffer.
     void DrawVaryingTriangle() {
@@ -1129,14 +1171,8 @@ TEST_P(BoardSceneTargets, EachDrawBufferHoldsWhatGlWritesOrTheDrawIsRefused) {
     E::glClearColor(0.5f, 0, 1, 1);
     E::glClear(0x4000);
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
-    DrawBuffered(
-        [] {
-            E::glColor4f(0.125f, 1, 0, 0.5f);
-            E::glBegin(kTriangleStrip);
-            E::glVertex2f(-1, -1), E::glVertex2f(1, -1), E::glVertex2f(-1, 1), E::glVertex2f(1, 1);
-            E::glEnd();
-        },
-        {.bindTarget = false});
+    const GLfloat kColour[4] = {0.125f, 1, 0, 0.5f};
+    DrawViewportStrip(kColour);
     if (HasFatalFailure()) return;
     E::glFinish();
     EXPECT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
@@ -1238,20 +1274,12 @@ namespace {
 // back as floats through the framebuffer; a second clear under a colour
 // mask of red and blue leaves green and alpha as the first wrote them.
 TEST_F(BoardScene, AClearOfAFloatTextureWritesItsHalvesOrFloats) {
-    constexpr GLenum kFramebuffer = 0x8D40, kTexture2d = 0x0DE1, kRgba = 0x1908, kFloat = 0x1406;
     const GLfloat kColour[4] = {1.0f, 0.25f, 0.5f, 0.75f};
     for (const GLenum eInternal : {GLenum(0x881A), GLenum(0x8814)}) {  // GL_RGBA16F, GL_RGBA32F
         SCOPED_TRACE(testing::Message() << "internal format 0x" << std::hex << eInternal);
         GLuint uiFramebuffer = 0, uiTexture = 0;
-        E::glGenTextures(1, &uiTexture);
-        E::glBindTexture(kTexture2d, uiTexture);
-        E::glTexImage2D(kTexture2d, 0, GLint(eInternal), 16, 8, 0, kRgba, kFloat, nullptr);
-        E::glTexParameteri(kTexture2d, 0x2801, 0x2600);  // GL_TEXTURE_MIN_FILTER, GL_NEAREST
-        E::glGenFramebuffersEXT(1, &uiFramebuffer);
-        E::glBindFramebufferEXT(kFramebuffer, uiFramebuffer);
-        E::glFramebufferTexture2DEXT(kFramebuffer, 0x8CE0, kTexture2d, uiTexture, 0);
-        ASSERT_EQ(E::glCheckFramebufferStatusEXT(kFramebuffer), 0x8CD5u);
-        E::glViewport(0, 0, 16, 8);
+        BindFloatTarget(eInternal, &uiFramebuffer, &uiTexture);
+        if (HasFatalFailure()) return;
         const GLfloat kMasked[4] = {0.0f, kColour[1], 1.0f, kColour[3]};
         for (const GLfloat* want : {kColour, kMasked}) {
             if (want == kMasked) {
@@ -1263,17 +1291,13 @@ TEST_F(BoardScene, AClearOfAFloatTextureWritesItsHalvesOrFloats) {
             E::glClear(0x4000);
             E::glColorMask(1, 1, 1, 1);
             E::glFinish();
-            std::vector<GLfloat> got(16 * 8 * 4, 9.0f);
-            E::glReadPixels(0, 0, 16, 8, kRgba, kFloat, got.data());
-            EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+            const std::vector<GLfloat> got = ReadFloatTarget();
             int wrong = 0;
             for (size_t i = 0; i < got.size(); ++i) wrong += std::fabs(got[i] - want[i % 4]) <= 1.0f / 255.0f ? 0 : 1;
             EXPECT_EQ(wrong, 0) << (want == kMasked ? "masked: " : "") << "the first pixel reads " << got[0] << " "
                                 << got[1] << " " << got[2] << " " << got[3];
         }
-        E::glBindFramebufferEXT(kFramebuffer, 0);
-        E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
-        E::glDeleteTextures(1, &uiTexture);
+        DeleteFloatTarget(uiFramebuffer, uiTexture);
     }
 }
 
@@ -1291,7 +1315,6 @@ namespace {
 // fixed-point buffers alone and leaves a float buffer's colour as the
 // fragment gives it (the logic operation still replaces blending).
 TEST_F(BoardScene, ADrawIntoAFloatTextureStoresTheClampedColour) {
-    constexpr GLenum kFramebuffer = 0x8D40, kTexture2d = 0x0DE1, kRgba = 0x1908, kFloat = 0x1406;
     struct Case {
         const char* what;
         bool logicOp;
@@ -1300,15 +1323,8 @@ TEST_F(BoardScene, ADrawIntoAFloatTextureStoresTheClampedColour) {
         for (const GLenum eInternal : {GLenum(0x881A), GLenum(0x8814)}) {  // GL_RGBA16F, GL_RGBA32F
             SCOPED_TRACE(testing::Message() << c.what << ", internal format 0x" << std::hex << eInternal);
             GLuint uiFramebuffer = 0, uiTexture = 0;
-            E::glGenTextures(1, &uiTexture);
-            E::glBindTexture(kTexture2d, uiTexture);
-            E::glTexImage2D(kTexture2d, 0, GLint(eInternal), 16, 8, 0, kRgba, kFloat, nullptr);
-            E::glTexParameteri(kTexture2d, 0x2801, 0x2600);  // GL_TEXTURE_MIN_FILTER, GL_NEAREST
-            E::glGenFramebuffersEXT(1, &uiFramebuffer);
-            E::glBindFramebufferEXT(kFramebuffer, uiFramebuffer);
-            E::glFramebufferTexture2DEXT(kFramebuffer, 0x8CE0, kTexture2d, uiTexture, 0);
-            ASSERT_EQ(E::glCheckFramebufferStatusEXT(kFramebuffer), 0x8CD5u);
-            E::glViewport(0, 0, 16, 8);
+            BindFloatTarget(eInternal, &uiFramebuffer, &uiTexture);
+            if (HasFatalFailure()) return;
             E::glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
             E::glClear(0x4000);
             UseProgram("void main() { gl_Position = gl_Vertex; }\n",
@@ -1320,31 +1336,21 @@ TEST_F(BoardScene, ADrawIntoAFloatTextureStoresTheClampedColour) {
                 E::glLogicOp(0x1506);  // GL_XOR
             }
             const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
-            DrawBuffered(
-                [] {
-                    E::glBegin(kTriangleStrip);
-                    E::glVertex2f(-1, -1), E::glVertex2f(1, -1), E::glVertex2f(-1, 1), E::glVertex2f(1, 1);
-                    E::glEnd();
-                },
-                {.bindTarget = false});
+            DrawViewportStrip();
             if (HasFatalFailure()) return;
             E::glFinish();
             E::glDisable(0x0BF2);
             E::glLogicOp(0x1503);  // GL_COPY
             E::glUseProgram(0);
             EXPECT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
-            std::vector<GLfloat> got(16 * 8 * 4, 9.0f);
-            E::glReadPixels(0, 0, 16, 8, kRgba, kFloat, got.data());
-            EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+            const std::vector<GLfloat> got = ReadFloatTarget();
             const GLfloat kClamped[4] = {1.0f, 0.0f, 0.375f, 1.0f}, kAsGiven[4] = {0.375f, 0.625f, 0.125f, 0.5f};
             const GLfloat* want = c.logicOp ? kAsGiven : kClamped;
             int wrong = 0;
             for (size_t i = 0; i < got.size(); ++i) wrong += got[i] == want[i % 4] ? 0 : 1;
             EXPECT_EQ(wrong, 0) << "the first pixel reads " << got[0] << " " << got[1] << " " << got[2] << " "
                                 << got[3];
-            E::glBindFramebufferEXT(kFramebuffer, 0);
-            E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
-            E::glDeleteTextures(1, &uiTexture);
+            DeleteFloatTarget(uiFramebuffer, uiTexture);
         }
     }
 }

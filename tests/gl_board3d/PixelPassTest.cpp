@@ -53,6 +53,19 @@ bool ForEachNeighbour(tb::Sim3dPixelRun& run, std::int64_t x, std::int64_t y, Ch
     return true;
 }
 
+// Where the fragment of a run lies when its input 68, the colour, is
+// (x / 32, row / 32) at window column x and target row `row`, as the quad
+// tests colour their primitives: its column, target row and row in GL's
+// window (counted up). False when the run gives no input 68.
+bool OwnPlace(tb::Sim3dPixelRun& run, std::int64_t* x, std::int64_t* row, std::int64_t* y) {
+    std::uint32_t own[4];
+    if (!run.input(68, own)) return false;
+    *x = std::lround(std::bit_cast<float>(own[0]) * 32 - 0.5f);
+    *row = std::lround(std::bit_cast<float>(own[1]) * 32 - 0.5f);
+    *y = std::int64_t{tb::Sim3dPixelPass::kRows} - 1 - *row;
+    return true;
+}
+
 class PixelPass : public ::testing::Test {
 public:
     void SetUp() override {
@@ -110,6 +123,24 @@ public:
         return tb::Sim3dPixelPass::Run(
             st_, prims, 0, last, elements, inputs, words_, unit, [](std::uint32_t, std::uint32_t*) { return false; },
             at, 0, why, fragments);
+    }
+    // Draws Triangle() from `elements` through the input table `inputs`,
+    // sampling through `units` (and the auxiliary units `links`, or none),
+    // with the program in words_ and no constants: false, the board's reason
+    // in *why, when it refuses the pass.
+    bool RunSampling(const std::vector<tb::Sim3dPixelPass::Element>& elements,
+                     const std::vector<tb::Sim3dPixelPass::Input>& inputs, const tb::Sim3dTextureUnits& units,
+                     std::string* why, const tb::Sim3dLinkUnit* links = nullptr) {
+        const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
+        std::uint64_t n = 0;
+        return tb::Sim3dPixelPass::Run(
+            st_, {Triangle()}, 0, 2, elements, inputs, words_, wordsim::BoardPixelUnit(),
+            [](std::uint32_t, std::uint32_t*) { return false; }, at, 0, why, &n, &units, {}, nullptr, nullptr, links);
+    }
+    // Target pixel (x, row from the top) as red, green, blue, alpha.
+    std::vector<int> Rgba(std::uint32_t x, std::uint32_t row) {
+        const std::uint8_t* p = Pixel(x, row);
+        return {p[2], p[1], p[0], p[3]};
     }
     static tb::Sim3dAssembly::Primitive Triangle() {
         tb::Sim3dAssembly::Primitive p;
@@ -424,7 +455,6 @@ TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
         {kPlane0, 0x100, 16}, {kColour, 0x100, 16}, {kPosition, 0x100, 16}};
     const std::vector<tb::Sim3dPixelPass::Input> inputs = {
         {0, 6, false, 0xB08}, {1, 5, false, 0xB08}, {2, 0, false, 0x688}};
-    const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
     const struct {
         std::uint32_t unit;
         bool crossed;
@@ -439,13 +469,8 @@ TEST_F(PixelPass, TextureUnitUSamplesAtTheCoordinatesOfPlaceU) {
         const unsigned first = c.crossed ? 1 : 0;
         words_ = {MoveIntoColourHalf(4 * c.unit, first), MoveIntoColourHalf(4 * c.unit + 2, 1 - first)};
         std::string why;
-        std::uint64_t n = 0;
-        ASSERT_TRUE(tb::Sim3dPixelPass::Run(
-            st_, {Triangle()}, 0, 2, elements, inputs, words_, wordsim::BoardPixelUnit(),
-            [](std::uint32_t, std::uint32_t*) { return false; }, at, 0, &why, &n, &units))
-            << why;
-        const std::uint8_t* in = Pixel(5, 18);
-        EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), c.rgba);
+        ASSERT_TRUE(RunSampling(elements, inputs, units, &why)) << why;
+        EXPECT_EQ(Rgba(5, 18), c.rgba);
     }
 }
 
@@ -495,17 +520,10 @@ TEST_F(PixelPass, ABiasedSampleAddsItsWToTheLevelOfDetailBeforeTheClamp) {
             {kPlane0, 0x100, 16}, {kColour, 0x100, 16}, {kPosition, 0x100, 16}};
         const std::vector<tb::Sim3dPixelPass::Input> inputs = {
             {0, 6, false, 0x688}, {1, 5, false, 0xB08}, {2, 0, false, 0x688}};
-        const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
         words_ = {MoveIntoColourHalf(0, 0), MoveIntoColourHalf(2, 1)};
         std::string why;
-        std::uint64_t n = 0;
-        ASSERT_TRUE(tb::Sim3dPixelPass::Run(
-            st_, {Triangle()}, 0, 2, elements, inputs, words_, wordsim::BoardPixelUnit(),
-            [](std::uint32_t, std::uint32_t*) { return false; }, at, 0, &why, &n, &units))
-            << why;
-        const std::uint8_t* in = Pixel(6, 16);
-        EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}),
-                  (c.green ? std::vector<int>{0, 255, 0, 255} : std::vector<int>{255, 0, 0, 255}));
+        ASSERT_TRUE(RunSampling(elements, inputs, units, &why)) << why;
+        EXPECT_EQ(Rgba(6, 16), (c.green ? std::vector<int>{0, 255, 0, 255} : std::vector<int>{255, 0, 0, 255}));
     }
 }
 
@@ -533,16 +551,10 @@ TEST_F(PixelPass, AnInputBesideAUnitsCoordinatesAtOnePlaceStaysTheProgramsOwn) {
     const std::vector<tb::Sim3dPixelPass::Element> elements = {{kColour, 0x100, 16}, {kPosition, 0x100, 16}};
     const std::vector<tb::Sim3dPixelPass::Input> inputs = {
         {0, 6, false, 0xB24, 8}, {0, 1, false, 0x688, 0}, {1, 0, false, 0x688}};
-    const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
     words_ = {MoveIntoColourHalf(0, 0), MoveIntoColourHalf(66, 1)};
     std::string why;
-    std::uint64_t n = 0;
-    ASSERT_TRUE(tb::Sim3dPixelPass::Run(
-        st_, {Triangle()}, 0, 2, elements, inputs, words_, wordsim::BoardPixelUnit(),
-        [](std::uint32_t, std::uint32_t*) { return false; }, at, 0, &why, &n, &units))
-        << why;
-    const std::uint8_t* in = Pixel(5, 18);
-    EXPECT_EQ((std::vector<int>{in[2], in[1], in[0], in[3]}), (std::vector<int>{255, 0, 153, 204}));
+    ASSERT_TRUE(RunSampling(elements, inputs, units, &why)) << why;
+    EXPECT_EQ(Rgba(5, 18), (std::vector<int>{255, 0, 153, 204}));
 }
 
 // A texture unit of computed coordinates (mode 1, source 4) samples where
@@ -587,19 +599,14 @@ TEST_F(PixelPass, ATextureUnitOfComputedCoordinatesSamplesAtTheFragmentsLinkEntr
     Vertex(0, 4, 4, 0.5f, 1, kRed), Vertex(1, 4, 20, 0.5f, 1, kRed), Vertex(2, 20, 20, 0.5f, 1, kRed);
     const std::vector<tb::Sim3dPixelPass::Element> elements = {{kColour, 0x100, 16}, {kPosition, 0x100, 16}};
     const std::vector<tb::Sim3dPixelPass::Input> inputs = {{0, 1, false, 0x688}, {1, 0, false, 0x688}};
-    const tb::Sim3dAssembly::Access at = [this](std::uint32_t a, std::uint32_t n) { return At(a, n); };
     words_ = {MoveIntoColourHalf(0, 0), MoveIntoColourHalf(2, 1)};
     const auto run = [&](const tb::Sim3dTextureUnits& t, const std::vector<tb::Sim3dLinkUnit>& l, std::string* why) {
-        std::uint64_t n = 0;
-        return tb::Sim3dPixelPass::Run(
-            st_, {Triangle()}, 0, 2, elements, inputs, words_, wordsim::BoardPixelUnit(),
-            [](std::uint32_t, std::uint32_t*) { return false; }, at, 0, why, &n, &t, {}, nullptr, nullptr, l.data());
+        return RunSampling(elements, inputs, t, why, l.data());
     };
     std::string why;
     ASSERT_TRUE(run(units(3), link(1u << 21 | 1u << 24, kLinks), &why)) << why;
-    const std::uint8_t *left = Pixel(5, 18), *right = Pixel(18, 19);
-    EXPECT_EQ((std::vector<int>{left[2], left[1], left[0], left[3]}), (std::vector<int>{255, 0, 0, 255}));
-    EXPECT_EQ((std::vector<int>{right[2], right[1], right[0], right[3]}), (std::vector<int>{0, 255, 0, 255}));
+    EXPECT_EQ(Rgba(5, 18), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(Rgba(18, 19), (std::vector<int>{0, 255, 0, 255}));
     const struct {
         const char* name;
         std::uint32_t kind, control, address;
@@ -742,15 +749,11 @@ TEST_F(PixelPass, AFragmentsQuadNeighboursTakeTheTrianglesInputsAtTheirCentres) 
     const float c0[4] = {4 / 32.0f, 4 / 32.0f, 0, 1}, c1[4] = {4 / 32.0f, 20 / 32.0f, 0, 1},
                 c2[4] = {20 / 32.0f, 20 / 32.0f, 0, 1};
     Vertex(0, 4, 4, 0.5f, 1, c0), Vertex(1, 4, 20, 0.5f, 1, c1), Vertex(2, 20, 20, 0.5f, 1, c2);
-    constexpr std::int64_t kWindowRows = tb::Sim3dPixelPass::kRows;
     int runs = 0, outside = 0;
     std::string wrong;
     const tb::Sim3dPixelUnit unit = [&](tb::Sim3dPixelRun& run) {
-        std::uint32_t own[4];
-        if (!run.input(68, own)) return false;
-        // The fragment's column and target row, and its row in GL's window.
-        const std::int64_t x = std::lround(std::bit_cast<float>(own[0]) * 32 - 0.5f),
-                           row = std::lround(std::bit_cast<float>(own[1]) * 32 - 0.5f), y = kWindowRows - 1 - row;
+        std::int64_t x = 0, row = 0, y = 0;
+        if (!OwnPlace(run, &x, &row, &y)) return false;
         if (run.corner != unsigned((x & 1) | (y & 1) << 1)) wrong = "the fragment's place in its quad";
         const bool all = ForEachNeighbour(
             run, x, y, [&](unsigned k, std::int64_t nx, std::int64_t nrow, const std::uint32_t* theirs) {
@@ -781,7 +784,6 @@ TEST_F(PixelPass, AFragmentsQuadNeighboursTakeTheTrianglesInputsAtTheirCentres) 
 // ends), a point's neighbours its vertex's inputs. The colour is as above
 // at the primitive's vertices: (x / 32, row / 32).
 TEST_F(PixelPass, AQuadsNeighboursOnLinesAndPointsTakeTheirInputsAlongThePrimitive) {
-    constexpr std::int64_t kWindowRows = tb::Sim3dPixelPass::kRows;
     struct Case {
         const char* name;
         tb::Sim3dAssembly::Kind kind;
@@ -802,10 +804,8 @@ TEST_F(PixelPass, AQuadsNeighboursOnLinesAndPointsTakeTheirInputsAlongThePrimiti
         int runs = 0, past = 0;
         std::string wrong;
         const tb::Sim3dPixelUnit unit = [&](tb::Sim3dPixelRun& run) {
-            std::uint32_t own[4];
-            if (!run.input(68, own)) return false;
-            const std::int64_t x = std::lround(std::bit_cast<float>(own[0]) * 32 - 0.5f),
-                               row = std::lround(std::bit_cast<float>(own[1]) * 32 - 0.5f), y = kWindowRows - 1 - row;
+            std::int64_t x = 0, row = 0, y = 0;
+            if (!OwnPlace(run, &x, &row, &y)) return false;
             const bool all = ForEachNeighbour(
                 run, x, y, [&](unsigned k, std::int64_t nx, std::int64_t nrow, const std::uint32_t* theirs) {
                     float want[2] = {c0[0], c0[1]};

@@ -52,6 +52,24 @@ public:
         return t.Bind(
             u, 0, [this](std::uint32_t a, std::uint32_t n) { return At(a, n); }, b, why);
     }
+    // Checks a bound chain of four levels from 64 texels wide, at every
+    // fifth texel of every third row of each: check(l, x, y, texel) asserts
+    // what texel (x, y) of level l holds, the texel `bytes` wide. Stops at
+    // the first fatal failure, as the assertions would in the test's body.
+    template <class Check>
+    void CheckChainOfFour(const tb::Sim3dTextureUnits::Bound& b, std::uint32_t bytes, Check&& check) {
+        ASSERT_EQ(b.texture.levelCount, 4u);
+        for (std::uint32_t l = 0; l < 4; ++l) {
+            SCOPED_TRACE(l);
+            const tb::Sim3dTexture::Image& im = b.texture.levels[l];
+            ASSERT_EQ(im.width, 64u >> l);
+            for (std::uint32_t y = 0; y < im.height; y += 3)
+                for (std::uint32_t x = 0; x < im.width; x += 5) {
+                    check(l, x, y, im.texels + y * im.pitch + bytes * x);
+                    if (HasFatalFailure()) return;
+                }
+        }
+    }
     std::vector<std::uint8_t> memory_;
 };
 
@@ -405,19 +423,11 @@ TEST_F(TextureUnit, ATiledChainLiesLevelAfterLevelBeforeItsPackedBlock) {
     ASSERT_TRUE(t.Bind(
         0, 0, [this](std::uint32_t a, std::uint32_t n) { return At(a, n); }, &b, &why))
         << why;
-    ASSERT_EQ(b.texture.levelCount, 4u);
-    for (std::uint32_t l = 0; l < 4; ++l) {
-        SCOPED_TRACE(l);
-        const tb::Sim3dTexture::Image& im = b.texture.levels[l];
-        ASSERT_EQ(im.width, 64u >> l);
-        for (std::uint32_t y = 0; y < im.height; y += 3)
-            for (std::uint32_t x = 0; x < im.width; x += 5) {
-                const std::uint8_t* p = im.texels + y * im.pitch + 4 * x;
-                ASSERT_EQ(p[0], 50 * l);
-                ASSERT_EQ(p[1], x);
-                ASSERT_EQ(p[2], y);
-            }
-    }
+    CheckChainOfFour(b, 4, [](std::uint32_t l, std::uint32_t x, std::uint32_t y, const std::uint8_t* p) {
+        ASSERT_EQ(p[0], 50 * l);
+        ASSERT_EQ(p[1], x);
+        ASSERT_EQ(p[2], y);
+    });
 }
 
 // Tiled chains of 64 x 64 halves (format 60) and floats (52) under
@@ -466,20 +476,14 @@ TEST_F(TextureUnit, TiledChainsOfWideTexelsLieByTheirElementClass) {
         tb::Sim3dTextureUnits::Bound b;
         std::string why;
         ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
-        ASSERT_EQ(b.texture.levelCount, 4u);
-        for (std::uint32_t l = 0; l < 4; ++l) {
-            SCOPED_TRACE(l);
-            const tb::Sim3dTexture::Image& im = b.texture.levels[l];
-            ASSERT_EQ(im.width, 64u >> l);
-            for (std::uint32_t y = 0; y < im.height; y += 3)
-                for (std::uint32_t x = 0; x < im.width; x += 5) {
-                    float e[4];
-                    std::memcpy(e, im.texels + y * im.pitch + 16 * x, sizeof e);
-                    ASSERT_EQ(e[0], float(l + 1)) << x << " " << y;
-                    ASSERT_EQ(e[1], float(x)) << x << " " << y;
-                    ASSERT_EQ(e[2], float(y)) << x << " " << y;
-                }
-        }
+        CheckChainOfFour(b, 16, [](std::uint32_t l, std::uint32_t x, std::uint32_t y, const std::uint8_t* p) {
+            float e[4];
+            std::memcpy(e, p, sizeof e);
+            ASSERT_EQ(e[0], float(l + 1)) << x << " " << y;
+            ASSERT_EQ(e[1], float(x)) << x << " " << y;
+            ASSERT_EQ(e[2], float(y)) << x << " " << y;
+        });
+        if (HasFatalFailure()) return;
     }
 }
 

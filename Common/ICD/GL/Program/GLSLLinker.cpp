@@ -47,13 +47,15 @@ bool StartsWithGl(const char* psz) { return std::strncmp(psz, "gl_", 3) == 0; }
 // not take the slots the map names, or the free slots run out.
 constexpr MUINT32 kUsageGeneric = 15, kDeclarationWords = 5, kLiteralConstantWords = 6, kSlotFieldLimit = 32;
 
-bool RenumberVertexVaryings(MUINT32* puiCode, MUINT32 uiWords, const MINT32* piMap, MUINT32 uiMapSlots) {
-    struct Output {
-        MUINT32 uiWord, uiFirst, uiCount;
-    };
-    Output aoOutputs[kSlotFieldLimit];
-    MUINT32 uiOutputs = 0;
-    for (MUINT32 i = 1; i < uiWords;) {
+// Walks the declarations at the head of object code, from the word after
+// the version word past the literal constants between them up to the first
+// instruction, and calls visit(tag, i) for each declaration at word i with
+// its tag. False when a declaration runs past the end of the code or visit
+// returns false; else *puiEnd is the index of the first instruction.
+template <class Visit>
+bool WalkDeclarations(const MUINT32* puiCode, MUINT32 uiWords, MUINT32* puiEnd, Visit&& visit) {
+    MUINT32 i = 1;
+    while (i < uiWords) {
         const MUINT32 uiTag = puiCode[i];
         if (uiTag == IrTokenLiteralConstant) {
             i += 1 + kLiteralConstantWords;
@@ -62,15 +64,29 @@ bool RenumberVertexVaryings(MUINT32* puiCode, MUINT32 uiWords, const MINT32* piM
         if (uiTag != IrTokenInputDecl && uiTag != IrTokenOutputDecl && uiTag != IrTokenUniformDecl &&
             uiTag != IrTokenSamplerDecl)
             break;
-        if (i + kDeclarationWords >= uiWords) return false;
+        if (i + kDeclarationWords >= uiWords || !visit(uiTag, i)) return false;
+        i += 1 + kDeclarationWords;
+    }
+    *puiEnd = i;
+    return true;
+}
+
+bool RenumberVertexVaryings(MUINT32* puiCode, MUINT32 uiWords, const MINT32* piMap, MUINT32 uiMapSlots) {
+    struct Output {
+        MUINT32 uiWord, uiFirst, uiCount;
+    };
+    Output aoOutputs[kSlotFieldLimit];
+    MUINT32 uiOutputs = 0, uiEnd = 0;
+    const bool bWalked = WalkDeclarations(puiCode, uiWords, &uiEnd, [&](MUINT32 uiTag, MUINT32 i) {
         const MUINT32 w = puiCode[i + 2];
         if (uiTag == IrTokenOutputDecl && ((w >> 22) & 31) == kUsageGeneric) {
             const MUINT32 uiCount = puiCode[i + 3];
             if (uiOutputs == kSlotFieldLimit || uiCount == 0 || uiCount >= kSlotFieldLimit) return false;
             aoOutputs[uiOutputs++] = Output{i + 2, w >> 27, uiCount};
         }
-        i += 1 + kDeclarationWords;
-    }
+        return true;
+    });
+    if (!bWalked) return false;
     // The fragment slots read, and the slot each output takes.
     MUINT32 uiTaken = 0;
     for (MUINT32 f = 0; f < uiMapSlots; ++f)
@@ -117,26 +133,15 @@ MUINT32* FragDataPassCode(const MUINT32* puiCode, MUINT32 uiWords, MUINT32 k) {
     auto* puiNew = static_cast<MUINT32*>(g_poAllocator->Alloc(uiWords * 4));
     if (puiNew == nullptr) return nullptr;
     std::memcpy(puiNew, puiCode, uiWords * 4);
-    bool bArray = false, bFailed = false;
+    bool bArray = false;
     MUINT32 uiArray = 0;
     MUINT32 i = 1;
-    for (; i < uiWords;) {
-        const MUINT32 uiTag = puiCode[i];
-        if (uiTag == IrTokenLiteralConstant) {
-            i += 1 + kLiteralConstantWords;
-            continue;
-        }
-        if (uiTag != IrTokenInputDecl && uiTag != IrTokenOutputDecl && uiTag != IrTokenUniformDecl &&
-            uiTag != IrTokenSamplerDecl)
-            break;
-        if (i + kDeclarationWords >= uiWords) bFailed = true;
-        if (!bFailed && uiTag == IrTokenOutputDecl && ((puiCode[i + 2] >> 22) & 31) == kUsageColour) {
-            bArray = true;
-            uiArray = puiCode[i + 1];
-            bFailed = (puiCode[i + 2] >> 27) != 0 || puiCode[i + 3] > kFragDataBuffers;
-        }
-        i += 1 + kDeclarationWords;
-    }
+    bool bFailed = !WalkDeclarations(puiCode, uiWords, &i, [&](MUINT32 uiTag, MUINT32 d) {
+        if (uiTag != IrTokenOutputDecl || ((puiCode[d + 2] >> 22) & 31) != kUsageColour) return true;
+        bArray = true;
+        uiArray = puiCode[d + 1];
+        return (puiCode[d + 2] >> 27) == 0 && puiCode[d + 3] <= kFragDataBuffers;
+    });
     // The instructions, up to the end of the stream.
     for (; bArray && !bFailed && i + kInstructionWords <= uiWords && (puiCode[i] & 0xFFFF) != IrTokenEnd;
          i += kInstructionWords) {
