@@ -3317,6 +3317,17 @@ struct BoardChain : BoardKill {
 #undef R7V_BOARD_CALL
 };
 #undef R7V_CHAIN_CALLS
+// Client arrays of 2D vertices and RGB colours enabled around `draw`.
+template <class G, class Draw>
+void DrawColouredArrays(const GLfloat* vertices, const GLfloat* colours, Draw draw) {
+    G::glVertexPointer(2, GL_FLOAT, 0, vertices);
+    G::glColorPointer(3, GL_FLOAT, 0, colours);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    draw();
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+}
 template <class G, int kTextures, int kChained, int kSteps, bool kFinishFirst>
 void ChainedElementsAfterManyPatches() {
     Black<G>();
@@ -3355,13 +3366,8 @@ void ChainedElementsAfterManyPatches() {
     static const GLfloat kColours[4][3] = {{1, 0.1f, 0.2f}, {0.2f, 1, 0.3f}, {0.1f, 0.3f, 1}, {0.9f, 0.9f, 0.1f}};
     static const GLushort kIndices[3] = {0, 1, 2};
     if (kFinishFirst) G::glFinish();
-    G::glVertexPointer(2, GL_FLOAT, 0, kVertices);
-    G::glColorPointer(3, GL_FLOAT, 0, kColours);
-    G::glEnableClientState(GL_VERTEX_ARRAY);
-    G::glEnableClientState(GL_COLOR_ARRAY);
-    G::glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, kIndices);
-    G::glDisableClientState(GL_COLOR_ARRAY);
-    G::glDisableClientState(GL_VERTEX_ARRAY);
+    DrawColouredArrays<G>(kVertices[0], kColours[0],
+                          [] { G::glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, kIndices); });
     ArbFragmentEnd<G>(p);
     G::glDeleteTextures(kTextures, tex);
     // Indexed draws may wait in the device's queue: glFinish sends them
@@ -3375,51 +3381,48 @@ void ChainedElementsAfterManyPatches() {
 // covers. The chain keeps 0.98 of its running value a step: a value handed
 // on still counts for about two thirds of the colour at the end.
 std::string ArbSlowChainText() { return ArbLongChainText(60, "0.98", "0.02"); }
+// What `draw` draws under the fragment program `pszText`, added
+// (GL_ONE, GL_ONE) over black.
+template <class G, class Draw>
+void AddedUnderArbProgram(const char* pszText, Draw draw) {
+    Black<G>();
+    const GLuint p = ArbFragmentUse<G>(pszText);
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    draw();
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+    ArbFragmentEnd<G>(p);
+}
 // Four quads of one glBegin, added (GL_ONE, GL_ONE): where they overlap,
 // each quad's colour counts once.
 template <class G>
 void OverlappingQuadsAddedInSubPrograms() {
-    Black<G>();
-    const GLuint p = ArbFragmentUse<G>(ArbSlowChainText().c_str());
-    G::glEnable(GL_BLEND);
-    G::glBlendFunc(GL_ONE, GL_ONE);
     static const GLfloat kQuads[4][7] = {{-0.83f, -0.79f, 0.41f, 0.37f, 0.2f, 0.1f, 0.3f},
                                          {-0.37f, -0.53f, 0.77f, 0.61f, 0.15f, 0.25f, 0.1f},
                                          {-0.61f, -0.19f, 0.29f, 0.86f, 0.3f, 0.05f, 0.2f},
                                          {-0.13f, -0.89f, 0.53f, 0.13f, 0.1f, 0.3f, 0.15f}};
-    G::glBegin(GL_QUADS);
-    for (const GLfloat* q : kQuads) {
-        G::glColor3f(q[4], q[5], q[6]);
-        G::glVertex2f(q[0], q[1]), G::glVertex2f(q[2], q[1]), G::glVertex2f(q[2], q[3]), G::glVertex2f(q[0], q[3]);
-    }
-    G::glEnd();
-    G::glBlendFunc(GL_ONE, GL_ZERO);
-    G::glDisable(GL_BLEND);
-    ArbFragmentEnd<G>(p);
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        G::glBegin(GL_QUADS);
+        for (const GLfloat* q : kQuads) {
+            G::glColor3f(q[4], q[5], q[6]);
+            G::glVertex2f(q[0], q[1]), G::glVertex2f(q[2], q[1]), G::glVertex2f(q[2], q[3]), G::glVertex2f(q[0], q[3]);
+        }
+        G::glEnd();
+    });
 }
 // A quad strip of one glDrawArrays folded back over itself, added: where
 // its second quad lies over its first, each counts once, in its own
 // colours.
 template <class G>
 void FoldedQuadStripInSubPrograms() {
-    Black<G>();
-    const GLuint p = ArbFragmentUse<G>(ArbSlowChainText().c_str());
-    G::glEnable(GL_BLEND);
-    G::glBlendFunc(GL_ONE, GL_ONE);
     static const GLfloat kVertices[6][2] = {{-0.83f, -0.71f}, {-0.83f, 0.69f},  {0.61f, -0.71f},
                                             {0.61f, 0.69f},   {-0.41f, -0.43f}, {-0.41f, 0.47f}};
     static const GLfloat kColours[6][3] = {{0.2f, 0.5f, 0.3f}, {0.4f, 0.6f, 0.1f}, {0.3f, 0.4f, 0.2f},
                                            {0.5f, 0.3f, 0.2f}, {0.6f, 0.1f, 0.4f}, {0.5f, 0.2f, 0.6f}};
-    G::glVertexPointer(2, GL_FLOAT, 0, kVertices);
-    G::glColorPointer(3, GL_FLOAT, 0, kColours);
-    G::glEnableClientState(GL_VERTEX_ARRAY);
-    G::glEnableClientState(GL_COLOR_ARRAY);
-    G::glDrawArrays(GL_QUAD_STRIP, 0, 6);
-    G::glDisableClientState(GL_COLOR_ARRAY);
-    G::glDisableClientState(GL_VERTEX_ARRAY);
-    G::glBlendFunc(GL_ONE, GL_ZERO);
-    G::glDisable(GL_BLEND);
-    ArbFragmentEnd<G>(p);
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        DrawColouredArrays<G>(kVertices[0], kColours[0], [] { G::glDrawArrays(GL_QUAD_STRIP, 0, 6); });
+    });
 }
 // Overlapping triangles of one glDrawElements, added, their 16-bit indices
 // in an element buffer. The driver leaves such a batch whole (its indices
@@ -3427,31 +3430,22 @@ void FoldedQuadStripInSubPrograms() {
 // overlap.
 template <class G>
 void OverlappingIndexedTrianglesInSubPrograms() {
-    Black<G>();
-    const GLuint p = ArbFragmentUse<G>(ArbSlowChainText().c_str());
-    G::glEnable(GL_BLEND);
-    G::glBlendFunc(GL_ONE, GL_ONE);
     static const GLfloat kVertices[6][2] = {{-0.89f, -0.83f}, {0.71f, -0.61f}, {-0.27f, 0.87f},
                                             {-0.53f, 0.77f},  {0.19f, -0.91f}, {0.83f, 0.59f}};
     static const GLfloat kColours[6][3] = {{0.2f, 0.5f, 0.3f}, {0.4f, 0.1f, 0.3f}, {0.3f, 0.4f, 0.1f},
                                            {0.5f, 0.2f, 0.2f}, {0.1f, 0.3f, 0.5f}, {0.3f, 0.2f, 0.4f}};
     static const GLushort kIndices[6] = {0, 1, 2, 5, 4, 3};
-    G::glVertexPointer(2, GL_FLOAT, 0, kVertices);
-    G::glColorPointer(3, GL_FLOAT, 0, kColours);
-    G::glEnableClientState(GL_VERTEX_ARRAY);
-    G::glEnableClientState(GL_COLOR_ARRAY);
-    GLuint buffer = 0;
-    G::glGenBuffers(1, &buffer);
-    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-    G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
-    G::glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    G::glDeleteBuffers(1, &buffer);
-    G::glDisableClientState(GL_COLOR_ARRAY);
-    G::glDisableClientState(GL_VERTEX_ARRAY);
-    G::glBlendFunc(GL_ONE, GL_ZERO);
-    G::glDisable(GL_BLEND);
-    ArbFragmentEnd<G>(p);
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        DrawColouredArrays<G>(kVertices[0], kColours[0], [] {
+            GLuint buffer = 0;
+            G::glGenBuffers(1, &buffer);
+            G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+            G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+            G::glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+            G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            G::glDeleteBuffers(1, &buffer);
+        });
+    });
 }
 // Two KILs over triangles of one glBegin: the second triangle, killed,
 // covers part of the first, which stays whole; the third, kept, is added
@@ -3467,21 +3461,16 @@ void OverlappingTrianglesKilledInSubPrograms() {
         "KIL u;\n"
         "MOV result.color, fragment.color;\n"
         "END\n";
-    Black<G>();
-    const GLuint p = ArbFragmentUse<G>(kText);
-    G::glEnable(GL_BLEND);
-    G::glBlendFunc(GL_ONE, GL_ONE);
-    G::glBegin(GL_TRIANGLES);
-    G::glColor3f(0.5f, 0.4f, 0.2f);
-    G::glVertex2f(-0.87f, -0.81f), G::glVertex2f(0.79f, -0.73f), G::glVertex2f(-0.11f, 0.83f);
-    G::glColor3f(0.1f, 0.5f, 0.3f);
-    G::glVertex2f(-0.47f, -0.93f), G::glVertex2f(0.43f, 0.11f), G::glVertex2f(-0.77f, 0.59f);
-    G::glColor3f(0.35f, 0.3f, 0.6f);
-    G::glVertex2f(-0.21f, -0.37f), G::glVertex2f(0.91f, 0.27f), G::glVertex2f(0.07f, 0.89f);
-    G::glEnd();
-    G::glBlendFunc(GL_ONE, GL_ZERO);
-    G::glDisable(GL_BLEND);
-    ArbFragmentEnd<G>(p);
+    AddedUnderArbProgram<G>(kText, [] {
+        G::glBegin(GL_TRIANGLES);
+        G::glColor3f(0.5f, 0.4f, 0.2f);
+        G::glVertex2f(-0.87f, -0.81f), G::glVertex2f(0.79f, -0.73f), G::glVertex2f(-0.11f, 0.83f);
+        G::glColor3f(0.1f, 0.5f, 0.3f);
+        G::glVertex2f(-0.47f, -0.93f), G::glVertex2f(0.43f, 0.11f), G::glVertex2f(-0.77f, 0.59f);
+        G::glColor3f(0.35f, 0.3f, 0.6f);
+        G::glVertex2f(-0.21f, -0.37f), G::glVertex2f(0.91f, 0.27f), G::glVertex2f(0.07f, 0.89f);
+        G::glEnd();
+    });
 }
 
 // A long chain of dependent multiply-adds, split into sub-programs, under the
@@ -4045,6 +4034,15 @@ void GlslSamplerCube() {
     GlslEnd<G>(p);
     G::glDeleteTextures(1, &name);
 }
+// Two textures, incomplete: the first, bound to GL_TEXTURE_2D, of a 4 x 4
+// level 0 alone under the default mipmap filter; the second given no image.
+template <class G>
+void IncompleteTextures(GLuint (&names)[2]) {
+    G::glGenTextures(2, names);
+    const GLubyte texels[4 * 4 * 4] = {200, 100, 50, 25};
+    G::glBindTexture(GL_TEXTURE_2D, names[0]);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+}
 // GLSL samplers of incomplete textures read (0, 0, 0, 1), written as
 // .abgr so that it shows red: a sampler2D of a level 0 alone under the
 // default mipmap filter, then of a texture given no image; a samplerCube
@@ -4053,10 +4051,7 @@ template <class G>
 void GlslSampler2dOfIncompleteTextures() {
     Black<G>();
     GLuint names[2] = {};
-    G::glGenTextures(2, names);
-    const GLubyte texels[4 * 4 * 4] = {200, 100, 50, 25};
-    G::glBindTexture(GL_TEXTURE_2D, names[0]);
-    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    IncompleteTextures<G>(names);
     const GLuint p = GlslUse<G>(
         "varying vec2 st;\n"
         "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
@@ -6499,9 +6494,10 @@ GLuint CubeMapChain(GLint minFilter, GLint magFilter) {
 // Quads toward each face's major axis, the direction's other two
 // components spread over the face by `span`: each face once about 15
 // pixels wide and once about 6, so that the levels of detail reach from
-// the first level past the fourth.
-template <class G>
-void CubeChainQuads() {
+// the first level past the fourth. With kBiased each direction's w is
+// `bias` (glTexCoord4f), for TXB.
+template <class G, bool kBiased = false>
+void CubeChainQuads(float bias = 0) {
     const float spans[6] = {0.3f, 0.45f, 0.7f, 0.97f, 0.55f, 0.85f};
     for (int f = 0; f < 6; ++f) {
         const int axis = f / 2;
@@ -6515,7 +6511,10 @@ void CubeChainQuads() {
             for (int v = 0; v < 4; ++v) {
                 float d[3];
                 d[axis] = sign, d[(axis + 1) % 3] = corner[v][0], d[(axis + 2) % 3] = corner[v][1];
-                G::glTexCoord3f(d[0], d[1], d[2]);
+                if constexpr (kBiased)
+                    G::glTexCoord4f(d[0], d[1], d[2], bias);
+                else
+                    G::glTexCoord3f(d[0], d[1], d[2]);
                 G::glVertex2f(x0 + place[v][0], y0 + place[v][1]);
             }
             G::glEnd();
@@ -6601,21 +6600,28 @@ struct BoardBias : BoardKill {
 // kBias is the bias in quarters; kUniform takes it from a uniform. Without
 // kMipmapped the textures are of one level, nearest-filtered both ways (a
 // bias changes nothing there), the 4 x 4 image and the 2 x 2 cube map.
+
+// The program of a vertex shader `pszVertex` and a fragment shader from
+// `pszFragmentFormat`, its %s the bias: kBias quarters as a constant, or
+// with kUniform the uniform "bias", set to it.
+template <class G, int kBias, bool kUniform>
+GLuint GlslBiasUse(const char* pszVertex, const char* pszFragmentFormat) {
+    char fs[256];
+    std::snprintf(fs, sizeof fs, pszFragmentFormat, kUniform ? "bias" : std::to_string(kBias / 4.0).c_str());
+    const GLuint p = GlslUse<G>(pszVertex, fs);
+    if (kUniform) G::glUniform1f(G::glGetUniformLocation(p, "bias"), kBias / 4.0f);
+    return p;
+}
 template <class G, int kBias, bool kUniform = false, bool kMipmapped = true>
 void GlslBias2d() {
     Black<G>();
     const GLuint name = kMipmapped ? TrilinearChain<G>() : Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
     G::glDisable(GL_TEXTURE_2D);
-    char fs[200];
-    std::snprintf(fs, sizeof fs,
-                  "uniform sampler2D image;\nuniform float bias;\nvarying vec2 st;\n"
-                  "void main() { gl_FragColor = texture2D(image, st, %s); }\n",
-                  kUniform ? "bias" : std::to_string(kBias / 4.0).c_str());
-    const GLuint p = GlslUse<G>(
+    const GLuint p = GlslBiasUse<G, kBias, kUniform>(
         "varying vec2 st;\n"
         "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
-        fs);
-    if (kUniform) G::glUniform1f(G::glGetUniformLocation(p, "bias"), kBias / 4.0f);
+        "uniform sampler2D image;\nuniform float bias;\nvarying vec2 st;\n"
+        "void main() { gl_FragColor = texture2D(image, st, %s); }\n");
     if (!kMipmapped) {
         TexturedRect<G>(-0.8f, -0.8f, 0.8f, 0.8f, 0.0f, 0.0f, 2.0f, 2.0f);
     } else {
@@ -6631,16 +6637,11 @@ template <class G, int kBias, bool kUniform = false, bool kMipmapped = true>
 void GlslBiasCube() {
     Black<G>();
     const GLuint name = kMipmapped ? CubeMapChain<G>(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR) : CubeMap2x2<G>();
-    char fs[220];
-    std::snprintf(fs, sizeof fs,
-                  "uniform samplerCube cube;\nuniform float bias;\nvarying vec3 direction;\n"
-                  "void main() { gl_FragColor = textureCube(cube, direction, %s); }\n",
-                  kUniform ? "bias" : std::to_string(kBias / 4.0).c_str());
-    const GLuint p = GlslUse<G>(
+    const GLuint p = GlslBiasUse<G, kBias, kUniform>(
         "varying vec3 direction;\n"
         "void main() { direction = gl_MultiTexCoord0.xyz; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
-        fs);
-    if (kUniform) G::glUniform1f(G::glGetUniformLocation(p, "bias"), kBias / 4.0f);
+        "uniform samplerCube cube;\nuniform float bias;\nvarying vec3 direction;\n"
+        "void main() { gl_FragColor = textureCube(cube, direction, %s); }\n");
     if (kMipmapped)
         CubeChainQuads<G>();
     else
@@ -6667,27 +6668,7 @@ void ArbTxb() {
     G::glDisable(GL_TEXTURE_2D);
     const GLuint p = ArbFragmentUse<G>(kCube ? kCubeText : k2d);
     if (kCube) {
-        // CubeChainQuads' directions, w the bias.
-        const float spans[6] = {0.3f, 0.45f, 0.7f, 0.97f, 0.55f, 0.85f};
-        for (int f = 0; f < 6; ++f) {
-            const int axis = f / 2;
-            const float sign = f & 1 ? -1.0f : 1.0f;
-            for (int q = 0; q < 2; ++q) {
-                const float x0 = -0.95f + 0.64f * (f % 3) + (q ? 0.4f : 0),
-                            y0 = (f < 3 ? 0.05f : -0.9f) + (q ? 0.5f : 0);
-                const float side = q ? 0.19f : 0.47f, span = q ? 0.93f : spans[f];
-                const float corner[4][2] = {{-span, -span}, {span, -span}, {span, span}, {-span, span}};
-                const float place[4][2] = {{0, 0}, {side, 0}, {side, side}, {0, side}};
-                G::glBegin(GL_QUADS);
-                for (int v = 0; v < 4; ++v) {
-                    float d[3];
-                    d[axis] = sign, d[(axis + 1) % 3] = corner[v][0], d[(axis + 2) % 3] = corner[v][1];
-                    G::glTexCoord4f(d[0], d[1], d[2], 1.5f);
-                    G::glVertex2f(x0 + place[v][0], y0 + place[v][1]);
-                }
-                G::glEnd();
-            }
-        }
+        CubeChainQuads<G, true>(1.5f);
     } else {
         const float spans[4] = {2.1f, 6, 8.5f, 60}, bias[4][2] = {{-1, -1}, {0.5f, 0.5f}, {2, 2}, {1.25f, 0}};
         for (int q = 0; q < 4; ++q) {
@@ -7001,10 +6982,7 @@ template <class G>
 void FixedFunctionOverIncompleteTextures() {
     Black<G>();
     GLuint names[2] = {};
-    G::glGenTextures(2, names);
-    const GLubyte texels[4 * 4 * 4] = {200, 100, 50, 25};
-    G::glBindTexture(GL_TEXTURE_2D, names[0]);
-    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    IncompleteTextures<G>(names);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     G::glEnable(GL_TEXTURE_2D);
     G::glColor4f(0.75f, 0.5f, 0.25f, 1);
