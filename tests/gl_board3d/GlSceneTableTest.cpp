@@ -4151,6 +4151,17 @@ void GlslSamplerCubeAtComputedDirections() {
     G::glDeleteTextures(1, &incomplete);
     G::glDeleteTextures(1, &name);
 }
+// The program of `pszVertex` and `pszFragment`, its sampler `pszSampler`
+// of unit 0, over a quad of texture coordinates 0 to 1; then the texture
+// `name` deleted.
+template <class G>
+void GlslSampledRect(GLuint name, const char* pszVertex, const char* pszFragment, const char* pszSampler) {
+    const GLuint p = GlslUse<G>(pszVertex, pszFragment);
+    G::glUniform1i(G::glGetUniformLocation(p, pszSampler), 0);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
 // A sampler2D read at coordinates each fragment computes from a varying:
 // scaled and moved, so that the image repeats over the quad, and
 // swizzled, so that s and t change places.
@@ -4168,16 +4179,14 @@ void GlslSampler2dAtComputedCoordinates() {
     G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    const GLuint p = GlslUse<G>(
+    GlslSampledRect<G>(
+        name,
         "varying vec2 st;\n"
         "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
         "uniform sampler2D image;\n"
         "varying vec2 st;\n"
-        "void main() { gl_FragColor = texture2D(image, st.ts * vec2(2.0, 3.0) - vec2(0.3, 0.1)); }\n");
-    G::glUniform1i(G::glGetUniformLocation(p, "image"), 0);
-    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
-    GlslEnd<G>(p);
-    G::glDeleteTextures(1, &name);
+        "void main() { gl_FragColor = texture2D(image, st.ts * vec2(2.0, 3.0) - vec2(0.3, 0.1)); }\n",
+        "image");
 }
 // Swizzles of texture samples that move components between the sample's
 // halves (x, y and z, w), one quad each, of a texture of four distinct
@@ -5033,17 +5042,14 @@ void GlslSamplerOfDepth16() {
                     depths.data());
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    const GLuint p = GlslUse<G>(
-        "varying vec2 st;\n"
-        "void main() { st = gl_MultiTexCoord0.xy;\n"
-        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
-        "uniform sampler2D depth;\n"
-        "varying vec2 st;\n"
-        "void main() { gl_FragColor = texture2D(depth, st); }\n");
-    G::glUniform1i(G::glGetUniformLocation(p, "depth"), 0);
-    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
-    GlslEnd<G>(p);
-    G::glDeleteTextures(1, &name);
+    GlslSampledRect<G>(name,
+                       "varying vec2 st;\n"
+                       "void main() { st = gl_MultiTexCoord0.xy;\n"
+                       "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+                       "uniform sampler2D depth;\n"
+                       "varying vec2 st;\n"
+                       "void main() { gl_FragColor = texture2D(depth, st); }\n",
+                       "depth");
 }
 
 // Packed client pixel types given to a GL_RGBA8 texture, one strip each
