@@ -8114,6 +8114,36 @@ Image MesaPicture(const SceneCase& s) {
 // tolerances, in a pixel format with an accumulation buffer as OSMesa's.
 class GlSceneTable : public BoardRoadTest<kSide, tb::kFormatDoubleAccum> {
 protected:
+    // Submits the command buffer and decodes the board's stream, failing
+    // the test where the board refuses it.
+    void DecodeSubmitted() {
+        tb::render::StreamDecoder d;
+        ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+    }
+    // Each scene of `names` drawn in turn, in one context: each is drawn,
+    // and as OSMesa draws it.
+    void DrawEach(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            int drawn = 0;
+            DrawScene(Scene(name), &drawn);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(drawn, 1);
+        }
+    }
+    // Each scene of `names` drawn right after the scene `pszFirst`, in one
+    // context: both are drawn, and as OSMesa draws them.
+    void DrawEachAfter(const char* pszFirst, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            int drawn = 0;
+            DrawScene(Scene(pszFirst), &drawn);
+            if (HasFatalFailure()) return;
+            DrawScene(Scene(name), &drawn);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(drawn, 2);
+        }
+    }
     // Draws one scene on the board and on OSMesa: undrawn, it is recorded
     // with the board's reason; drawn, it agrees within its tolerance and
     // counts in drawn.
@@ -8126,10 +8156,7 @@ protected:
         // the last one is submitted here.
         DrawThroughDmaBuffer(
             {.bindTarget = false, .generic = true, .mirrorVertices = GetParam().secondAdapter}, [&] { s.board(); },
-            [&] {
-                tb::render::StreamDecoder d;
-                ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-            });
+            [&] { DecodeSubmitted(); });
         if (HasFatalFailure()) return;
         GLEntry::glFinish();
         ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
@@ -8254,10 +8281,7 @@ protected:
     template <class Draw>
     void ExpectDrawnLike(Draw fnBoard, const Image& want, const char* pszWhich = "") {
         const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
-        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, fnBoard, [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
+        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, fnBoard, [&] { DecodeSubmitted(); });
         if (HasFatalFailure()) return;
         GLEntry::glFinish();
         EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR)) << pszWhich;
@@ -8317,17 +8341,10 @@ TEST_P(GlSceneTable, TheAddedAndSubtractedBlendScenesDrawInOneContext) {
 // light on points, the first draws of their context: each is drawn, with
 // no error, as OSMesa draws it.
 TEST_P(GlSceneTable, LitDrawsOfManyLightsAndOfPointsAreDrawn) {
-    for (const char* name :
-         {"lighting, four mixed lights", "lighting, six mixed lights", "lighting, eight mixed lights",
-          "lighting, three mixed lights on points", "lighting, three spot lights on points",
-          "lighting, three spot lights on lines", "lighting, four mixed lights on points",
-          "lighting, five spot lights on lines", "lighting, a directional and a point light on points"}) {
-        SCOPED_TRACE(name);
-        int drawn = 0;
-        DrawScene(Scene(name), &drawn);
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(drawn, 1);
-    }
+    DrawEach({"lighting, four mixed lights", "lighting, six mixed lights", "lighting, eight mixed lights",
+              "lighting, three mixed lights on points", "lighting, three spot lights on points",
+              "lighting, three spot lights on lines", "lighting, four mixed lights on points",
+              "lighting, five spot lights on lines", "lighting, a directional and a point light on points"});
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal
@@ -8342,33 +8359,20 @@ TEST_P(GlSceneTable, GlslSamplerDrawnFirstAgreesWithOSMesa) {
 // through the pixel link store: each is drawn, as OSMesa draws it, drawn
 // first in its context and after the scene before it.
 TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
-    for (const char* name :
-         {"ARB fragment program, two KILs", "smooth triangle",
-          "ARB fragment program, two KILs, the second on a product",
-          "ARB fragment program, a chain of 60 multiply-adds", "ARB fragment program, overlapping quads added",
-          "ARB fragment program, a folded quad strip", "ARB fragment program, two KILs on overlapping triangles",
-          "ARB fragment program, two KILs"}) {
-        SCOPED_TRACE(name);
-        int drawn = 0;
-        DrawScene(Scene(name), &drawn);
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(drawn, 1);
-    }
+    DrawEach({"ARB fragment program, two KILs", "smooth triangle",
+              "ARB fragment program, two KILs, the second on a product",
+              "ARB fragment program, a chain of 60 multiply-adds", "ARB fragment program, overlapping quads added",
+              "ARB fragment program, a folded quad strip", "ARB fragment program, two KILs on overlapping triangles",
+              "ARB fragment program, two KILs"});
 }
 // An indexed draw under sub-programs whose passes' state takes more patches
 // than the context's first command buffer lists, drawn first in its context
 // and after the draws that partly fill the lists: its passes read the
 // indices the draw gave.
 TEST_P(GlSceneTable, ClientIndicesUnderManySubProgramsAreDrawnFirstInTheirContext) {
-    for (const char* name : {"ARB fragment program of 120 steps, client indices in a new buffer",
-                             "ARB fragment program, client indices after many patches",
-                             "ARB fragment program of 120 steps, client indices after many patches"}) {
-        SCOPED_TRACE(name);
-        int drawn = 0;
-        DrawScene(Scene(name), &drawn);
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(drawn, 1);
-    }
+    DrawEach({"ARB fragment program of 120 steps, client indices in a new buffer",
+              "ARB fragment program, client indices after many patches",
+              "ARB fragment program of 120 steps, client indices after many patches"});
 }
 TEST_P(GlSceneTable, GlslBuiltInUniformsDrawnFirstAgreeWithOSMesa) {
     int drawn = 0;
@@ -8399,11 +8403,7 @@ TEST_P(GlSceneTable, ATextureMadeAfterADeletedOneIsTheOneItsDrawsSample) {
     ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4);
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
     DrawThroughDmaBuffer(
-        {.bindTarget = false, .generic = true}, [&] { TextureWrapAndFilter<Board>(); },
-        [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
+        {.bindTarget = false, .generic = true}, [&] { TextureWrapAndFilter<Board>(); }, [&] { DecodeSubmitted(); });
     if (HasFatalFailure()) return;
     GLEntry::glFinish();
     ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
@@ -8438,10 +8438,7 @@ void GlslLoopCallingAFunction() {
 // ordinary GLSL one, are drawn as OSMesa draws them.
 TEST_P(GlSceneTable, ADrawTheHardwareCannotHoldIsAGlErrorAndTheNextDrawsAreDrawn) {
     auto onBoard = [&](void (*scene)()) {
-        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
+        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] { DecodeSubmitted(); });
         GLEntry::glFinish();
     };
     onBoard(&GlslLoopCallingAFunction<Board>);
@@ -8535,10 +8532,7 @@ TEST_P(GlSceneTable, ACopiedTextureImageHoldsThePixelsOfTheDrawsBeforeIt) {
     }
     DrawThroughDmaBuffer(
         {.bindTarget = false, .generic = true}, [&] { CopyTexSubImageLuminanceAlpha<Board>(got); },
-        [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
+        [&] { DecodeSubmitted(); });
     if (HasFatalFailure()) return;
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
     for (int i = 0; i < 32; ++i) EXPECT_NEAR(int(got[i]), int(want[i]), 1) << "byte " << i;
@@ -8643,10 +8637,7 @@ TEST_P(GlSceneTable, EveryReadOfTheWindowSeesTheDrawsBeforeIt) {
                 GLEntry::glVertex2f(-0.8f, -0.8f), GLEntry::glVertex2f(0.8f, -0.8f), GLEntry::glVertex2f(0, 0.8f);
                 GLEntry::glEnd();
             },
-            [&] {
-                tb::render::StreamDecoder d;
-                ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-            });
+            [&] { DecodeSubmitted(); });
         if (HasFatalFailure()) return;
         GLEntry::glFinish();
         GLubyte centre[4] = {};
@@ -8663,17 +8654,10 @@ TEST_P(GlSceneTable, EveryReadOfTheWindowSeesTheDrawsBeforeIt) {
 // program's draws, in one context: the processed vertices go through no
 // vertex shader the program left bound, and every line and point is drawn.
 TEST_P(GlSceneTable, SoftwareVertexPathDrawsAfterAGlslProgramAreDrawn) {
-    for (const char* name : {"both faces culled, polygons filled", "both faces culled, front as lines, back as points",
-                             "both faces culled, front as points, back as lines",
-                             "lighting, three spot lights on lines", "lighting, three mixed lights on points"}) {
-        SCOPED_TRACE(name);
-        int drawn = 0;
-        DrawScene(Scene("GLSL uniform and varying"), &drawn);
-        if (HasFatalFailure()) return;
-        DrawScene(Scene(name), &drawn);
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(drawn, 2);
-    }
+    DrawEachAfter("GLSL uniform and varying",
+                  {"both faces culled, polygons filled", "both faces culled, front as lines, back as points",
+                   "both faces culled, front as points, back as lines", "lighting, three spot lights on lines",
+                   "lighting, three mixed lights on points"});
 }
 
 // A software-path draw (lines lit by three lights), then buffer-object
@@ -8695,17 +8679,9 @@ TEST_P(GlSceneTable, ASoftwarePathDrawAfterDeletedBufferObjectsIsDrawn) {
 // or a quad is drawn once (additive points show a vertex drawn twice), also
 // where a large polygon is split into batches, and as OSMesa draws it.
 TEST_P(GlSceneTable, PointPolygonsAfterAFlaggedOffEdgeDrawEachVertexOnce) {
-    for (const char* name :
-         {"polygon of 9000 vertices as points, glBegin", "polygon of 9000 vertices as points, glDrawArrays",
-          "polygon of 1000 vertices as points, late in a batch", "quads as additive points"}) {
-        SCOPED_TRACE(name);
-        int drawn = 0;
-        DrawScene(Scene("edge flags, immediate polygons as points"), &drawn);
-        if (HasFatalFailure()) return;
-        DrawScene(Scene(name), &drawn);
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(drawn, 2);
-    }
+    DrawEachAfter("edge flags, immediate polygons as points",
+                  {"polygon of 9000 vertices as points, glBegin", "polygon of 9000 vertices as points, glDrawArrays",
+                   "polygon of 1000 vertices as points, late in a batch", "quads as additive points"});
 }
 
 // A program whose fragment stage splits into more programs than the
@@ -8717,10 +8693,7 @@ TEST_P(GlSceneTable, AProgramOfMorePassesThanTheBoardHoldsIsRefusedAndLosesNothi
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d(), drawsBefore = m_oBoard.Draws3d();
     DrawThroughDmaBuffer(
         {.bindTarget = false, .generic = true}, [&] { GlslSamplerArrayByALoopCounter<BoardUnits, 16>(); },
-        [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
+        [&] { DecodeSubmitted(); });
     if (HasFatalFailure()) return;
     GLEntry::glFinish();
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_OUT_OF_MEMORY));
@@ -8778,10 +8751,7 @@ TEST_P(GlSceneTable, AGlslMaterialGivenInsideBeginAndEndLosesNoPrimitive) {
                 Board::glMaterialfv(GL_FRONT, GL_DIFFUSE, kBlue);
                 quad(3, false);
             },
-            [&] {
-                tb::render::StreamDecoder d;
-                ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-            });
+            [&] { DecodeSubmitted(); });
         if (HasFatalFailure()) return;
         GLEntry::glFinish();
         GLubyte row[kSide * 4] = {};
