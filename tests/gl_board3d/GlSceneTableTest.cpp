@@ -3317,6 +3317,17 @@ struct BoardChain : BoardKill {
 #undef R7V_BOARD_CALL
 };
 #undef R7V_CHAIN_CALLS
+// Client arrays of 2D vertices and RGB colours enabled around `draw`.
+template <class G, class Draw>
+void DrawColouredArrays(const GLfloat* vertices, const GLfloat* colours, Draw draw) {
+    G::glVertexPointer(2, GL_FLOAT, 0, vertices);
+    G::glColorPointer(3, GL_FLOAT, 0, colours);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    draw();
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+}
 template <class G, int kTextures, int kChained, int kSteps, bool kFinishFirst>
 void ChainedElementsAfterManyPatches() {
     Black<G>();
@@ -3355,13 +3366,8 @@ void ChainedElementsAfterManyPatches() {
     static const GLfloat kColours[4][3] = {{1, 0.1f, 0.2f}, {0.2f, 1, 0.3f}, {0.1f, 0.3f, 1}, {0.9f, 0.9f, 0.1f}};
     static const GLushort kIndices[3] = {0, 1, 2};
     if (kFinishFirst) G::glFinish();
-    G::glVertexPointer(2, GL_FLOAT, 0, kVertices);
-    G::glColorPointer(3, GL_FLOAT, 0, kColours);
-    G::glEnableClientState(GL_VERTEX_ARRAY);
-    G::glEnableClientState(GL_COLOR_ARRAY);
-    G::glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, kIndices);
-    G::glDisableClientState(GL_COLOR_ARRAY);
-    G::glDisableClientState(GL_VERTEX_ARRAY);
+    DrawColouredArrays<G>(kVertices[0], kColours[0],
+                          [] { G::glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, kIndices); });
     ArbFragmentEnd<G>(p);
     G::glDeleteTextures(kTextures, tex);
     // Indexed draws may wait in the device's queue: glFinish sends them
@@ -3375,51 +3381,48 @@ void ChainedElementsAfterManyPatches() {
 // covers. The chain keeps 0.98 of its running value a step: a value handed
 // on still counts for about two thirds of the colour at the end.
 std::string ArbSlowChainText() { return ArbLongChainText(60, "0.98", "0.02"); }
+// What `draw` draws under the fragment program `pszText`, added
+// (GL_ONE, GL_ONE) over black.
+template <class G, class Draw>
+void AddedUnderArbProgram(const char* pszText, Draw draw) {
+    Black<G>();
+    const GLuint p = ArbFragmentUse<G>(pszText);
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    draw();
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+    ArbFragmentEnd<G>(p);
+}
 // Four quads of one glBegin, added (GL_ONE, GL_ONE): where they overlap,
 // each quad's colour counts once.
 template <class G>
 void OverlappingQuadsAddedInSubPrograms() {
-    Black<G>();
-    const GLuint p = ArbFragmentUse<G>(ArbSlowChainText().c_str());
-    G::glEnable(GL_BLEND);
-    G::glBlendFunc(GL_ONE, GL_ONE);
     static const GLfloat kQuads[4][7] = {{-0.83f, -0.79f, 0.41f, 0.37f, 0.2f, 0.1f, 0.3f},
                                          {-0.37f, -0.53f, 0.77f, 0.61f, 0.15f, 0.25f, 0.1f},
                                          {-0.61f, -0.19f, 0.29f, 0.86f, 0.3f, 0.05f, 0.2f},
                                          {-0.13f, -0.89f, 0.53f, 0.13f, 0.1f, 0.3f, 0.15f}};
-    G::glBegin(GL_QUADS);
-    for (const GLfloat* q : kQuads) {
-        G::glColor3f(q[4], q[5], q[6]);
-        G::glVertex2f(q[0], q[1]), G::glVertex2f(q[2], q[1]), G::glVertex2f(q[2], q[3]), G::glVertex2f(q[0], q[3]);
-    }
-    G::glEnd();
-    G::glBlendFunc(GL_ONE, GL_ZERO);
-    G::glDisable(GL_BLEND);
-    ArbFragmentEnd<G>(p);
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        G::glBegin(GL_QUADS);
+        for (const GLfloat* q : kQuads) {
+            G::glColor3f(q[4], q[5], q[6]);
+            G::glVertex2f(q[0], q[1]), G::glVertex2f(q[2], q[1]), G::glVertex2f(q[2], q[3]), G::glVertex2f(q[0], q[3]);
+        }
+        G::glEnd();
+    });
 }
 // A quad strip of one glDrawArrays folded back over itself, added: where
 // its second quad lies over its first, each counts once, in its own
 // colours.
 template <class G>
 void FoldedQuadStripInSubPrograms() {
-    Black<G>();
-    const GLuint p = ArbFragmentUse<G>(ArbSlowChainText().c_str());
-    G::glEnable(GL_BLEND);
-    G::glBlendFunc(GL_ONE, GL_ONE);
     static const GLfloat kVertices[6][2] = {{-0.83f, -0.71f}, {-0.83f, 0.69f},  {0.61f, -0.71f},
                                             {0.61f, 0.69f},   {-0.41f, -0.43f}, {-0.41f, 0.47f}};
     static const GLfloat kColours[6][3] = {{0.2f, 0.5f, 0.3f}, {0.4f, 0.6f, 0.1f}, {0.3f, 0.4f, 0.2f},
                                            {0.5f, 0.3f, 0.2f}, {0.6f, 0.1f, 0.4f}, {0.5f, 0.2f, 0.6f}};
-    G::glVertexPointer(2, GL_FLOAT, 0, kVertices);
-    G::glColorPointer(3, GL_FLOAT, 0, kColours);
-    G::glEnableClientState(GL_VERTEX_ARRAY);
-    G::glEnableClientState(GL_COLOR_ARRAY);
-    G::glDrawArrays(GL_QUAD_STRIP, 0, 6);
-    G::glDisableClientState(GL_COLOR_ARRAY);
-    G::glDisableClientState(GL_VERTEX_ARRAY);
-    G::glBlendFunc(GL_ONE, GL_ZERO);
-    G::glDisable(GL_BLEND);
-    ArbFragmentEnd<G>(p);
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        DrawColouredArrays<G>(kVertices[0], kColours[0], [] { G::glDrawArrays(GL_QUAD_STRIP, 0, 6); });
+    });
 }
 // Overlapping triangles of one glDrawElements, added, their 16-bit indices
 // in an element buffer. The driver leaves such a batch whole (its indices
@@ -3427,31 +3430,22 @@ void FoldedQuadStripInSubPrograms() {
 // overlap.
 template <class G>
 void OverlappingIndexedTrianglesInSubPrograms() {
-    Black<G>();
-    const GLuint p = ArbFragmentUse<G>(ArbSlowChainText().c_str());
-    G::glEnable(GL_BLEND);
-    G::glBlendFunc(GL_ONE, GL_ONE);
     static const GLfloat kVertices[6][2] = {{-0.89f, -0.83f}, {0.71f, -0.61f}, {-0.27f, 0.87f},
                                             {-0.53f, 0.77f},  {0.19f, -0.91f}, {0.83f, 0.59f}};
     static const GLfloat kColours[6][3] = {{0.2f, 0.5f, 0.3f}, {0.4f, 0.1f, 0.3f}, {0.3f, 0.4f, 0.1f},
                                            {0.5f, 0.2f, 0.2f}, {0.1f, 0.3f, 0.5f}, {0.3f, 0.2f, 0.4f}};
     static const GLushort kIndices[6] = {0, 1, 2, 5, 4, 3};
-    G::glVertexPointer(2, GL_FLOAT, 0, kVertices);
-    G::glColorPointer(3, GL_FLOAT, 0, kColours);
-    G::glEnableClientState(GL_VERTEX_ARRAY);
-    G::glEnableClientState(GL_COLOR_ARRAY);
-    GLuint buffer = 0;
-    G::glGenBuffers(1, &buffer);
-    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-    G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
-    G::glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    G::glDeleteBuffers(1, &buffer);
-    G::glDisableClientState(GL_COLOR_ARRAY);
-    G::glDisableClientState(GL_VERTEX_ARRAY);
-    G::glBlendFunc(GL_ONE, GL_ZERO);
-    G::glDisable(GL_BLEND);
-    ArbFragmentEnd<G>(p);
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        DrawColouredArrays<G>(kVertices[0], kColours[0], [] {
+            GLuint buffer = 0;
+            G::glGenBuffers(1, &buffer);
+            G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+            G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+            G::glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+            G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            G::glDeleteBuffers(1, &buffer);
+        });
+    });
 }
 // Two KILs over triangles of one glBegin: the second triangle, killed,
 // covers part of the first, which stays whole; the third, kept, is added
@@ -3467,21 +3461,16 @@ void OverlappingTrianglesKilledInSubPrograms() {
         "KIL u;\n"
         "MOV result.color, fragment.color;\n"
         "END\n";
-    Black<G>();
-    const GLuint p = ArbFragmentUse<G>(kText);
-    G::glEnable(GL_BLEND);
-    G::glBlendFunc(GL_ONE, GL_ONE);
-    G::glBegin(GL_TRIANGLES);
-    G::glColor3f(0.5f, 0.4f, 0.2f);
-    G::glVertex2f(-0.87f, -0.81f), G::glVertex2f(0.79f, -0.73f), G::glVertex2f(-0.11f, 0.83f);
-    G::glColor3f(0.1f, 0.5f, 0.3f);
-    G::glVertex2f(-0.47f, -0.93f), G::glVertex2f(0.43f, 0.11f), G::glVertex2f(-0.77f, 0.59f);
-    G::glColor3f(0.35f, 0.3f, 0.6f);
-    G::glVertex2f(-0.21f, -0.37f), G::glVertex2f(0.91f, 0.27f), G::glVertex2f(0.07f, 0.89f);
-    G::glEnd();
-    G::glBlendFunc(GL_ONE, GL_ZERO);
-    G::glDisable(GL_BLEND);
-    ArbFragmentEnd<G>(p);
+    AddedUnderArbProgram<G>(kText, [] {
+        G::glBegin(GL_TRIANGLES);
+        G::glColor3f(0.5f, 0.4f, 0.2f);
+        G::glVertex2f(-0.87f, -0.81f), G::glVertex2f(0.79f, -0.73f), G::glVertex2f(-0.11f, 0.83f);
+        G::glColor3f(0.1f, 0.5f, 0.3f);
+        G::glVertex2f(-0.47f, -0.93f), G::glVertex2f(0.43f, 0.11f), G::glVertex2f(-0.77f, 0.59f);
+        G::glColor3f(0.35f, 0.3f, 0.6f);
+        G::glVertex2f(-0.21f, -0.37f), G::glVertex2f(0.91f, 0.27f), G::glVertex2f(0.07f, 0.89f);
+        G::glEnd();
+    });
 }
 
 // A long chain of dependent multiply-adds, split into sub-programs, under the
@@ -4045,6 +4034,15 @@ void GlslSamplerCube() {
     GlslEnd<G>(p);
     G::glDeleteTextures(1, &name);
 }
+// Two textures, incomplete: the first, bound to GL_TEXTURE_2D, of a 4 x 4
+// level 0 alone under the default mipmap filter; the second given no image.
+template <class G>
+void IncompleteTextures(GLuint (&names)[2]) {
+    G::glGenTextures(2, names);
+    const GLubyte texels[4 * 4 * 4] = {200, 100, 50, 25};
+    G::glBindTexture(GL_TEXTURE_2D, names[0]);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+}
 // GLSL samplers of incomplete textures read (0, 0, 0, 1), written as
 // .abgr so that it shows red: a sampler2D of a level 0 alone under the
 // default mipmap filter, then of a texture given no image; a samplerCube
@@ -4053,10 +4051,7 @@ template <class G>
 void GlslSampler2dOfIncompleteTextures() {
     Black<G>();
     GLuint names[2] = {};
-    G::glGenTextures(2, names);
-    const GLubyte texels[4 * 4 * 4] = {200, 100, 50, 25};
-    G::glBindTexture(GL_TEXTURE_2D, names[0]);
-    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    IncompleteTextures<G>(names);
     const GLuint p = GlslUse<G>(
         "varying vec2 st;\n"
         "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
@@ -4156,6 +4151,17 @@ void GlslSamplerCubeAtComputedDirections() {
     G::glDeleteTextures(1, &incomplete);
     G::glDeleteTextures(1, &name);
 }
+// The program of `pszVertex` and `pszFragment`, its sampler `pszSampler`
+// of unit 0, over a quad of texture coordinates 0 to 1; then the texture
+// `name` deleted.
+template <class G>
+void GlslSampledRect(GLuint name, const char* pszVertex, const char* pszFragment, const char* pszSampler) {
+    const GLuint p = GlslUse<G>(pszVertex, pszFragment);
+    G::glUniform1i(G::glGetUniformLocation(p, pszSampler), 0);
+    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
 // A sampler2D read at coordinates each fragment computes from a varying:
 // scaled and moved, so that the image repeats over the quad, and
 // swizzled, so that s and t change places.
@@ -4173,16 +4179,14 @@ void GlslSampler2dAtComputedCoordinates() {
     G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    const GLuint p = GlslUse<G>(
+    GlslSampledRect<G>(
+        name,
         "varying vec2 st;\n"
         "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
         "uniform sampler2D image;\n"
         "varying vec2 st;\n"
-        "void main() { gl_FragColor = texture2D(image, st.ts * vec2(2.0, 3.0) - vec2(0.3, 0.1)); }\n");
-    G::glUniform1i(G::glGetUniformLocation(p, "image"), 0);
-    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
-    GlslEnd<G>(p);
-    G::glDeleteTextures(1, &name);
+        "void main() { gl_FragColor = texture2D(image, st.ts * vec2(2.0, 3.0) - vec2(0.3, 0.1)); }\n",
+        "image");
 }
 // Swizzles of texture samples that move components between the sample's
 // halves (x, y and z, w), one quad each, of a texture of four distinct
@@ -5038,17 +5042,14 @@ void GlslSamplerOfDepth16() {
                     depths.data());
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    const GLuint p = GlslUse<G>(
-        "varying vec2 st;\n"
-        "void main() { st = gl_MultiTexCoord0.xy;\n"
-        "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
-        "uniform sampler2D depth;\n"
-        "varying vec2 st;\n"
-        "void main() { gl_FragColor = texture2D(depth, st); }\n");
-    G::glUniform1i(G::glGetUniformLocation(p, "depth"), 0);
-    TexturedRect<G>(-0.9f, -0.9f, 0.9f, 0.9f, 0, 0, 1, 1);
-    GlslEnd<G>(p);
-    G::glDeleteTextures(1, &name);
+    GlslSampledRect<G>(name,
+                       "varying vec2 st;\n"
+                       "void main() { st = gl_MultiTexCoord0.xy;\n"
+                       "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+                       "uniform sampler2D depth;\n"
+                       "varying vec2 st;\n"
+                       "void main() { gl_FragColor = texture2D(depth, st); }\n",
+                       "depth");
 }
 
 // Packed client pixel types given to a GL_RGBA8 texture, one strip each
@@ -6499,9 +6500,10 @@ GLuint CubeMapChain(GLint minFilter, GLint magFilter) {
 // Quads toward each face's major axis, the direction's other two
 // components spread over the face by `span`: each face once about 15
 // pixels wide and once about 6, so that the levels of detail reach from
-// the first level past the fourth.
-template <class G>
-void CubeChainQuads() {
+// the first level past the fourth. With kBiased each direction's w is
+// `bias` (glTexCoord4f), for TXB.
+template <class G, bool kBiased = false>
+void CubeChainQuads(float bias = 0) {
     const float spans[6] = {0.3f, 0.45f, 0.7f, 0.97f, 0.55f, 0.85f};
     for (int f = 0; f < 6; ++f) {
         const int axis = f / 2;
@@ -6515,7 +6517,10 @@ void CubeChainQuads() {
             for (int v = 0; v < 4; ++v) {
                 float d[3];
                 d[axis] = sign, d[(axis + 1) % 3] = corner[v][0], d[(axis + 2) % 3] = corner[v][1];
-                G::glTexCoord3f(d[0], d[1], d[2]);
+                if constexpr (kBiased)
+                    G::glTexCoord4f(d[0], d[1], d[2], bias);
+                else
+                    G::glTexCoord3f(d[0], d[1], d[2]);
                 G::glVertex2f(x0 + place[v][0], y0 + place[v][1]);
             }
             G::glEnd();
@@ -6601,21 +6606,28 @@ struct BoardBias : BoardKill {
 // kBias is the bias in quarters; kUniform takes it from a uniform. Without
 // kMipmapped the textures are of one level, nearest-filtered both ways (a
 // bias changes nothing there), the 4 x 4 image and the 2 x 2 cube map.
+
+// The program of a vertex shader `pszVertex` and a fragment shader from
+// `pszFragmentFormat`, its %s the bias: kBias quarters as a constant, or
+// with kUniform the uniform "bias", set to it.
+template <class G, int kBias, bool kUniform>
+GLuint GlslBiasUse(const char* pszVertex, const char* pszFragmentFormat) {
+    char fs[256];
+    std::snprintf(fs, sizeof fs, pszFragmentFormat, kUniform ? "bias" : std::to_string(kBias / 4.0).c_str());
+    const GLuint p = GlslUse<G>(pszVertex, fs);
+    if (kUniform) G::glUniform1f(G::glGetUniformLocation(p, "bias"), kBias / 4.0f);
+    return p;
+}
 template <class G, int kBias, bool kUniform = false, bool kMipmapped = true>
 void GlslBias2d() {
     Black<G>();
     const GLuint name = kMipmapped ? TrilinearChain<G>() : Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
     G::glDisable(GL_TEXTURE_2D);
-    char fs[200];
-    std::snprintf(fs, sizeof fs,
-                  "uniform sampler2D image;\nuniform float bias;\nvarying vec2 st;\n"
-                  "void main() { gl_FragColor = texture2D(image, st, %s); }\n",
-                  kUniform ? "bias" : std::to_string(kBias / 4.0).c_str());
-    const GLuint p = GlslUse<G>(
+    const GLuint p = GlslBiasUse<G, kBias, kUniform>(
         "varying vec2 st;\n"
         "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
-        fs);
-    if (kUniform) G::glUniform1f(G::glGetUniformLocation(p, "bias"), kBias / 4.0f);
+        "uniform sampler2D image;\nuniform float bias;\nvarying vec2 st;\n"
+        "void main() { gl_FragColor = texture2D(image, st, %s); }\n");
     if (!kMipmapped) {
         TexturedRect<G>(-0.8f, -0.8f, 0.8f, 0.8f, 0.0f, 0.0f, 2.0f, 2.0f);
     } else {
@@ -6631,16 +6643,11 @@ template <class G, int kBias, bool kUniform = false, bool kMipmapped = true>
 void GlslBiasCube() {
     Black<G>();
     const GLuint name = kMipmapped ? CubeMapChain<G>(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR) : CubeMap2x2<G>();
-    char fs[220];
-    std::snprintf(fs, sizeof fs,
-                  "uniform samplerCube cube;\nuniform float bias;\nvarying vec3 direction;\n"
-                  "void main() { gl_FragColor = textureCube(cube, direction, %s); }\n",
-                  kUniform ? "bias" : std::to_string(kBias / 4.0).c_str());
-    const GLuint p = GlslUse<G>(
+    const GLuint p = GlslBiasUse<G, kBias, kUniform>(
         "varying vec3 direction;\n"
         "void main() { direction = gl_MultiTexCoord0.xyz; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
-        fs);
-    if (kUniform) G::glUniform1f(G::glGetUniformLocation(p, "bias"), kBias / 4.0f);
+        "uniform samplerCube cube;\nuniform float bias;\nvarying vec3 direction;\n"
+        "void main() { gl_FragColor = textureCube(cube, direction, %s); }\n");
     if (kMipmapped)
         CubeChainQuads<G>();
     else
@@ -6667,27 +6674,7 @@ void ArbTxb() {
     G::glDisable(GL_TEXTURE_2D);
     const GLuint p = ArbFragmentUse<G>(kCube ? kCubeText : k2d);
     if (kCube) {
-        // CubeChainQuads' directions, w the bias.
-        const float spans[6] = {0.3f, 0.45f, 0.7f, 0.97f, 0.55f, 0.85f};
-        for (int f = 0; f < 6; ++f) {
-            const int axis = f / 2;
-            const float sign = f & 1 ? -1.0f : 1.0f;
-            for (int q = 0; q < 2; ++q) {
-                const float x0 = -0.95f + 0.64f * (f % 3) + (q ? 0.4f : 0),
-                            y0 = (f < 3 ? 0.05f : -0.9f) + (q ? 0.5f : 0);
-                const float side = q ? 0.19f : 0.47f, span = q ? 0.93f : spans[f];
-                const float corner[4][2] = {{-span, -span}, {span, -span}, {span, span}, {-span, span}};
-                const float place[4][2] = {{0, 0}, {side, 0}, {side, side}, {0, side}};
-                G::glBegin(GL_QUADS);
-                for (int v = 0; v < 4; ++v) {
-                    float d[3];
-                    d[axis] = sign, d[(axis + 1) % 3] = corner[v][0], d[(axis + 2) % 3] = corner[v][1];
-                    G::glTexCoord4f(d[0], d[1], d[2], 1.5f);
-                    G::glVertex2f(x0 + place[v][0], y0 + place[v][1]);
-                }
-                G::glEnd();
-            }
-        }
+        CubeChainQuads<G, true>(1.5f);
     } else {
         const float spans[4] = {2.1f, 6, 8.5f, 60}, bias[4][2] = {{-1, -1}, {0.5f, 0.5f}, {2, 2}, {1.25f, 0}};
         for (int q = 0; q < 4; ++q) {
@@ -7001,10 +6988,7 @@ template <class G>
 void FixedFunctionOverIncompleteTextures() {
     Black<G>();
     GLuint names[2] = {};
-    G::glGenTextures(2, names);
-    const GLubyte texels[4 * 4 * 4] = {200, 100, 50, 25};
-    G::glBindTexture(GL_TEXTURE_2D, names[0]);
-    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    IncompleteTextures<G>(names);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     G::glEnable(GL_TEXTURE_2D);
     G::glColor4f(0.75f, 0.5f, 0.25f, 1);
@@ -8130,6 +8114,36 @@ Image MesaPicture(const SceneCase& s) {
 // tolerances, in a pixel format with an accumulation buffer as OSMesa's.
 class GlSceneTable : public BoardRoadTest<kSide, tb::kFormatDoubleAccum> {
 protected:
+    // Submits the command buffer and decodes the board's stream, failing
+    // the test where the board refuses it.
+    void DecodeSubmitted() {
+        tb::render::StreamDecoder d;
+        ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+    }
+    // Each scene of `names` drawn in turn, in one context: each is drawn,
+    // and as OSMesa draws it.
+    void DrawEach(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            int drawn = 0;
+            DrawScene(Scene(name), &drawn);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(drawn, 1);
+        }
+    }
+    // Each scene of `names` drawn right after the scene `pszFirst`, in one
+    // context: both are drawn, and as OSMesa draws them.
+    void DrawEachAfter(const char* pszFirst, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            int drawn = 0;
+            DrawScene(Scene(pszFirst), &drawn);
+            if (HasFatalFailure()) return;
+            DrawScene(Scene(name), &drawn);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(drawn, 2);
+        }
+    }
     // Draws one scene on the board and on OSMesa: undrawn, it is recorded
     // with the board's reason; drawn, it agrees within its tolerance and
     // counts in drawn.
@@ -8142,10 +8156,7 @@ protected:
         // the last one is submitted here.
         DrawThroughDmaBuffer(
             {.bindTarget = false, .generic = true, .mirrorVertices = GetParam().secondAdapter}, [&] { s.board(); },
-            [&] {
-                tb::render::StreamDecoder d;
-                ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-            });
+            [&] { DecodeSubmitted(); });
         if (HasFatalFailure()) return;
         GLEntry::glFinish();
         ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
@@ -8270,10 +8281,7 @@ protected:
     template <class Draw>
     void ExpectDrawnLike(Draw fnBoard, const Image& want, const char* pszWhich = "") {
         const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
-        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, fnBoard, [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
+        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, fnBoard, [&] { DecodeSubmitted(); });
         if (HasFatalFailure()) return;
         GLEntry::glFinish();
         EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR)) << pszWhich;
@@ -8333,17 +8341,10 @@ TEST_P(GlSceneTable, TheAddedAndSubtractedBlendScenesDrawInOneContext) {
 // light on points, the first draws of their context: each is drawn, with
 // no error, as OSMesa draws it.
 TEST_P(GlSceneTable, LitDrawsOfManyLightsAndOfPointsAreDrawn) {
-    for (const char* name :
-         {"lighting, four mixed lights", "lighting, six mixed lights", "lighting, eight mixed lights",
-          "lighting, three mixed lights on points", "lighting, three spot lights on points",
-          "lighting, three spot lights on lines", "lighting, four mixed lights on points",
-          "lighting, five spot lights on lines", "lighting, a directional and a point light on points"}) {
-        SCOPED_TRACE(name);
-        int drawn = 0;
-        DrawScene(Scene(name), &drawn);
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(drawn, 1);
-    }
+    DrawEach({"lighting, four mixed lights", "lighting, six mixed lights", "lighting, eight mixed lights",
+              "lighting, three mixed lights on points", "lighting, three spot lights on points",
+              "lighting, three spot lights on lines", "lighting, four mixed lights on points",
+              "lighting, five spot lights on lines", "lighting, a directional and a point light on points"});
 }
 
 // A GLSL program that reads the texture coordinates, the colour, the normal
@@ -8358,33 +8359,20 @@ TEST_P(GlSceneTable, GlslSamplerDrawnFirstAgreesWithOSMesa) {
 // through the pixel link store: each is drawn, as OSMesa draws it, drawn
 // first in its context and after the scene before it.
 TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
-    for (const char* name :
-         {"ARB fragment program, two KILs", "smooth triangle",
-          "ARB fragment program, two KILs, the second on a product",
-          "ARB fragment program, a chain of 60 multiply-adds", "ARB fragment program, overlapping quads added",
-          "ARB fragment program, a folded quad strip", "ARB fragment program, two KILs on overlapping triangles",
-          "ARB fragment program, two KILs"}) {
-        SCOPED_TRACE(name);
-        int drawn = 0;
-        DrawScene(Scene(name), &drawn);
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(drawn, 1);
-    }
+    DrawEach({"ARB fragment program, two KILs", "smooth triangle",
+              "ARB fragment program, two KILs, the second on a product",
+              "ARB fragment program, a chain of 60 multiply-adds", "ARB fragment program, overlapping quads added",
+              "ARB fragment program, a folded quad strip", "ARB fragment program, two KILs on overlapping triangles",
+              "ARB fragment program, two KILs"});
 }
 // An indexed draw under sub-programs whose passes' state takes more patches
 // than the context's first command buffer lists, drawn first in its context
 // and after the draws that partly fill the lists: its passes read the
 // indices the draw gave.
 TEST_P(GlSceneTable, ClientIndicesUnderManySubProgramsAreDrawnFirstInTheirContext) {
-    for (const char* name : {"ARB fragment program of 120 steps, client indices in a new buffer",
-                             "ARB fragment program, client indices after many patches",
-                             "ARB fragment program of 120 steps, client indices after many patches"}) {
-        SCOPED_TRACE(name);
-        int drawn = 0;
-        DrawScene(Scene(name), &drawn);
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(drawn, 1);
-    }
+    DrawEach({"ARB fragment program of 120 steps, client indices in a new buffer",
+              "ARB fragment program, client indices after many patches",
+              "ARB fragment program of 120 steps, client indices after many patches"});
 }
 TEST_P(GlSceneTable, GlslBuiltInUniformsDrawnFirstAgreeWithOSMesa) {
     int drawn = 0;
@@ -8415,11 +8403,7 @@ TEST_P(GlSceneTable, ATextureMadeAfterADeletedOneIsTheOneItsDrawsSample) {
     ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4);
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
     DrawThroughDmaBuffer(
-        {.bindTarget = false, .generic = true}, [&] { TextureWrapAndFilter<Board>(); },
-        [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
+        {.bindTarget = false, .generic = true}, [&] { TextureWrapAndFilter<Board>(); }, [&] { DecodeSubmitted(); });
     if (HasFatalFailure()) return;
     GLEntry::glFinish();
     ASSERT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << m_oBoard.Undrawn3dReason();
@@ -8454,10 +8438,7 @@ void GlslLoopCallingAFunction() {
 // ordinary GLSL one, are drawn as OSMesa draws them.
 TEST_P(GlSceneTable, ADrawTheHardwareCannotHoldIsAGlErrorAndTheNextDrawsAreDrawn) {
     auto onBoard = [&](void (*scene)()) {
-        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
+        DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] { DecodeSubmitted(); });
         GLEntry::glFinish();
     };
     onBoard(&GlslLoopCallingAFunction<Board>);
@@ -8551,10 +8532,7 @@ TEST_P(GlSceneTable, ACopiedTextureImageHoldsThePixelsOfTheDrawsBeforeIt) {
     }
     DrawThroughDmaBuffer(
         {.bindTarget = false, .generic = true}, [&] { CopyTexSubImageLuminanceAlpha<Board>(got); },
-        [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
+        [&] { DecodeSubmitted(); });
     if (HasFatalFailure()) return;
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR));
     for (int i = 0; i < 32; ++i) EXPECT_NEAR(int(got[i]), int(want[i]), 1) << "byte " << i;
@@ -8659,10 +8637,7 @@ TEST_P(GlSceneTable, EveryReadOfTheWindowSeesTheDrawsBeforeIt) {
                 GLEntry::glVertex2f(-0.8f, -0.8f), GLEntry::glVertex2f(0.8f, -0.8f), GLEntry::glVertex2f(0, 0.8f);
                 GLEntry::glEnd();
             },
-            [&] {
-                tb::render::StreamDecoder d;
-                ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-            });
+            [&] { DecodeSubmitted(); });
         if (HasFatalFailure()) return;
         GLEntry::glFinish();
         GLubyte centre[4] = {};
@@ -8679,17 +8654,10 @@ TEST_P(GlSceneTable, EveryReadOfTheWindowSeesTheDrawsBeforeIt) {
 // program's draws, in one context: the processed vertices go through no
 // vertex shader the program left bound, and every line and point is drawn.
 TEST_P(GlSceneTable, SoftwareVertexPathDrawsAfterAGlslProgramAreDrawn) {
-    for (const char* name : {"both faces culled, polygons filled", "both faces culled, front as lines, back as points",
-                             "both faces culled, front as points, back as lines",
-                             "lighting, three spot lights on lines", "lighting, three mixed lights on points"}) {
-        SCOPED_TRACE(name);
-        int drawn = 0;
-        DrawScene(Scene("GLSL uniform and varying"), &drawn);
-        if (HasFatalFailure()) return;
-        DrawScene(Scene(name), &drawn);
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(drawn, 2);
-    }
+    DrawEachAfter("GLSL uniform and varying",
+                  {"both faces culled, polygons filled", "both faces culled, front as lines, back as points",
+                   "both faces culled, front as points, back as lines", "lighting, three spot lights on lines",
+                   "lighting, three mixed lights on points"});
 }
 
 // A software-path draw (lines lit by three lights), then buffer-object
@@ -8711,17 +8679,9 @@ TEST_P(GlSceneTable, ASoftwarePathDrawAfterDeletedBufferObjectsIsDrawn) {
 // or a quad is drawn once (additive points show a vertex drawn twice), also
 // where a large polygon is split into batches, and as OSMesa draws it.
 TEST_P(GlSceneTable, PointPolygonsAfterAFlaggedOffEdgeDrawEachVertexOnce) {
-    for (const char* name :
-         {"polygon of 9000 vertices as points, glBegin", "polygon of 9000 vertices as points, glDrawArrays",
-          "polygon of 1000 vertices as points, late in a batch", "quads as additive points"}) {
-        SCOPED_TRACE(name);
-        int drawn = 0;
-        DrawScene(Scene("edge flags, immediate polygons as points"), &drawn);
-        if (HasFatalFailure()) return;
-        DrawScene(Scene(name), &drawn);
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(drawn, 2);
-    }
+    DrawEachAfter("edge flags, immediate polygons as points",
+                  {"polygon of 9000 vertices as points, glBegin", "polygon of 9000 vertices as points, glDrawArrays",
+                   "polygon of 1000 vertices as points, late in a batch", "quads as additive points"});
 }
 
 // A program whose fragment stage splits into more programs than the
@@ -8733,10 +8693,7 @@ TEST_P(GlSceneTable, AProgramOfMorePassesThanTheBoardHoldsIsRefusedAndLosesNothi
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d(), drawsBefore = m_oBoard.Draws3d();
     DrawThroughDmaBuffer(
         {.bindTarget = false, .generic = true}, [&] { GlslSamplerArrayByALoopCounter<BoardUnits, 16>(); },
-        [&] {
-            tb::render::StreamDecoder d;
-            ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-        });
+        [&] { DecodeSubmitted(); });
     if (HasFatalFailure()) return;
     GLEntry::glFinish();
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_OUT_OF_MEMORY));
@@ -8794,10 +8751,7 @@ TEST_P(GlSceneTable, AGlslMaterialGivenInsideBeginAndEndLosesNoPrimitive) {
                 Board::glMaterialfv(GL_FRONT, GL_DIFFUSE, kBlue);
                 quad(3, false);
             },
-            [&] {
-                tb::render::StreamDecoder d;
-                ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
-            });
+            [&] { DecodeSubmitted(); });
         if (HasFatalFailure()) return;
         GLEntry::glFinish();
         GLubyte row[kSide * 4] = {};
