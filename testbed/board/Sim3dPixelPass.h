@@ -475,8 +475,8 @@ public:
             // first when it is both).
             if ((sa.bound.projected || sa.bound.biased) && inputs[k].Selector(3) == 6) {
                 std::snprintf(b, sizeof b,
-                              "texture unit %u samples %s, but input %u gives no %c (descriptor selectors 0x%03X)",
-                              u, sa.bound.projected ? "projected" : "biased", sa.bound.source,
+                              "texture unit %u samples %s, but input %u gives no %c (descriptor selectors 0x%03X)", u,
+                              sa.bound.projected ? "projected" : "biased", sa.bound.source,
                               sa.bound.projected ? 'q' : 'w', inputs[k].selectors);
                 *why = b;
                 return false;
@@ -1046,7 +1046,8 @@ public:
                     if (l.Count() == 0) continue;
                     if (!entry(f.x, row, &e)) {
                         *error = "unit " + std::to_string(u) + ": the fragment at (" + std::to_string(f.x) + ", " +
-                                 std::to_string(row) + ") lies outside the draw bounds, which have no link entry for it";
+                                 std::to_string(row) +
+                                 ") lies outside the draw bounds, which have no link entry for it";
                         return false;
                     }
                     const std::uint64_t at = std::uint64_t{l.address} + 16ull * e * l.Count() + 8ull * l.Half(k);
@@ -1054,9 +1055,9 @@ public:
                         at + 8 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 8) : nullptr;
                     if (p == nullptr) {
                         char m[120];
-                        std::snprintf(m, sizeof m, "unit %u: link half %u of entry %llu at 0x%08llX lies outside board memory",
-                                      u, l.Half(k), static_cast<unsigned long long>(e),
-                                      static_cast<unsigned long long>(at));
+                        std::snprintf(
+                            m, sizeof m, "unit %u: link half %u of entry %llu at 0x%08llX lies outside board memory", u,
+                            l.Half(k), static_cast<unsigned long long>(e), static_cast<unsigned long long>(at));
                         *error = m;
                         return false;
                     }
