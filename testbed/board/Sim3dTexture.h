@@ -29,6 +29,7 @@
 
 #include "testbed/board/DepthCompare.h"
 #include "testbed/board/Sim2dEngine.h"
+#include "testbed/board/Sim3dTarget.h"
 
 namespace tb {
 
@@ -1076,13 +1077,8 @@ private:
         bool half;
     };
     static constexpr FloatFormat kFloatFormats[] = {{60, 8, true}, {52, 16, false}};
-    static float HalfToFloat(std::uint16_t h) {
-        const std::uint32_t sign = h >> 15, e = (h >> 10) & 31, m = h & 1023;
-        const float v = e == 0    ? std::ldexp(float(m), -24)
-                        : e == 31 ? (m == 0 ? INFINITY : NAN)
-                                  : std::ldexp(float(m | 1024), int(e) - 25);
-        return sign != 0 ? -v : v;
-    }
+    // A half as the float it stands for, as a colour target of halves reads it.
+    static float HalfToFloat(std::uint16_t h) { return Sim3dTarget::FloatOfHalf(h); }
     static void ReadFloatTexel(const FloatFormat& f, const std::uint8_t* p, float out[4]) {
         for (int k = 0; k < 4; ++k) {
             if (f.half) {
