@@ -5942,7 +5942,8 @@ void TrianglesOfVaryingDepth() {
 // program of a fragment shader alone or an ARB fragment program, both
 // under the fixed-function vertex stage, or an ARB fragment program under
 // an ARB vertex program (GL 2.0 3.11.2; ARB_fragment_program's
-// fragment.position is (x, y, z, 1/w)).
+// fragment.position is (x, y, z, 1/w)). A program of the same kind that
+// reads no position draws before it.
 enum class DepthReader { kGlslAlone, kArbFixed, kArbUnderArbVertex };
 template <class G, DepthReader kReader>
 void FragmentPositionDepth() {
@@ -5959,7 +5960,30 @@ void FragmentPositionDepth() {
         "MOV result.position, vertex.position;\n"
         "END\n";
     Black<G>();
+    // First a program of the same kind that reads no position, over the
+    // top-left corner, so that the reading one follows another program.
+    static const GLchar* const kGlslPlain = "void main() { gl_FragColor = vec4(0.25, 0.75, 0.5, 1.0); }\n";
+    static const char kArbPlain[] = "!!ARBfp1.0\nMOV result.color, {0.25, 0.75, 0.5, 1};\nEND\n";
     GLuint p = 0, v = 0;
+    if (kReader == DepthReader::kGlslAlone) {
+        const GLuint f = G::glCreateShader(GL_FRAGMENT_SHADER);
+        G::glShaderSource(f, 1, &kGlslPlain, nullptr);
+        G::glCompileShader(f);
+        p = G::glCreateProgram();
+        G::glAttachShader(p, f);
+        G::glLinkProgram(p);
+        G::glDeleteShader(f);
+        G::glUseProgram(p);
+    } else {
+        p = ArbFragmentUse<G>(kArbPlain);
+    }
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-1, 0.75f), G::glVertex2f(-0.75f, 1), G::glVertex2f(-1, 1);
+    G::glEnd();
+    if (kReader == DepthReader::kGlslAlone)
+        GlslEnd<G>(p);
+    else
+        ArbFragmentEnd<G>(p);
     if (kReader == DepthReader::kGlslAlone) {
         const GLuint f = G::glCreateShader(GL_FRAGMENT_SHADER);
         G::glShaderSource(f, 1, &kGlslText, nullptr);
