@@ -476,8 +476,7 @@ bool HighestGenericInput(const HwProgramSet* poSet, MUINT32* puiIndex) {
     bool bFound = false;
     for (MUINT32 i = 0; poSet != nullptr && i < poSet->m_ucBindingCount && i < HwProgramSet::kMaxBindings; ++i) {
         const HwBinding& b = poSet->m_aBindings[i];
-        if (b.m_ucType != kInputBinding || b.m_ucKind != kUsageGeneric || (bFound && b.m_ucSlot <= *puiIndex))
-            continue;
+        if (b.m_ucType != kInputBinding || b.m_ucKind != kUsageGeneric || (bFound && b.m_ucSlot <= *puiIndex)) continue;
         *puiIndex = b.m_ucSlot;
         bFound = true;
     }
@@ -513,8 +512,7 @@ void PipelineShaderState::FillFixedDesc() {
                                    ? m_poShaderStore->FindPixelShader(m_oPixelRecord.uiPixelShader, nullptr)
                                    : nullptr;
     d.m_uiClipDepthIndex = 0;
-    d.m_bClipDepthOutput =
-        poPixel != nullptr && HighestGenericInput(poPixel->poSet, &d.m_uiClipDepthIndex) ? 1 : 0;
+    d.m_bClipDepthOutput = poPixel != nullptr && HighestGenericInput(poPixel->poSet, &d.m_uiClipDepthIndex) ? 1 : 0;
 }
 
 // What the vertex output programs read of this pipeline.

@@ -6047,7 +6047,8 @@ void DrawBufferNoneWritesDepthAndStencil() {
     G::glDepthFunc(GL_LESS);
     G::glColor3f(0, 0, 1);
     G::glBegin(GL_QUADS);
-    G::glVertex3f(-1, -1, 0.5f), G::glVertex3f(1, -1, 0.5f), G::glVertex3f(1, 0.2f, 0.5f), G::glVertex3f(-1, 0.2f, 0.5f);
+    G::glVertex3f(-1, -1, 0.5f), G::glVertex3f(1, -1, 0.5f), G::glVertex3f(1, 0.2f, 0.5f),
+        G::glVertex3f(-1, 0.2f, 0.5f);
     G::glEnd();
     G::glDisable(GL_DEPTH_TEST);
     G::glStencilFunc(GL_EQUAL, 1, 0xFF);
@@ -6068,7 +6069,7 @@ void DrawBuffersWithANoneEntry() {
     Black<G>();
     GLint iDrawBuffer = 0;
     G::glGetIntegerv(GL_DRAW_BUFFER, &iDrawBuffer);
-    const GLenum eLeft = iDrawBuffer == GL_FRONT ? GLenum(GL_FRONT_LEFT)
+    const GLenum eLeft = iDrawBuffer == GL_FRONT  ? GLenum(GL_FRONT_LEFT)
                          : iDrawBuffer == GL_BACK ? GLenum(GL_BACK_LEFT)
                                                   : GLenum(iDrawBuffer);
     const GLuint p = GlslUse<G>("void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",

@@ -660,9 +660,9 @@ TEST_F(FixedFunctionTest, ClipDepthNeedsARegister) {
                   nullptr);
         EXPECT_NE(p->Append(D3DSIO_MOV, &Opnd().Dst(4, 0), &Opnd().Src(kIrRegTemp, uiTemp), nullptr, nullptr, 0),
                   nullptr);
-        // oFog, oPts, oD0 and oD1, oT0 to oT7: fourteen more.
-        const MUINT32 regs[][2] = {{4, 1}, {4, 2}, {5, 0}, {5, 1}, {6, 0}, {6, 1}, {6, 2},
-                                   {6, 3}, {6, 4}, {6, 5}, {6, 6}, {6, 7}};
+        // oFog, oPts, oD0 and oD1, oT0 to oT7: up to twelve more.
+        const MUINT32 regs[][2] = {{4, 1}, {4, 2}, {5, 0}, {5, 1}, {6, 0}, {6, 1},
+                                   {6, 2}, {6, 3}, {6, 4}, {6, 5}, {6, 6}, {6, 7}};
         for (MUINT32 k = 0; k + 1 < uiOutputs && k < 12; ++k)
             EXPECT_NE(p->Append(D3DSIO_MOV, &Opnd().Dst(regs[k][0], regs[k][1]), &Opnd().Src(kIrRegInput, 5), nullptr,
                                 nullptr, 0),
