@@ -55,5 +55,7 @@ MBOOL VertexFrontEnd::Translate(const VertexStageGroup* pVertex, const LightingG
         if (Make(m_poStage2) == nullptr || !m_poStage2->ParseTokens(*pReader)) return MFALSE;
     }
     if (Make(m_poFinal) == nullptr || !m_poFinal->ConvertProgram(*m_poStage2)) return MFALSE;
+    if (v == 0 && pDesc->m_bClipDepthOutput != 0 && !m_poFinal->WriteClipDepth(pDesc->m_uiClipDepthIndex))
+        return MFALSE;
     return HandOut(ppOut);
 }

@@ -303,6 +303,11 @@ public:
         return uiType == kIrRegOutput && uiNumber < 15 ? m_auiOutputMasks[uiNumber] : 0u;
     }
     MBOOL DeclareOutput(MUINT32 uiType, MUINT32 uiNumber);
+    // The position's clip z and w also written, as x and y, to a generic
+    // output of the usage index (the register after the fifteen the lower
+    // levels map to). 0 when the program's outputs leave no register for it
+    // or no temporary is free.
+    MBOOL WriteClipDepth(MUINT32 uiUsageIndex);
 };
 
 // Reads a parsed shader-model-4.0 program into the 3.0-level form.

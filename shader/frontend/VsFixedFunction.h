@@ -50,6 +50,12 @@ struct VsFixedFunctionDesc {
     // ambient, back ambient, front emissive, back emissive: 0 material, 1
     // vertex colour 0, 2 vertex colour 1.
     MUINT32 m_auiMaterialSource[8];
+    // The pixel program's input that takes the clip z and w (a GL fragment
+    // program reading its window depth or 1/w: the pixel stage's position
+    // input carries x and y only): the program also writes them, as x and
+    // y, to a generic output of this usage index.
+    MUINT32 m_bClipDepthOutput;
+    MUINT32 m_uiClipDepthIndex;
 
     // Direct3D conventions, no lights, no stages, no flags, no blending, no
     // state records.

@@ -2,6 +2,9 @@
 // level with default input declarations when they declare nothing, and
 // every 2.x program is carried to the 3.0 level, whose single output file
 // replaces the rasterizer, attribute and texture-coordinate outputs.
+#include <utility>
+
+#include "shader/frontend/IrOperandBuilder.h"
 #include "shader/frontend/TokenTranslator.h"
 
 namespace {
@@ -128,4 +131,61 @@ MBOOL VsTranslator30::ConvertProgram(VsTranslator2x& roPrev) {
     for (MUINT32 r = 15; r-- > 0;)
         if (!DeclareOutput(kIrRegOutput, r)) return MFALSE;
     return MTRUE;
+}
+
+namespace {
+// The output registers a vertex program may write, the position among
+// them: as many as the GLSL link allows a vertex shader.
+constexpr MUINT32 kVertexOutputRegisters = 15;
+// The register of the clip z and w, past the fifteen of the lower levels,
+// and its usage: a generic value, as GLSL varyings are.
+constexpr MUINT32 kClipDepthRegister = 15, kUsageGeneric = 15;
+constexpr MUINT32 kTemporaries = 32, kOpMov = 1, kOpLabel = 30;
+}  // namespace
+
+// The position is computed into a free temporary instead of o0; at the end
+// of the main program o0 takes it whole and the generic output its z and w.
+// A program with subroutines ends its main part at the first label.
+MBOOL VsTranslator30::WriteClipDepth(MUINT32 uiUsageIndex) {
+    MUINT32 uiWritten = 0, uiNextTemp = 0, uiEnd = m_uiCount;
+    for (MUINT32 m : m_auiOutputMasks) uiWritten += m != 0 ? 1 : 0;
+    if ((m_auiOutputMasks[0] & 0xC) != 0xC || uiWritten + 1 > kVertexOutputRegisters) return MFALSE;
+    for (MUINT32 i = 0; i < m_uiCount; ++i) {
+        ShaderIrInstruction* p = m_apInstructions[i];
+        if (p == nullptr) return MFALSE;
+        if (p->m_uiOpcode == kOpLabel && uiEnd == m_uiCount) uiEnd = i;
+        // The operands the instruction uses; the unused slots hold r0.
+        const auto take = [&](const ShaderIrOperand* o, bool bUsed) {
+            if (bUsed && o->Type() == kIrRegTemp && o->Register() + 1 > uiNextTemp) uiNextTemp = o->Register() + 1;
+        };
+        take(p->m_pDest, p->m_uiDestCount != 0 && p->m_uiOpcode != kIrOpDcl);
+        take(p->m_pDestAddress, p->m_uiHasAddressOperands != 0);
+        take(p->m_pPredicate, p->m_uiPredicated != 0);
+        for (MUINT32 k = 0; k < ShaderIrInstruction::kSources; ++k) {
+            take(p->m_apSource[k], k < p->m_uiSourceCount);
+            take(p->m_apSourceAddress[k], k < p->m_uiSourceCount && p->m_uiHasAddressOperands != 0);
+        }
+    }
+    if (uiNextTemp >= kTemporaries) return MFALSE;
+    for (MUINT32 i = 0; i < m_uiCount; ++i) {
+        const ShaderIrInstruction& n = *m_apInstructions[i];
+        ShaderIrOperand* d = n.m_pDest;
+        if (n.m_uiOpcode != kIrOpDcl && n.m_uiDestCount != 0 && d->Type() == kIrRegOutput && d->Register() == 0)
+            d->SetRegister(kIrRegTemp, uiNextTemp);
+    }
+    using frontend::Opnd;
+    const Opnd oPosition = Opnd().Dst(kIrRegOutput, 0, m_auiOutputMasks[0]);
+    const Opnd oDepth = Opnd().Dst(kIrRegOutput, kClipDepthRegister, 0x3);
+    const Opnd rPosition = Opnd().Src(kIrRegTemp, uiNextTemp);
+    const Opnd rDepth = Opnd().Src(kIrRegTemp, uiNextTemp, frontend::Swz(2, 3, 2, 3));
+    for (const auto& [pDest, pSource] : {std::pair{&oPosition, &rPosition}, std::pair{&oDepth, &rDepth}}) {
+        Instruction* p = Instruction::Create();
+        if (p == nullptr) return MFALSE;
+        p->Set(kOpMov, pDest, pSource, nullptr, nullptr, 0);
+        if (!InsertInstruction(p, uiEnd++)) {
+            delete p;
+            return MFALSE;
+        }
+    }
+    return PrependDeclaration(kIrRegOutput, kClipDepthRegister, kUsageGeneric, uiUsageIndex, 4, 0x3);
 }

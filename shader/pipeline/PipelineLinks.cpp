@@ -465,6 +465,26 @@ MBOOL PipelineShaderState::LinkVertexProgram(const ShaderVariantKey* poInterface
     return MTRUE;
 }
 
+namespace {
+
+// The highest usage index of a generic input (usage 15) of a pixel set: the
+// clip z and w that a GL fragment program reads for its window depth and
+// 1/w, as the GLSL compiler declares them after the program's own
+// varyings. False when the set reads none.
+bool HighestGenericInput(const HwProgramSet* poSet, MUINT32* puiIndex) {
+    constexpr MUINT32 kInputBinding = 1, kUsageGeneric = 15;
+    bool bFound = false;
+    for (MUINT32 i = 0; poSet != nullptr && i < poSet->m_ucBindingCount && i < HwProgramSet::kMaxBindings; ++i) {
+        const HwBinding& b = poSet->m_aBindings[i];
+        if (b.m_ucType != kInputBinding || b.m_ucKind != kUsageGeneric || (bFound && b.m_ucSlot <= *puiIndex)) continue;
+        *puiIndex = b.m_ucSlot;
+        bFound = true;
+    }
+    return bFound;
+}
+
+}  // namespace
+
 // The fields of the fixed-function description the vertex link writes.
 void PipelineShaderState::FillFixedDesc() {
     VsFixedFunctionDesc& d = m_oVsFixedDesc;
@@ -486,6 +506,13 @@ void PipelineShaderState::FillFixedDesc() {
     d.m_usFlags = static_cast<MUINT16>(f);
     d.m_bPretransformed = m_bVsPassThrough;
     d.m_bPositionOffset = m_bVsPassThroughFog;
+    // A GL fragment program's generic input has no other writer under the
+    // fixed-function stage: its highest is the clip z and w it reads.
+    const NotifierC* poPixel = gl && m_bVsPassThrough == 0 && m_oPixelRecord.uiPixelShader != 0
+                                   ? m_poShaderStore->FindPixelShader(m_oPixelRecord.uiPixelShader, nullptr)
+                                   : nullptr;
+    d.m_uiClipDepthIndex = 0;
+    d.m_bClipDepthOutput = poPixel != nullptr && HighestGenericInput(poPixel->poSet, &d.m_uiClipDepthIndex) ? 1 : 0;
 }
 
 // What the vertex output programs read of this pipeline.

@@ -5904,6 +5904,200 @@ void FragmentProgramTexCoords() {
     }
 }
 
+// ---- The window depth and 1/w of a fragment program's position, and a
+// draw buffer of GL_NONE.
+// clang-format off
+#define R7V_FRAGDEPTH_CALLS(X)                                                                                    \
+    X(glVertex4f) X(glDepthRange) X(glDrawBuffer) X(glGetIntegerv) X(glProgramStringARB) X(glBindProgramARB)     \
+    X(glGenProgramsARB) X(glDeleteProgramsARB)
+// clang-format on
+struct MesaFragDepth : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_FRAGDEPTH_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardFragDepth : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_FRAGDEPTH_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_FRAGDEPTH_CALLS
+
+// Two triangles given in clip coordinates whose w differs at each vertex
+// (1.2 to 2.5), so that the window depth and 1/w change across each
+// perspective-correctly; the second under the depth range [0.25, 0.75].
+template <class G>
+void TrianglesOfVaryingDepth() {
+    const auto vertex = [](float x, float y, float z, float w) { G::glVertex4f(x * w, y * w, z * w, w); };
+    G::glBegin(GL_TRIANGLES);
+    vertex(-0.9f, -0.9f, -0.6f, 1.2f), vertex(0.5f, -0.8f, 0.3f, 2.5f), vertex(-0.7f, 0.6f, 0.8f, 1.8f);
+    G::glEnd();
+    G::glDepthRange(0.25, 0.75);
+    G::glBegin(GL_TRIANGLES);
+    vertex(0.9f, -0.2f, 0.7f, 1.3f), vertex(0.8f, 0.9f, -0.4f, 2.4f), vertex(-0.4f, 0.85f, 0.1f, 1.6f);
+    G::glEnd();
+    G::glDepthRange(0.0, 1.0);
+}
+// The fragment's window depth as red and its 1/w as green, from a GLSL
+// program of a fragment shader alone or an ARB fragment program, both
+// under the fixed-function vertex stage, or an ARB fragment program under
+// an ARB vertex program (GL 2.0 3.11.2; ARB_fragment_program's
+// fragment.position is (x, y, z, 1/w)). A program of the same kind that
+// reads no position draws before it.
+enum class DepthReader { kGlslAlone, kArbFixed, kArbUnderArbVertex };
+template <class G, DepthReader kReader>
+void FragmentPositionDepth() {
+    static const GLchar* const kGlslText =
+        "void main() { gl_FragColor = vec4(gl_FragCoord.z, gl_FragCoord.w, 0.5, 1.0); }\n";
+    static const char kArbFragment[] =
+        "!!ARBfp1.0\n"
+        "MOV result.color, {0, 0, 0.5, 1};\n"
+        "MOV result.color.x, fragment.position.z;\n"
+        "MOV result.color.y, fragment.position.w;\n"
+        "END\n";
+    static const char kArbVertex[] =
+        "!!ARBvp1.0\n"
+        "MOV result.position, vertex.position;\n"
+        "END\n";
+    Black<G>();
+    // First a program of the same kind that reads no position, over the
+    // top-left corner, so that the reading one follows another program.
+    static const GLchar* const kGlslPlain = "void main() { gl_FragColor = vec4(0.25, 0.75, 0.5, 1.0); }\n";
+    static const char kArbPlain[] = "!!ARBfp1.0\nMOV result.color, {0.25, 0.75, 0.5, 1};\nEND\n";
+    GLuint p = 0, v = 0;
+    if (kReader == DepthReader::kGlslAlone) {
+        const GLuint f = G::glCreateShader(GL_FRAGMENT_SHADER);
+        G::glShaderSource(f, 1, &kGlslPlain, nullptr);
+        G::glCompileShader(f);
+        p = G::glCreateProgram();
+        G::glAttachShader(p, f);
+        G::glLinkProgram(p);
+        G::glDeleteShader(f);
+        G::glUseProgram(p);
+    } else {
+        p = ArbFragmentUse<G>(kArbPlain);
+    }
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-1, 0.75f), G::glVertex2f(-0.75f, 1), G::glVertex2f(-1, 1);
+    G::glEnd();
+    if (kReader == DepthReader::kGlslAlone)
+        GlslEnd<G>(p);
+    else
+        ArbFragmentEnd<G>(p);
+    if (kReader == DepthReader::kGlslAlone) {
+        const GLuint f = G::glCreateShader(GL_FRAGMENT_SHADER);
+        G::glShaderSource(f, 1, &kGlslText, nullptr);
+        G::glCompileShader(f);
+        p = G::glCreateProgram();
+        G::glAttachShader(p, f);
+        G::glLinkProgram(p);
+        G::glDeleteShader(f);
+        G::glUseProgram(p);
+    } else {
+        p = ArbFragmentUse<G>(kArbFragment);
+    }
+    if (kReader == DepthReader::kArbUnderArbVertex) {
+        G::glGenProgramsARB(1, &v);
+        G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, v);
+        G::glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(sizeof kArbVertex - 1),
+                              kArbVertex);
+        G::glEnable(GL_VERTEX_PROGRAM_ARB);
+    }
+    TrianglesOfVaryingDepth<G>();
+    if (kReader == DepthReader::kArbUnderArbVertex) {
+        G::glDisable(GL_VERTEX_PROGRAM_ARB);
+        G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+        G::glDeleteProgramsARB(1, &v);
+    }
+    if (kReader == DepthReader::kGlslAlone)
+        GlslEnd<G>(p);
+    else
+        ArbFragmentEnd<G>(p);
+}
+// A red quad drawn with the draw buffer GL_NONE writes no colour, but its
+// depth and stencil (GL 2.0 4.2.1): a green quad drawn after with GL_EQUAL
+// at the same depth shows where its depth went, a blue one with GL_LESS
+// behind it fills the rest, and a yellow band where the stencil is 1 shows
+// its stencil.
+template <class G>
+void DrawBufferNoneWritesDepthAndStencil() {
+    Black<G>();
+    G::glClearStencil(0);
+    G::glClear(GL_STENCIL_BUFFER_BIT);
+    GLint iDrawBuffer = 0;
+    G::glGetIntegerv(GL_DRAW_BUFFER, &iDrawBuffer);
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    G::glEnable(GL_STENCIL_TEST);
+    G::glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    G::glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    G::glDrawBuffer(GL_NONE);
+    G::glColor3f(1, 0, 0);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex3f(-0.8f, -0.8f, 0.0f), G::glVertex3f(0.7f, -0.6f, 0.0f), G::glVertex3f(-0.3f, 0.8f, 0.0f);
+    G::glEnd();
+    G::glDrawBuffer(GLenum(iDrawBuffer));
+    G::glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    G::glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    G::glDepthFunc(GL_EQUAL);
+    G::glColor3f(0, 1, 0);
+    G::glBegin(GL_QUADS);
+    G::glVertex3f(-1, -1, 0), G::glVertex3f(1, -1, 0), G::glVertex3f(1, 0.2f, 0), G::glVertex3f(-1, 0.2f, 0);
+    G::glEnd();
+    G::glDepthFunc(GL_LESS);
+    G::glColor3f(0, 0, 1);
+    G::glBegin(GL_QUADS);
+    G::glVertex3f(-1, -1, 0.5f), G::glVertex3f(1, -1, 0.5f), G::glVertex3f(1, 0.2f, 0.5f),
+        G::glVertex3f(-1, 0.2f, 0.5f);
+    G::glEnd();
+    G::glDisable(GL_DEPTH_TEST);
+    G::glStencilFunc(GL_EQUAL, 1, 0xFF);
+    G::glColor3f(1, 1, 0);
+    G::glBegin(GL_QUADS);
+    G::glVertex2f(-1, 0.2f), G::glVertex2f(1, 0.2f), G::glVertex2f(1, 1), G::glVertex2f(-1, 1);
+    G::glEnd();
+    G::glDisable(GL_STENCIL_TEST);
+    G::glStencilFunc(GL_ALWAYS, 0, 0xFF);
+}
+
+// A GLSL program's gl_FragColor added (GL_ONE, GL_ONE) to each draw
+// buffer: with glDrawBuffers of a GL_NONE entry and the window's buffer,
+// first or second, once into the window's buffer (GL 2.0 4.2.1); with
+// glDrawBuffer(GL_NONE), and a colour clear under it, into none.
+template <class G>
+void DrawBuffersWithANoneEntry() {
+    Black<G>();
+    GLint iDrawBuffer = 0;
+    G::glGetIntegerv(GL_DRAW_BUFFER, &iDrawBuffer);
+    const GLenum eLeft = iDrawBuffer == GL_FRONT  ? GLenum(GL_FRONT_LEFT)
+                         : iDrawBuffer == GL_BACK ? GLenum(GL_BACK_LEFT)
+                                                  : GLenum(iDrawBuffer);
+    const GLuint p = GlslUse<G>("void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+                                "void main() { gl_FragColor = vec4(0.25, 0.5, 0.125, 1.0); }\n");
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    const GLenum aeNoneFirst[2] = {GL_NONE, eLeft}, aeNoneSecond[2] = {eLeft, GL_NONE};
+    G::glDrawBuffers(2, aeNoneFirst);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.9f), G::glVertex2f(0.6f, -0.8f), G::glVertex2f(-0.5f, 0.7f);
+    G::glEnd();
+    G::glDrawBuffers(2, aeNoneSecond);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(0.9f, -0.6f), G::glVertex2f(0.7f, 0.9f), G::glVertex2f(-0.7f, 0.2f);
+    G::glEnd();
+    G::glDrawBuffer(GL_NONE);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, 0.9f), G::glVertex2f(0.9f, 0.9f), G::glVertex2f(0, -0.9f);
+    G::glEnd();
+    G::glClearColor(1, 1, 1, 1);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glClearColor(0, 0, 0, 1);
+    G::glDrawBuffer(GLenum(iDrawBuffer));
+    G::glDisable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    GlslEnd<G>(p);
+}
+
 // ---- Culling both faces: every polygon culled, lines and points drawn.
 // clang-format off
 #define R7V_CULL_CALLS(X)                                                                                         \
@@ -7785,6 +7979,11 @@ const SceneCase kScenes[] = {
     {"ARB fragment program reads two generated sets", &FragmentProgramTexCoords<MesaTexSets, true, false>, &FragmentProgramTexCoords<BoardTexSets, true, false>, 0, 0, 0, "the object- and eye-linear sets reach the program in place of the given ones"},
     {"GLSL fragment shader alone reads two sets", &FragmentProgramTexCoords<MesaTexSets, false, true>, &FragmentProgramTexCoords<BoardTexSets, false, true>, 0, 0, 0, "gl_TexCoord[0] and [1] from the fixed-function vertex stage, no unit enabled"},
     {"GLSL fragment shader alone reads two generated sets", &FragmentProgramTexCoords<MesaTexSets, true, true>, &FragmentProgramTexCoords<BoardTexSets, true, true>, 0, 0, 0, "the generated sets reach gl_TexCoord[0] and [1]"},
+    {"GLSL fragment shader alone reads gl_FragCoord.z and .w", &FragmentPositionDepth<MesaFragDepth, DepthReader::kGlslAlone>, &FragmentPositionDepth<BoardFragDepth, DepthReader::kGlslAlone>, 0, 0, 0, "the window depth and 1/w under the fixed-function vertex stage, two depth ranges"},
+    {"ARB fragment program reads fragment.position.z and .w", &FragmentPositionDepth<MesaFragDepth, DepthReader::kArbFixed>, &FragmentPositionDepth<BoardFragDepth, DepthReader::kArbFixed>, 0, 0, 0, "the window depth and 1/w under the fixed-function vertex stage"},
+    {"ARB fragment program reads fragment.position.z and .w under an ARB vertex program", &FragmentPositionDepth<MesaFragDepth, DepthReader::kArbUnderArbVertex>, &FragmentPositionDepth<BoardFragDepth, DepthReader::kArbUnderArbVertex>, 0, 0, 0, "the vertex program's clip z and w reach the fragment program"},
+    {"draw buffer GL_NONE writes depth and stencil, no colour", &DrawBufferNoneWritesDepthAndStencil<MesaFragDepth>, &DrawBufferNoneWritesDepthAndStencil<BoardFragDepth>, 0, 0, 0, "the quad drawn to no buffer leaves no colour; its depth and stencil show exactly"},
+    {"draw buffers of a GL_NONE entry and the window's", &DrawBuffersWithANoneEntry<MesaFragDepth>, &DrawBuffersWithANoneEntry<BoardFragDepth>, 0, 0, 0, "gl_FragColor added once where a draw buffer is GL_NONE, never under glDrawBuffer(GL_NONE)"},
     // clang-format on
     // clang-format off
     // Culling both faces: polygons filled, as lines and as points all culled; lines and points drawn.
@@ -8316,7 +8515,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 506);
+    EXPECT_GE(drawn, 511);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

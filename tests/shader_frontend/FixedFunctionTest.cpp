@@ -8,6 +8,7 @@
 
 #include "WDDM/Interface/RsStateGroups.h"
 #include "shader/fixed/FixedFragmentState.h"
+#include "shader/frontend/IrOperandBuilder.h"
 #include "shader/frontend/VertexDeclaration.h"
 #include "testbed/frontend/FixedFunctionGroups.h"
 
@@ -619,6 +620,73 @@ TEST_F(FixedFunctionTest, VertexChainFromState) {
     EXPECT_EQ(s.substr(0, s.find("dcl_fog")), "dcl_position o0\ndcl_color0 o3\n");
     EXPECT_NE(s.find("mov_sat o3, v5"), std::string::npos);
     delete out;
+}
+
+// Under a GL fragment program that reads its window depth or 1/w, the
+// position is computed into a free temporary; o0 takes it at the end, and a
+// generic output of the program's usage index its clip z and w as x and y.
+TEST_F(FixedFunctionTest, VertexChainWritesTheClipDepth) {
+    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}});
+    desc.m_bClipDepthOutput = 1;
+    desc.m_uiClipDepthIndex = 3;
+    VertexFrontEnd fe;
+    VsTranslator30* out = nullptr;
+    ASSERT_EQ(fe.Translate(vertex, lighting, decl, nullptr, &desc, &out), 1u);
+    const std::string s = irprint::Program(*out);
+    EXPECT_EQ(s.substr(s.find("m4x4")), Listing({"m4x4 r0, v0, c2", "mov o0, r0", "mov o15.xy, r0.zwzw"})) << s;
+    // Declared as the fifteenth usage, index 3, x and y.
+    const ShaderIrInstruction* d = nullptr;
+    for (MUINT32 i = 0; i < out->m_uiCount; ++i) {
+        const ShaderIrInstruction* p = out->m_apInstructions[i];
+        if (p->m_uiOpcode == D3DSIO_DCL && p->m_pDest->Type() == kIrRegOutput && p->m_pDest->Register() == 15) d = p;
+    }
+    ASSERT_NE(d, nullptr) << s;
+    EXPECT_EQ(d->m_uiUsage, 15u);
+    EXPECT_EQ(d->m_uiUsageIndex, 3u);
+    EXPECT_EQ(d->m_pDest->Mask(), 0x3u);
+    delete out;
+}
+
+// A program whose outputs already take the fifteen registers, or that
+// leaves no temporary free, has no room for the clip z and w: it fails
+// rather than leave the fragment program reading nothing.
+TEST_F(FixedFunctionTest, ClipDepthNeedsARegister) {
+    using frontend::Opnd;
+    const auto build = [](MUINT32 uiOutputs, MUINT32 uiTemp) {
+        VsTranslator2x* p = MNew<VsTranslator2x>();
+        p->Reset();
+        EXPECT_NE(p->Append(D3DSIO_M4x4, &Opnd().Dst(kIrRegTemp, uiTemp), &Opnd().Src(kIrRegInput, 0),
+                            &Opnd().Src(kIrRegConst, 2), nullptr, 0),
+                  nullptr);
+        EXPECT_NE(p->Append(D3DSIO_MOV, &Opnd().Dst(4, 0), &Opnd().Src(kIrRegTemp, uiTemp), nullptr, nullptr, 0),
+                  nullptr);
+        // oFog, oPts, oD0 and oD1, oT0 to oT7: up to twelve more.
+        const MUINT32 regs[][2] = {{4, 1}, {4, 2}, {5, 0}, {5, 1}, {6, 0}, {6, 1},
+                                   {6, 2}, {6, 3}, {6, 4}, {6, 5}, {6, 6}, {6, 7}};
+        for (MUINT32 k = 0; k + 1 < uiOutputs && k < 12; ++k)
+            EXPECT_NE(p->Append(D3DSIO_MOV, &Opnd().Dst(regs[k][0], regs[k][1]), &Opnd().Src(kIrRegInput, 5), nullptr,
+                                nullptr, 0),
+                      nullptr);
+        VsTranslator30* f = MNew<VsTranslator30>();
+        EXPECT_EQ(f->ConvertProgram(*p), 1u);
+        delete p;
+        return f;
+    };
+    VsTranslator30* f = build(13, 30);
+    EXPECT_EQ(f->WriteClipDepth(0), 1u) << irprint::Program(*f);
+    delete f;
+    f = build(13, 31);
+    EXPECT_EQ(f->WriteClipDepth(0), 0u) << "no temporary past r31";
+    delete f;
+    // Two more outputs (o13, o14: the back colours) fill the fifteen.
+    f = build(13, 0);
+    for (MUINT32 r : {13u, 14u})
+        ASSERT_NE(f->Append(D3DSIO_MOV, &Opnd().Dst(kIrRegOutput, r), &Opnd().Src(kIrRegInput, 5), nullptr, nullptr, 0),
+                  nullptr);
+    f->MarkOutputWritten(kIrRegOutput, 13, 0xF);
+    f->MarkOutputWritten(kIrRegOutput, 14, 0xF);
+    EXPECT_EQ(f->WriteClipDepth(0), 0u) << irprint::Program(*f);
+    delete f;
 }
 
 }  // namespace

@@ -56,8 +56,10 @@ void GLApiExec::glClear(GLbitfield mask) {
                          (pucColorMask[3] ? 8u : 0);
     oRequest.stencilMask = Stencil().front.writeMask;
     // The write masks apply to the clear: a buffer none of whose bits may
-    // change is not cleared at all.
-    if ((mask & kColorBufferBit) && oRequest.colorMask != 0) oRequest.flags |= kClearColor;
+    // change is not cleared at all, nor colour when every draw buffer is
+    // GL_NONE.
+    if ((mask & kColorBufferBit) && oRequest.colorMask != 0 && DrawBuffer().TargetDrawn(0))
+        oRequest.flags |= kClearColor;
     if ((mask & kDepthBufferBit) && oFramebuffer.m_ucDepthPresent && Depth().writeMask) oRequest.flags |= kClearDepth;
     if ((mask & kStencilBufferBit) && oFramebuffer.m_ucStencilPresent && (oRequest.stencilMask & 0xFF) != 0)
         oRequest.flags |= kClearStencil;

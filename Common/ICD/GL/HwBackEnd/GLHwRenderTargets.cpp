@@ -228,7 +228,8 @@ void GLHwStateEmitter::BindRenderSurfaces(bool bFlush) {
                 if (a.texture.Get() != nullptr) a.texture.Get()->renderedTo = 1;
                 uiColour = a.GetSurface();
             }
-        } else {
+        } else if (eBuffer != glenum::NONE) {
+            // A GL_NONE entry names no surface: its pass writes nothing.
             const bool bFront = eBuffer == glenum::FRONT_LEFT || eBuffer == glenum::FRONT;
             uiColour = eBuffer == glenum::FRONT_RIGHT  ? WindowSurfaceHandle(kSurfFrontRight)
                        : eBuffer == glenum::BACK_RIGHT ? WindowSurfaceHandle(kSurfBackRight)
