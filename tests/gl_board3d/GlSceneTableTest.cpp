@@ -8437,6 +8437,32 @@ void GlslChainOfDependentReads() {
         {});
 }
 
+// A vertex program whose loop samples a texture: the samples cut the
+// loop's body, so the loop repeats whole sub-programs, and the passes,
+// which run each sub-program once, would run it once. (OSMesa draws the
+// three samples' sum.)
+template <class G>
+void GlslVertexLoopOfSamples() {
+    Black<G>();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    G::glDisable(GL_TEXTURE_2D);
+    const GLuint p = GlslUse<G>(
+        "uniform sampler2D image;\n"
+        "varying vec4 c;\n"
+        "void main() {\n"
+        "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+        "    c = vec4(0.0);\n"
+        "    for (int i = 0; i < 3; i++) c += texture2DLod(image, vec2(0.25 * float(i) + 0.1, 0.6), 0.0) * 0.25;\n"
+        "}\n",
+        "varying vec4 c;\n"
+        "void main() { gl_FragColor = c; }\n");
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
+}
+
 // A draw the hardware cannot hold is lost alone: GL records
 // GL_OUT_OF_MEMORY for it (not enough resources to execute the command),
 // and the context's next draws, here a fixed-function triangle and then an
@@ -8446,10 +8472,16 @@ TEST_P(GlSceneTable, ADrawTheHardwareCannotHoldIsAGlErrorAndTheNextDrawsAreDrawn
         DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] { DecodeSubmitted(); });
         GLEntry::glFinish();
     };
-    onBoard(&GlslChainOfDependentReads<Board>);
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_OUT_OF_MEMORY));
-    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR)) << "the error is recorded once";
+    // More programs than the pass tables hold, and a loop of sub-programs
+    // that the passes would run once.
+    for (void (*scene)() : {&GlslChainOfDependentReads<Board>, &GlslVertexLoopOfSamples<BoardGlsl>}) {
+        const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
+        onBoard(scene);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_OUT_OF_MEMORY));
+        EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR)) << "the error is recorded once";
+        EXPECT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << "nothing reaches the board";
+    }
     for (const SceneCase& s : {SceneCase{"smooth", &SmoothTriangle<Mesa>, &SmoothTriangle<Board>, 0, 0, 0, ""},
                                SceneCase{"glsl", &GlslProgram<Mesa>, &GlslProgram<Board>, 0, 0, 0, ""}}) {
         SCOPED_TRACE(s.name);
