@@ -131,6 +131,14 @@ bool LinkDerived(NotifierC* fresh, NotifierC* from) {
     return false;
 }
 
+// Whether a program of the set repeats the programs before it (a loop of
+// sub-programs); the stage's copy of the set does not keep it.
+bool ProgramsRepeat(const HwProgramSet& s) {
+    for (MUINT32 i = 0; i < s.m_usCount && s.m_pPrograms != nullptr; ++i)
+        if (s.m_pPrograms[i].m_usReserved != 0) return true;
+    return false;
+}
+
 // Copies the object's programs into the stage set; a copy that fails
 // leaves the set empty.
 bool CopyPrograms(HwProgramSet& to, const HwProgramSet& from) {
@@ -298,9 +306,7 @@ MBOOL PipelineShaderState::LinkPixelProgram(const ShaderVariantKey* poInterface)
         o->oKey.uiVersion = o->poSet->m_uiVersion;
         o->poSet->GatherUsage(&o->oKey.uiMaskA, &o->oKey.uiMaskB, 0);
         ok = CopyPrograms(m_oPixelPrograms, *o->poSet);
-        m_bPixelProgramsRepeat = 0;
-        for (MUINT32 i = 0; i < o->poSet->m_usCount; ++i)
-            if (o->poSet->m_pPrograms[i].m_usReserved != 0) m_bPixelProgramsRepeat = 1;
+        m_bPixelProgramsRepeat = ProgramsRepeat(*o->poSet) ? 1 : 0;
     }
     if (ok) {
         const MUINT32 m = m_oPixelPrograms.Merge(&m_poOwner->oGenerator.oProgramSet);
@@ -435,6 +441,7 @@ MBOOL PipelineShaderState::LinkVertexProgram(const ShaderVariantKey* poInterface
         ok = BuildVertexOutputPrograms(state, m_oTemplates, o->poSet, &outputs) != 0 && outputs != nullptr;
     }
     if (ok) ok = CopyPrograms(m_oVertexPrograms, *o->poSet);
+    m_bVertexProgramsRepeat = ok && ProgramsRepeat(*o->poSet) ? 1 : 0;
     // The stage's set is a vertex set whatever compiled it: the merge and
     // the binders tell the stages apart by it.
     if (ok) m_oVertexPrograms.m_ucFlags |= HwProgramSet::kFlagVertexStage;

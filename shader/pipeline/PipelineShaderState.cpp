@@ -592,6 +592,10 @@ MBOOL PipelineShaderState::SetLinkedPasses() {
     const MUINT32 n = m_oProgramTable.m_uiRecordCount, P = m_oPixelPrograms.m_usCount;
     if (n == 0 || m_oProgramTable.m_poProgramRecords == nullptr) return MTRUE;
     if (n > VertexPassTable::kMaxRecords || P > n) return MFALSE;
+    // The passes draw each program once: a set whose programs repeat would
+    // be drawn with its loop run once, which is not the program. Such a
+    // draw is not made, as one of more programs than the tables hold.
+    if (m_bPixelProgramsRepeat != 0 || m_bVertexProgramsRepeat != 0) return MFALSE;
     oVertexPasses.uiCount = n;
     oDraw.uiOutputPassCount = P;
     oDraw.uiMainPassCount = n - P;

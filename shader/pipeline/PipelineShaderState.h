@@ -302,6 +302,8 @@ public:
     // (a loop of sub-programs), which the stage's copy of the set does not
     // keep: its passes draw each program once.
     MUINT32 m_bPixelProgramsRepeat = 0;
+    // The same of the vertex shader's set.
+    MUINT32 m_bVertexProgramsRepeat = 0;
     MUINT32 m_uiProgramCount;
     MUINT32 m_uiPixelInputCount;
     MUINT32 m_uiSpareWord;

@@ -2780,7 +2780,9 @@ struct BoardGlsl : Board {
 
 // A function called from a counted loop in the pixel program; the vertex
 // program calls a function with an out parameter and runs a loop bounded
-// by a uniform.
+// by a uniform. The weight keeps every pixel centre clear of the ramps'
+// steps (where place.x + place.y times 1, 2 or 3 is a whole number), so
+// that no last-bit difference of the interpolated place decides a step.
 template <class G>
 void GlslLoopsAndFunctions() {
     Black<G>();
@@ -2804,7 +2806,7 @@ void GlslLoopsAndFunctions() {
         "  gl_FragColor = vec4(c, 1.0);\n"
         "}\n");
     G::glUniform1i(G::glGetUniformLocation(p, "steps"), 5);
-    G::glUniform1f(G::glGetUniformLocation(p, "weight"), 0.0625f);
+    G::glUniform1f(G::glGetUniformLocation(p, "weight"), 0.06f);
     G::glBegin(GL_TRIANGLES);
     G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
     G::glEnd();
@@ -8515,7 +8517,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 511);
+    EXPECT_GE(drawn, 512);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -8613,22 +8615,51 @@ TEST_P(GlSceneTable, ATextureMadeAfterADeletedOneIsTheOneItsDrawsSample) {
     EXPECT_EQ(over1, 0);
 }
 
-// A pixel program whose loop calls a function: the board needs more program
-// records for it than its pass tables hold, so the driver cannot draw it.
+// A pixel program of nine texture reads, each at coordinates the read
+// before it gave: a read waits for a sub-program of its own, and the board
+// needs more program records for them than its pass tables hold, so the
+// driver cannot draw it.
 template <class G>
-void GlslLoopCallingAFunction() {
+void GlslChainOfDependentReads() {
     GlslTriangle<G>(
         "varying vec2 place;\n"
         "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
-        "uniform vec4 tint;\n"
+        "uniform sampler2D image;\n"
         "varying vec2 place;\n"
-        "vec4 shade(vec4 c, float k) { return c * k + tint * (1.0 - k); }\n"
         "void main() {\n"
-        "    vec4 c = vec4(place * 0.5 + 0.5, 0.0, 1.0);\n"
-        "    for (int i = 0; i < 3; ++i) c = shade(c, 0.5 + 0.25 * place.x);\n"
+        "    vec4 c = texture2D(image, place);\n"
+        "    c = texture2D(image, c.xy); c = texture2D(image, c.yz); c = texture2D(image, c.zw);\n"
+        "    c = texture2D(image, c.wx); c = texture2D(image, c.xy); c = texture2D(image, c.yz);\n"
+        "    c = texture2D(image, c.zw); c = texture2D(image, c.wx);\n"
         "    gl_FragColor = c;\n"
         "}\n",
-        {{"tint", {0.2f, 0.4f, 0.8f, 1.0f}}});
+        {});
+}
+
+// A vertex program whose loop samples a texture: the samples cut the
+// loop's body, so the loop repeats whole sub-programs, and the passes,
+// which run each sub-program once, would run it once. (OSMesa draws the
+// three samples' sum.)
+template <class G>
+void GlslVertexLoopOfSamples() {
+    Black<G>();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    G::glDisable(GL_TEXTURE_2D);
+    const GLuint p = GlslUse<G>(
+        "uniform sampler2D image;\n"
+        "varying vec4 c;\n"
+        "void main() {\n"
+        "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+        "    c = vec4(0.0);\n"
+        "    for (int i = 0; i < 3; i++) c += texture2DLod(image, vec2(0.25 * float(i) + 0.1, 0.6), 0.0) * 0.25;\n"
+        "}\n",
+        "varying vec4 c;\n"
+        "void main() { gl_FragColor = c; }\n");
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &name);
 }
 
 // A draw the hardware cannot hold is lost alone: GL records
@@ -8640,10 +8671,16 @@ TEST_P(GlSceneTable, ADrawTheHardwareCannotHoldIsAGlErrorAndTheNextDrawsAreDrawn
         DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] { DecodeSubmitted(); });
         GLEntry::glFinish();
     };
-    onBoard(&GlslLoopCallingAFunction<Board>);
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_OUT_OF_MEMORY));
-    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR)) << "the error is recorded once";
+    // More programs than the pass tables hold, and a loop of sub-programs
+    // that the passes would run once.
+    for (void (*scene)() : {&GlslChainOfDependentReads<Board>, &GlslVertexLoopOfSamples<BoardGlsl>}) {
+        const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
+        onBoard(scene);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_OUT_OF_MEMORY));
+        EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_NO_ERROR)) << "the error is recorded once";
+        EXPECT_EQ(m_oBoard.Undrawn3d(), undrawnBefore) << "nothing reaches the board";
+    }
     for (const SceneCase& s : {SceneCase{"smooth", &SmoothTriangle<Mesa>, &SmoothTriangle<Board>, 0, 0, 0, ""},
                                SceneCase{"glsl", &GlslProgram<Mesa>, &GlslProgram<Board>, 0, 0, 0, ""}}) {
         SCOPED_TRACE(s.name);

@@ -506,6 +506,43 @@ TEST_F(Roads, AReturnFromALoopSkipsTheRestOfTheFunction) {
     }
 }
 
+// A function called from a counted loop that writes the component its
+// counter names: the second predicate the index selects with is one
+// register, so the emission must finish one group of its writes before it
+// starts the next, and the loop stays inside its sub-programs (the draw's
+// passes run every sub-program once, so a set that repeats sub-programs
+// cannot be drawn).
+TEST_F(Roads, AFunctionCalledInACountedLoopKeepsTheLoopInItsSubPrograms) {
+    auto roads = Stage(LanguageFragment,
+                       "varying vec2 place;\n"
+                       "float ramp(float x, float k) { return fract(x * k) * 0.25; }\n"
+                       "void main() {\n"
+                       "  vec3 c = vec3(0.0);\n"
+                       "  for (int i = 0; i < 3; i++) c[i] = ramp(place.x + place.y, float(i + 1));\n"
+                       "  gl_FragColor = vec4(c, 1.0);\n"
+                       "}\n");
+    ASSERT_NE(roads, nullptr);
+    EXPECT_EQ(roads->Listing().find("repeats the last"), std::string::npos) << roads->Listing();
+    const float rows[][2] = {{0.3125f, 0.5f}, {0.1f, 0.35f}, {1.75f, -0.5f}, {0.0f, 0.0f}};
+    for (const auto& p : rows) {
+        SCOPED_TRACE(p[0]);
+        float want[3];
+        for (int i = 0; i < 3; ++i) {
+            const float v = (p[0] + p[1]) * static_cast<float>(i + 1);
+            want[i] = (v - std::floor(v)) * 0.25f;
+        }
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const GlslValues in = {{"place", {{p[0], p[1], 0.0f, 0.0f}}}};
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
+            ASSERT_TRUE(r.ok) << r.error;
+            const GlslQuad c = Colour(r);
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(c[k], want[k]) << "component " << k;
+            EXPECT_EQ(c[3], 1.0f);
+        }
+    }
+}
+
 // A value written in one sub-program and read both there and in a later
 // one takes a register of the define range; a write that keeps some lanes
 // of an older value (an output written half by half, a conditional

@@ -979,9 +979,19 @@ Driver::Admission Driver::Admit(TurnScan& s, MUINT32 j) {
     if (At(i).m_usReaderCount != 0) return wait();
     const IrInstr& I = At(i);
     const bool grouped = I.m_uiMergeFlag != 0 || OperandKindOf(I.m_uiDest) == kKindSecondPredicate;
+    // An entry of another group than the first candidate's waits, unless
+    // the turn has placed nothing and deferred everything so far: then, at
+    // a high level, an entry that is not held may go, and below it a held
+    // one (a second-predicate write or the chain that feeds it). The first
+    // candidate's group may be waiting for the second predicate register
+    // (there is one), which the later group of that write holds until the
+    // write is placed; were the write to wait as well, the sub-program
+    // would close with nothing placed, cutting a loop's body in two (its
+    // walk then fails, and the loop falls back to repeating whole
+    // sub-programs, which the draw's passes run once each).
     if ((s.high || (grouped && GroupingFlag() != 0)) &&
         E.m_ausKeys[3] != m_ready[static_cast<MUINT32>(s.firstCandidate)].m_ausKeys[3] &&
-        !(s.turnDeferred && m_placed.IsEmpty() && s.high && E.m_uiHold == 0))
+        !(s.turnDeferred && m_placed.IsEmpty() && (s.high ? E.m_uiHold == 0 : E.m_uiHold != 0)))
         return wait();
     return Admission::kTry;
 }
