@@ -500,9 +500,11 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
                 // the next three rim vertices from the last one drawn, and a
                 // range packet right after it continues the fan. A batch of
                 // fewer vertices repeats its last one, a triangle of no area.
+                // A CPU-fetched batch holds the centre as its block's first
+                // vertex (CopyVertices).
                 const MUINT32 c = uiBatchCount;
                 const auto rim = [&](MUINT32 k) { return s + (k < c ? k : c - 1); };
-                const MUINT32 list[4] = {m_oRecord.uiFirstElement, rim(1), rim(2), rim(3)};
+                const MUINT32 list[4] = {d.bCpuFetch ? s : m_oRecord.uiFirstElement, rim(1), rim(2), rim(3)};
                 WritePacket(kPacketVertices | header, list, 4);
                 if (c > 4) {
                     const MUINT32 r[2] = {s + 4, s + c};

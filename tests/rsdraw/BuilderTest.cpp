@@ -1,5 +1,6 @@
 // The draw packet builder: minimum counts, batches and the draw packets of
 // ranges, strips, fans, closed strips and indexed draws.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -476,6 +477,73 @@ TEST_F(IndexedDraw, ACpuFetchedIndexedStripRepeatsTheLastTwoVerticesOfTheBatchBe
     }
     ASSERT_EQ(own.size(), kCount);
     for (MUINT32 i = 0; i < kCount; ++i) ASSERT_EQ(own[i], float(idx[i])) << i;
+}
+
+// The triangles a CPU-fetched draw of triangles (type 5) or a fan (type 7)
+// draws, batch by batch: each data block starts a batch, whose list and
+// range packets name the block's vertices in the order drawn (a fan's
+// first named vertex its centre). Each triangle is the first components of
+// its vertices; one with two vertices alike (the padding of a short list)
+// draws nothing and is left out.
+using Triangle = std::array<float, 3>;
+void BatchTriangles(const std::vector<Words>& packets, MUINT32 type, std::vector<std::vector<Triangle>>* batches) {
+    std::vector<std::uint32_t> block;
+    std::vector<float> named;
+    const auto close = [&] {
+        if (named.empty()) return;
+        std::vector<Triangle> out;
+        const size_t n = named.size();
+        for (size_t i = 0; i + 2 < n; i += type == 5 ? 3 : 1) {
+            const Triangle t = type == 5 ? Triangle{named[i], named[i + 1], named[i + 2]}
+                                         : Triangle{named[0], named[i + 1], named[i + 2]};
+            if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) out.push_back(t);
+        }
+        batches->push_back(out);
+        named.clear();
+    };
+    const auto name = [&](std::uint32_t v) {
+        ASSERT_LT(std::uint64_t{v} * 4, block.size()) << "a vertex within the batch's copy";
+        float x;
+        std::memcpy(&x, &block[4 * size_t{v}], 4);
+        named.push_back(x);
+    };
+    for (const Words& p : packets) {
+        const std::uint32_t op = (p.header >> 24) & ~0x40u;
+        if (op == 0x24) {
+            close();
+            block = p.data;
+        } else if (op == 0x22) {
+            for (std::uint32_t v : p.data) ASSERT_NO_FATAL_FAILURE(name(v));
+        } else if (op == 0x23) {
+            ASSERT_EQ(p.data.size(), 2u);
+            for (std::uint32_t v = p.data[0]; v < p.data[1]; ++v) ASSERT_NO_FATAL_FAILURE(name(v));
+        }
+    }
+    close();
+}
+
+// A CPU-fetched fan longer than a batch: each batch after the first names
+// the fan's centre, which its block holds in place of the first vertex it
+// takes over, and the rim from the last vertex drawn on, so the triangles
+// drawn are the fan's (centre, i, i + 1), each once and in order.
+TEST_F(DrawTest, ACpuFetchedFanSplitAcrossBatchesKeepsItsCentre) {
+    MakeDraw();
+    constexpr MUINT32 kFirst = 5, kCount = 9000;
+    std::vector<float> vertices(4 * (kFirst + kCount));
+    for (MUINT32 i = 0; i < kFirst + kCount; ++i) vertices[4 * i] = float(i);
+    ASSERT_TRUE(C().SetStreamClientData(0, vertices.data(), 16, MUINT32(vertices.size() * 4)));
+    C().SetPrimitiveType(RsDrawEngine::kModeToType[kModeFan]);
+    const MUINT32 ranges[2] = {kFirst, kFirst + kCount};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    std::vector<std::vector<Triangle>> batches;
+    ASSERT_NO_FATAL_FAILURE(BatchTriangles(Packets(from), 7, &batches));
+    ASSERT_GT(batches.size(), 1u) << "the fan is longer than a batch";
+    std::vector<Triangle> drawn;
+    for (const auto& b : batches) drawn.insert(drawn.end(), b.begin(), b.end());
+    ASSERT_EQ(drawn.size(), kCount - 2);
+    for (MUINT32 i = 0; i + 2 < kCount; ++i)
+        ASSERT_EQ(drawn[i], (Triangle{float(kFirst), float(kFirst + i + 1), float(kFirst + i + 2)})) << i;
 }
 
 }  // namespace
