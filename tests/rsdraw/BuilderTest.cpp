@@ -546,4 +546,63 @@ TEST_F(DrawTest, ACpuFetchedFanSplitAcrossBatchesKeepsItsCentre) {
         ASSERT_EQ(drawn[i], (Triangle{float(kFirst), float(kFirst + i + 1), float(kFirst + i + 2)})) << i;
 }
 
+// While the pixel passes hand each other values through the pixel link
+// store (one entry a pixel), every batch holds one primitive, CPU-fetched
+// ones too: a range of triangles, a fan (whose later batches name its
+// centre) and triangles the CPU fetches through indices are drawn a
+// triangle a batch, the draw's triangles in order (the two vertices left
+// over after a range's last triangle make a batch that draws none).
+TEST_F(IndexedDraw, UnderLinkedPixelPassesEachCpuFetchedBatchHoldsOneTriangle) {
+    struct Case {
+        const char* name;
+        MUINT32 mode;
+        bool indexed;
+    };
+    constexpr MUINT32 kCount = 8;
+    for (const Case& c :
+         {Case{"a range of triangles", 4, false}, Case{"a fan", kModeFan, false}, Case{"indexed triangles", 4, true}}) {
+        SCOPED_TRACE(c.name);
+        if (h != nullptr) {
+            TearDown();
+            h = nullptr;
+        }
+        std::vector<std::uint16_t> idx;
+        ASSERT_NO_FATAL_FAILURE(MakeBackwardClientIndices(kCount - 2, &idx));
+        // Six triangle-list indices, or a range of eight vertices.
+        const MUINT32 type = RsDrawEngine::kModeToType[c.mode];
+        C().SetPrimitiveType(type);
+        clientVertices.assign(4 * size_t{kCount}, 0.0f);
+        for (MUINT32 i = 0; i < kCount; ++i) clientVertices[4 * i] = float(i);
+        ASSERT_TRUE(C().SetStreamClientData(0, clientVertices.data(), 16, MUINT32(clientVertices.size() * 4)));
+        // A first draw builds the pipeline; its passes then hand on by pixel.
+        const MUINT32 first[2] = {0, 3};
+        ASSERT_TRUE(E().DrawB(first, 1));
+        ASSERT_NE(E().CurrentPipeline(), nullptr);
+        E().CurrentPipeline()->Draw().bPixelPassesLinked = 1;
+        const MUINT32* from = Mark();
+        std::vector<Triangle> want;
+        if (c.indexed) {
+            DrawSubRecord rec[1] = {{0, kCount - 2, 0, 0, kCount, 0, type}};
+            ASSERT_TRUE(E().DrawA(rec, 1));
+            for (MUINT32 i = 0; i + 2 < kCount - 2; i += 3)
+                want.push_back(Triangle{float(idx[i]), float(idx[i + 1]), float(idx[i + 2])});
+        } else {
+            const MUINT32 ranges[2] = {0, kCount};
+            ASSERT_TRUE(E().DrawB(ranges, 1));
+            for (MUINT32 i = 0; i + 2 < kCount; i += c.mode == kModeFan ? 1 : 3)
+                want.push_back(c.mode == kModeFan ? Triangle{0, float(i + 1), float(i + 2)}
+                                                  : Triangle{float(i), float(i + 1), float(i + 2)});
+        }
+        ASSERT_TRUE(E().Builder()->GetDrawRecord()->bCpuFetch) << "the vertices are client data";
+        std::vector<std::vector<Triangle>> batches;
+        ASSERT_NO_FATAL_FAILURE(BatchTriangles(Packets(from), c.mode == kModeFan ? 7 : 5, &batches));
+        std::vector<Triangle> drawn;
+        for (const auto& b : batches) {
+            EXPECT_LE(b.size(), 1u) << "one triangle a batch";
+            drawn.insert(drawn.end(), b.begin(), b.end());
+        }
+        EXPECT_EQ(drawn, want);
+    }
+}
+
 }  // namespace
