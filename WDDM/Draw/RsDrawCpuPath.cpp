@@ -107,10 +107,14 @@ MBOOL RsDrawPacketBuilder::CopyVertices() {
     static const MUINT8 s_aucZero[256] = {};
     const MUINT32 restart = d.uiIndexSize == 2 ? 0xFFFF : 0xFFFFFFFFu;
     MUINT32 written = 0;
+    // A fan or polygon continued from the batch before takes over its last
+    // two vertices; the block's first is the fan's centre in place of the
+    // first of them, which the batch's packets name as the centre.
+    const bool centre = bContinuedBatch != 0 && (d.uiType == 7 || d.uiType == 8 || d.uiType == 13);
     for (MUINT32 e = 0; e < uiBatchCount; ++e) {
-        MUINT32 v = uiBatchStart + e;
+        MUINT32 v = centre && e == 0 ? d.uiFirstElement : uiBatchStart + e;
         if (d.bRecordMode && d.uiIndexSize != 0) {
-            const MUINT8* at = pbIndexCursor + MUINT64(e) * d.uiIndexSize;
+            const MUINT8* at = centre && e == 0 ? d.pbIndexData : pbIndexCursor + MUINT64(e) * d.uiIndexSize;
             v = (at >= d.pbIndexFirst && at <= d.pbIndexLast) ? ReadDrawIndex(at, d.uiIndexSize) : 0;
             if (IsLevel6() && v == restart) continue;
             if (v < d.auiBounds[0])

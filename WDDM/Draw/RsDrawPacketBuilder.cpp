@@ -327,9 +327,17 @@ MUINT32 RsDrawPacketBuilder::StoreFit(MUINT32 n, MUINT32* puiRepeats) const {
     return n;
 }
 
+MUINT32 RsDrawPacketBuilder::PrimitiveCut(const PipelineDrawInfo& info) const {
+    const DrawRecord& d = m_oRecord;
+    // Sub-draws are sized by their records; a fan drawn as a triangle list
+    // from its centre counts its batches in list elements.
+    if (info.bPixelPassesLinked == 0 || d.uiSubDrawCount != 0 || d.bFanConversion) return 0;
+    return OnePrimitive(d.uiType);
+}
+
 void RsDrawPacketBuilder::ComputeBatch(MUINT32 bUnlimited, MUINT32 uiDwordLimit, MUINT32 bFit) {
     const DrawRecord& d = m_oRecord;
-    const MUINT32 c = uiElementLimit != 0 && uiRemaining > uiElementLimit ? uiElementLimit : uiRemaining, t = d.uiType;
+    const MUINT32 c = BatchElements(), t = d.uiType;
     const bool main = d.uiPassCount != 0, sub = uiSubDrawCount != 0;
     MUINT32 p = main ? (sub ? 3 * uiSubDrawCount : (0u - c) & 3) : 0;
     if (!main && bUnlimited) {
@@ -412,8 +420,7 @@ void RsDrawPacketBuilder::ComputeBatch(MUINT32 bUnlimited, MUINT32 uiDwordLimit,
 
 void RsDrawPacketBuilder::ComputeFanBatch(MUINT32 uiDwordLimit) {
     const DrawRecord& d = m_oRecord;
-    const MUINT32 c = uiElementLimit != 0 && uiRemaining > uiElementLimit ? uiElementLimit : uiRemaining,
-                  dw = d.uiVertexDwords != 0 ? d.uiVertexDwords : 1;
+    const MUINT32 c = BatchElements(), dw = d.uiVertexDwords != 0 ? d.uiVertexDwords : 1;
     const bool main = d.uiPassCount != 0;
     MUINT32 p = main ? (0u - c) & 3 : 0;
     MUINT32 count = c;
@@ -500,9 +507,11 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
                 // the next three rim vertices from the last one drawn, and a
                 // range packet right after it continues the fan. A batch of
                 // fewer vertices repeats its last one, a triangle of no area.
+                // A CPU-fetched batch holds the centre as its block's first
+                // vertex (CopyVertices).
                 const MUINT32 c = uiBatchCount;
                 const auto rim = [&](MUINT32 k) { return s + (k < c ? k : c - 1); };
-                const MUINT32 list[4] = {m_oRecord.uiFirstElement, rim(1), rim(2), rim(3)};
+                const MUINT32 list[4] = {d.bCpuFetch ? s : m_oRecord.uiFirstElement, rim(1), rim(2), rim(3)};
                 WritePacket(kPacketVertices | header, list, 4);
                 if (c > 4) {
                     const MUINT32 r[2] = {s + 4, s + c};
@@ -643,12 +652,7 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                      ? (info.uiVertexOutputBytes / (16 * info.uiVertexOutputCount + 4)) & ~63u
                      : kUnlimited;
     if (main && info.uiVertexOutputCount == 0) uiCapacity = kUnlimited;
-    // Range draws only: sub-draws are sized by their records, and a batch
-    // whose indices or vertices lie in the command buffer is left as it
-    // was (cut into a batch a primitive, each batch's passes would need the
-    // buffer's room for their state many times over); the board refuses
-    // such a batch where its primitives overlap.
-    uiElementLimit = info.bPixelPassesLinked != 0 && RangeDraw() && d.uiSubDrawCount == 0 ? OnePrimitive(d.uiType) : 0;
+    uiElementLimit = PrimitiveCut(info);
     CountMainPassState();
     CountOutputPassState(indexedOutputPass);
     SelectRoutines(indexedOutputPass);

@@ -37,6 +37,7 @@ class RsDrawEngine;
 class RsStateEmitter;
 class StreamWriterSubclass;
 class RsPipeline;
+struct PipelineDrawInfo;
 
 // Draw packet headers.
 enum : MUINT32 {
@@ -99,6 +100,16 @@ public:
                : (t == 5 || t == 7 || t == 8 || t == 12) ? 3
                : (t == 6 || t == 9 || t == 10)           ? 4
                                                          : 0;
+    }
+    // The most elements a batch of this draw takes (uiElementLimit): one
+    // primitive (OnePrimitive) while the pixel passes hand each other values
+    // through the pixel link store, whatever the draw's elements come from
+    // (a range, indices in a buffer or the client's, vertices the CPU
+    // fetches); 0, no limit, otherwise.
+    MUINT32 PrimitiveCut(const PipelineDrawInfo& info) const;
+    // The elements the next batch takes at most: those left, up to the limit.
+    MUINT32 BatchElements() const {
+        return uiElementLimit != 0 && uiRemaining > uiElementLimit ? uiElementLimit : uiRemaining;
     }
     // The count of a hardware-indexed batch's first n entries (the indices
     // a continued primitive repeats, then those from the cursor) whose

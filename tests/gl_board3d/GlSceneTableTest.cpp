@@ -3306,7 +3306,7 @@ void ArbLongChain() {
 // its passes' state: a buffer submitted between its passes leaves the later
 // passes naming the next buffer's words in place of the indices.
 // clang-format off
-#define R7V_CHAIN_CALLS(X) X(glFinish)
+#define R7V_CHAIN_CALLS(X) X(glFinish) X(glDrawRangeElements) X(glMultiDrawElements)
 // clang-format on
 struct MesaChain : MesaKill {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -3446,6 +3446,43 @@ void OverlappingIndexedTrianglesInSubPrograms() {
             G::glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
             G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
             G::glDeleteBuffers(1, &buffer);
+        });
+    });
+}
+// A triangle strip of 32-bit client indices folded back over itself, as
+// the folded quad strip is: its last two triangles lie over its first two,
+// and each triangle's colours count once where they overlap. The vertices
+// lie in the array in reverse, so that the strip's order is the indices'.
+template <class G>
+void FoldedIndexedStripInSubPrograms() {
+    static const GLfloat kVertices[6][2] = {{-0.41f, 0.47f}, {-0.41f, -0.43f}, {0.61f, 0.69f},
+                                            {0.61f, -0.71f}, {-0.83f, 0.69f},  {-0.83f, -0.71f}};
+    static const GLfloat kColours[6][3] = {{0.5f, 0.2f, 0.6f}, {0.6f, 0.1f, 0.4f}, {0.5f, 0.3f, 0.2f},
+                                           {0.3f, 0.4f, 0.2f}, {0.4f, 0.6f, 0.1f}, {0.2f, 0.5f, 0.3f}};
+    static const GLuint kIndices[6] = {5, 4, 3, 2, 1, 0};
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        DrawColouredArrays<G>(kVertices[0], kColours[0],
+                              [] { G::glDrawElements(GL_TRIANGLE_STRIP, 6, GL_UNSIGNED_INT, kIndices); });
+    });
+}
+// Overlapping triangles of 16-bit client indices through glDrawRangeElements,
+// then of 8-bit ones through glMultiDrawElements (two lists, each of two
+// triangles over each other), added.
+template <class G>
+void OverlappingRangeAndMultiDrawElementsInSubPrograms() {
+    static const GLfloat kVertices[8][2] = {{-0.91f, -0.87f}, {0.67f, -0.59f}, {-0.31f, 0.89f},  {-0.57f, 0.73f},
+                                            {0.23f, -0.93f},  {0.81f, 0.61f},  {-0.79f, -0.11f}, {0.47f, 0.17f}};
+    static const GLfloat kColours[8][3] = {{0.2f, 0.3f, 0.1f}, {0.1f, 0.2f, 0.3f}, {0.3f, 0.1f, 0.2f},
+                                           {0.2f, 0.2f, 0.1f}, {0.1f, 0.3f, 0.2f}, {0.3f, 0.2f, 0.1f},
+                                           {0.1f, 0.1f, 0.3f}, {0.2f, 0.1f, 0.2f}};
+    static const GLushort kRange[6] = {0, 1, 2, 5, 4, 3};
+    static const GLubyte kFirst[6] = {6, 1, 3, 7, 0, 2}, kSecond[6] = {4, 5, 6, 2, 7, 0};
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        DrawColouredArrays<G>(kVertices[0], kColours[0], [] {
+            G::glDrawRangeElements(GL_TRIANGLES, 0, 5, 6, GL_UNSIGNED_SHORT, kRange);
+            const GLsizei counts[2] = {6, 6};
+            const void* const lists[2] = {kFirst, kSecond};
+            G::glMultiDrawElements(GL_TRIANGLES, counts, GL_UNSIGNED_BYTE, lists, 2);
         });
     });
 }
@@ -8146,7 +8183,9 @@ const SceneCase kScenes[] = {
     {"ARB fragment program, client indices after many patches", &ChainedElementsAfterManyPatches<MesaChain, 8, 6, 60, false>, &ChainedElementsAfterManyPatches<BoardChain, 8, 6, 60, false>, 0, 0, 0, "the triangle of the indices given, with the quads and triangles before it; coverage exact"},
     {"ARB fragment program of 120 steps, client indices after many patches", &ChainedElementsAfterManyPatches<MesaChain, 8, 6, 120, false>, &ChainedElementsAfterManyPatches<BoardChain, 8, 6, 120, false>, 0, 0, 0, "five sub-programs; the triangle of the indices given, with the quads and triangles before it; coverage exact"},
     {"ARB fragment program of 120 steps, client indices in a new buffer", &ChainedElementsAfterManyPatches<MesaChain, 0, 0, 120, true>, &ChainedElementsAfterManyPatches<BoardChain, 0, 0, 120, true>, 0, 0, 0, "five sub-programs, whose state takes more patches than a first buffer's lists hold; the triangle of the indices given"},
-    {"ARB fragment program, overlapping triangles of an element buffer", &OverlappingIndexedTrianglesInSubPrograms<MesaKill>, &OverlappingIndexedTrianglesInSubPrograms<BoardKill>, 0, 0, 0, "recorded undrawn: one batch of two overlapping triangles, which the board refuses rather than hand both on through one link entry"},
+    {"ARB fragment program, overlapping triangles of an element buffer", &OverlappingIndexedTrianglesInSubPrograms<MesaKill>, &OverlappingIndexedTrianglesInSubPrograms<BoardKill>, 0, 0, 0, "a batch a triangle: where the two overlap, each hands its own running value from sub-program to sub-program"},
+    {"ARB fragment program, a folded strip of 32-bit client indices", &FoldedIndexedStripInSubPrograms<MesaChain>, &FoldedIndexedStripInSubPrograms<BoardChain>, 0, 0, 0, "two triangles a batch, each batch after the first continuing the strip with its winding; where the last two fold back over the first two, each counts once"},
+    {"ARB fragment program, overlapping triangles of glDrawRangeElements and glMultiDrawElements", &OverlappingRangeAndMultiDrawElementsInSubPrograms<MesaChain>, &OverlappingRangeAndMultiDrawElementsInSubPrograms<BoardChain>, 4, 0, 0, "16-bit and widened 8-bit client indices, a batch a triangle; each triangle's colours count once where they overlap; up to six triangles added over a pixel, each sum rounded to 8 bits on its own, so a few pixels are 2 apart"},
     {"ARB fragment program, two KILs on overlapping triangles", &OverlappingTrianglesKilledInSubPrograms<MesaKill>, &OverlappingTrianglesKilledInSubPrograms<BoardKill>, 0, 0, 0, "a killed triangle over a kept one kills none of its fragments"},
     // The same chain under the depth test, over a cleared depth and an earlier quad.
     {"ARB fragment program, a chain of 60 multiply-adds under the depth test", &ArbLongChainUnderTheDepthTest<MesaKill>, &ArbLongChainUnderTheDepthTest<BoardKill>, 0, 0, 0, "the last sub-program writes no depth: each fragment keeps its interpolated depth"},
@@ -8517,7 +8556,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 512);
+    EXPECT_GE(drawn, 515);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -8564,6 +8603,9 @@ TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
               "ARB fragment program, two KILs, the second on a product",
               "ARB fragment program, a chain of 60 multiply-adds", "ARB fragment program, overlapping quads added",
               "ARB fragment program, a folded quad strip", "ARB fragment program, two KILs on overlapping triangles",
+              "ARB fragment program, overlapping triangles of an element buffer",
+              "ARB fragment program, a folded strip of 32-bit client indices",
+              "ARB fragment program, overlapping triangles of glDrawRangeElements and glMultiDrawElements",
               "ARB fragment program, two KILs"});
 }
 // An indexed draw under sub-programs whose passes' state takes more patches

@@ -1,5 +1,6 @@
 // The draw packet builder: minimum counts, batches and the draw packets of
 // ranges, strips, fans, closed strips and indexed draws.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -476,6 +477,132 @@ TEST_F(IndexedDraw, ACpuFetchedIndexedStripRepeatsTheLastTwoVerticesOfTheBatchBe
     }
     ASSERT_EQ(own.size(), kCount);
     for (MUINT32 i = 0; i < kCount; ++i) ASSERT_EQ(own[i], float(idx[i])) << i;
+}
+
+// The triangles a CPU-fetched draw of triangles (type 5) or a fan (type 7)
+// draws, batch by batch: each data block starts a batch, whose list and
+// range packets name the block's vertices in the order drawn (a fan's
+// first named vertex its centre). Each triangle is the first components of
+// its vertices; one with two vertices alike (the padding of a short list)
+// draws nothing and is left out.
+using Triangle = std::array<float, 3>;
+void BatchTriangles(const std::vector<Words>& packets, MUINT32 type, std::vector<std::vector<Triangle>>* batches) {
+    std::vector<std::uint32_t> block;
+    std::vector<float> named;
+    const auto close = [&] {
+        if (named.empty()) return;
+        std::vector<Triangle> out;
+        const size_t n = named.size();
+        for (size_t i = 0; i + 2 < n; i += type == 5 ? 3 : 1) {
+            const Triangle t = type == 5 ? Triangle{named[i], named[i + 1], named[i + 2]}
+                                         : Triangle{named[0], named[i + 1], named[i + 2]};
+            if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) out.push_back(t);
+        }
+        batches->push_back(out);
+        named.clear();
+    };
+    const auto name = [&](std::uint32_t v) {
+        ASSERT_LT(std::uint64_t{v} * 4, block.size()) << "a vertex within the batch's copy";
+        float x;
+        std::memcpy(&x, &block[4 * size_t{v}], 4);
+        named.push_back(x);
+    };
+    for (const Words& p : packets) {
+        const std::uint32_t op = (p.header >> 24) & ~0x40u;
+        if (op == 0x24) {
+            close();
+            block = p.data;
+        } else if (op == 0x22) {
+            for (std::uint32_t v : p.data) ASSERT_NO_FATAL_FAILURE(name(v));
+        } else if (op == 0x23) {
+            ASSERT_EQ(p.data.size(), 2u);
+            for (std::uint32_t v = p.data[0]; v < p.data[1]; ++v) ASSERT_NO_FATAL_FAILURE(name(v));
+        }
+    }
+    close();
+}
+
+// A CPU-fetched fan longer than a batch: each batch after the first names
+// the fan's centre, which its block holds in place of the first vertex it
+// takes over, and the rim from the last vertex drawn on, so the triangles
+// drawn are the fan's (centre, i, i + 1), each once and in order.
+TEST_F(DrawTest, ACpuFetchedFanSplitAcrossBatchesKeepsItsCentre) {
+    MakeDraw();
+    constexpr MUINT32 kFirst = 5, kCount = 9000;
+    std::vector<float> vertices(4 * (kFirst + kCount));
+    for (MUINT32 i = 0; i < kFirst + kCount; ++i) vertices[4 * i] = float(i);
+    ASSERT_TRUE(C().SetStreamClientData(0, vertices.data(), 16, MUINT32(vertices.size() * 4)));
+    C().SetPrimitiveType(RsDrawEngine::kModeToType[kModeFan]);
+    const MUINT32 ranges[2] = {kFirst, kFirst + kCount};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    std::vector<std::vector<Triangle>> batches;
+    ASSERT_NO_FATAL_FAILURE(BatchTriangles(Packets(from), 7, &batches));
+    ASSERT_GT(batches.size(), 1u) << "the fan is longer than a batch";
+    std::vector<Triangle> drawn;
+    for (const auto& b : batches) drawn.insert(drawn.end(), b.begin(), b.end());
+    ASSERT_EQ(drawn.size(), kCount - 2);
+    for (MUINT32 i = 0; i + 2 < kCount; ++i)
+        ASSERT_EQ(drawn[i], (Triangle{float(kFirst), float(kFirst + i + 1), float(kFirst + i + 2)})) << i;
+}
+
+// While the pixel passes hand each other values through the pixel link
+// store (one entry a pixel), every batch holds one primitive, CPU-fetched
+// ones too: a range of triangles, a fan (whose later batches name its
+// centre) and triangles the CPU fetches through indices are drawn a
+// triangle a batch, the draw's triangles in order (the two vertices left
+// over after a range's last triangle make a batch that draws none).
+TEST_F(IndexedDraw, UnderLinkedPixelPassesEachCpuFetchedBatchHoldsOneTriangle) {
+    struct Case {
+        const char* name;
+        MUINT32 mode;
+        bool indexed;
+    };
+    constexpr MUINT32 kCount = 8;
+    for (const Case& c :
+         {Case{"a range of triangles", 4, false}, Case{"a fan", kModeFan, false}, Case{"indexed triangles", 4, true}}) {
+        SCOPED_TRACE(c.name);
+        if (h != nullptr) {
+            TearDown();
+            h = nullptr;
+        }
+        std::vector<std::uint16_t> idx;
+        ASSERT_NO_FATAL_FAILURE(MakeBackwardClientIndices(kCount - 2, &idx));
+        // Six triangle-list indices, or a range of eight vertices.
+        const MUINT32 type = RsDrawEngine::kModeToType[c.mode];
+        C().SetPrimitiveType(type);
+        clientVertices.assign(4 * size_t{kCount}, 0.0f);
+        for (MUINT32 i = 0; i < kCount; ++i) clientVertices[4 * i] = float(i);
+        ASSERT_TRUE(C().SetStreamClientData(0, clientVertices.data(), 16, MUINT32(clientVertices.size() * 4)));
+        // A first draw builds the pipeline; its passes then hand on by pixel.
+        const MUINT32 first[2] = {0, 3};
+        ASSERT_TRUE(E().DrawB(first, 1));
+        ASSERT_NE(E().CurrentPipeline(), nullptr);
+        E().CurrentPipeline()->Draw().bPixelPassesLinked = 1;
+        const MUINT32* from = Mark();
+        std::vector<Triangle> want;
+        if (c.indexed) {
+            DrawSubRecord rec[1] = {{0, kCount - 2, 0, 0, kCount, 0, type}};
+            ASSERT_TRUE(E().DrawA(rec, 1));
+            for (MUINT32 i = 0; i + 2 < kCount - 2; i += 3)
+                want.push_back(Triangle{float(idx[i]), float(idx[i + 1]), float(idx[i + 2])});
+        } else {
+            const MUINT32 ranges[2] = {0, kCount};
+            ASSERT_TRUE(E().DrawB(ranges, 1));
+            for (MUINT32 i = 0; i + 2 < kCount; i += c.mode == kModeFan ? 1 : 3)
+                want.push_back(c.mode == kModeFan ? Triangle{0, float(i + 1), float(i + 2)}
+                                                  : Triangle{float(i), float(i + 1), float(i + 2)});
+        }
+        ASSERT_TRUE(E().Builder()->GetDrawRecord()->bCpuFetch) << "the vertices are client data";
+        std::vector<std::vector<Triangle>> batches;
+        ASSERT_NO_FATAL_FAILURE(BatchTriangles(Packets(from), c.mode == kModeFan ? 7 : 5, &batches));
+        std::vector<Triangle> drawn;
+        for (const auto& b : batches) {
+            EXPECT_LE(b.size(), 1u) << "one triangle a batch";
+            drawn.insert(drawn.end(), b.begin(), b.end());
+        }
+        EXPECT_EQ(drawn, want);
+    }
 }
 
 }  // namespace
