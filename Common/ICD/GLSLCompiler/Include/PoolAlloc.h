@@ -69,6 +69,7 @@ public:
     size_t getMarkCount() const { return marks.size(); }
     const TPoolPageHeader* getActiveList() const { return activeList; }
     const TPoolPageHeader* getSpareList() const { return spareList; }
+    const TPoolPageHeader* getSpareBlocks() const { return spareBlocks; }
 
     // Bytes of the pages and blocks on the active list (a block counts the
     // pages it spans): what the marks still hold.
@@ -109,6 +110,9 @@ private:
     bool mappedBlock(MUINT64 ullPages) const;
     void releasePage(TPoolPageHeader* pPage);
     void releasePages(TPoolPageHeader*& rpList);
+    // A mapped block given back by pop() that fits ullPages (the smallest of
+    // those at most twice as large), taken off the list; null when none does.
+    TPoolPageHeader* takeSpareBlock(MUINT64 ullPages);
 
     // Address space that single pages are carved from, one chunk after the
     // other: a large compile then costs a few mappings instead of a heap
@@ -130,6 +134,11 @@ private:
     MUINT32 pageHeaderBytes;
     MUINT32 pageOffset;
     TPoolPageHeader* spareList;
+    // A pool that keeps its pages keeps its mapped blocks too: a compile's
+    // large arrays come back at its pop, and the next compile's arrays of
+    // the same sizes take them again instead of fresh memory the kernel
+    // must clear. pageCount stays the block's own size.
+    TPoolPageHeader* spareBlocks = nullptr;
     TPoolPageHeader* activeList;
     TPoolPageHeader* currentPage = nullptr;  // on the active list, or null
     std::vector<TPoolMark> marks;

@@ -134,6 +134,7 @@ TMemoryPool::~TMemoryPool() {
     const bool bKeepChunks = keepsActivePages && activeList != nullptr;
     if (!keepsActivePages) releasePages(activeList);
     releasePages(spareList);
+    releasePages(spareBlocks);
     if (!bKeepChunks) {
         for (const TPoolChunk& c : chunks) {
             if (c.bytes != kLargestChunkBytes || !KeepChunk(c.base)) OS_UnmapPoolMemory(c.base, c.bytes);
@@ -191,6 +192,20 @@ void TMemoryPool::releasePage(TPoolPageHeader* pPage) {
     // A chunk's pages go with their chunk.
 }
 
+TPoolPageHeader* TMemoryPool::takeSpareBlock(MUINT64 ullPages) {
+    TPoolPageHeader** ppBest = nullptr;
+    for (TPoolPageHeader** pp = &spareBlocks; *pp != nullptr; pp = &(*pp)->nextPage) {
+        const MUINT64 ullHas = (*pp)->pageCount;
+        if (ullHas < ullPages || ullHas > 2 * ullPages) continue;
+        if (ppBest == nullptr || ullHas < (*ppBest)->pageCount) ppBest = pp;
+        if (ullHas == ullPages) break;
+    }
+    if (ppBest == nullptr) return nullptr;
+    TPoolPageHeader* pBlock = *ppBest;
+    *ppBest = pBlock->nextPage;
+    return pBlock;
+}
+
 void* TMemoryPool::allocateAnyCase(MUINT32 n) {
     allocCount += 1;
     allocBytes += n;  // a statistic; wraps harmlessly
@@ -217,14 +232,27 @@ void* TMemoryPool::allocateAnyCase(MUINT32 n) {
         return nullptr;
     }
     if (ullWithHeader > pageBytes) {
-        TPoolPageHeader* pBlock = newBlock(ullPages, ullWithHeader);
+        // A kept block of about the size serves first; it counts all the
+        // pages it spans, so it is taken only within the limit.
+        MUINT64 ullBlockPages = ullPages;
+        TPoolPageHeader* pBlock = spareBlocks != nullptr ? takeSpareBlock(ullPages) : nullptr;
+        if (pBlock != nullptr) {
+            ullBlockPages = pBlock->pageCount;
+            if (heldBytes + ullShared + ullBlockPages * pageBytes > s_ullHeldLimit.load(std::memory_order_relaxed)) {
+                pBlock->nextPage = spareBlocks;
+                spareBlocks = pBlock;
+                pBlock = nullptr;
+                ullBlockPages = ullPages;
+            }
+        }
+        if (pBlock == nullptr) pBlock = newBlock(ullPages, ullWithHeader);
         if (pBlock == nullptr) {
             refused = MTRUE;
             return nullptr;
         }
         pBlock->nextPage = activeList;
-        pBlock->pageCount = static_cast<MUINT32>(ullPages);
-        heldBytes += ullPages * pageBytes;
+        pBlock->pageCount = static_cast<MUINT32>(ullBlockPages);
+        heldBytes += ullBlockPages * pageBytes;
         activeList = pBlock;
         // A block is never bump-allocated into; the current page stays.
         return reinterpret_cast<MUINT8*>(pBlock) + pageHeaderBytes;
@@ -271,7 +299,10 @@ void TMemoryPool::pop() {
         activeList = pPage->nextPage;
         const MUINT64 ullHeld = static_cast<MUINT64>(pPage->pageCount) * pageBytes;
         heldBytes = ullHeld < heldBytes ? heldBytes - ullHeld : 0;
-        if (pPage->pageCount > 1) {
+        if (pPage->pageCount > 1 && keepsActivePages && mappedBlock(pPage->pageCount)) {
+            pPage->nextPage = spareBlocks;
+            spareBlocks = pPage;
+        } else if (pPage->pageCount > 1) {
             releasePage(pPage);
         } else {
             pPage->nextPage = spareList;
@@ -307,6 +338,7 @@ void TMemoryPool::releaseAll() {
     if (keepsActivePages) return;
     releasePages(activeList);
     releasePages(spareList);
+    releasePages(spareBlocks);
     marks.clear();
     currentPage = nullptr;
     pageOffset = pageBytes;
