@@ -222,6 +222,35 @@ TEST(GlslMemoryPool, ReleasedPoolHandsOverItsWholeChunks) {
     OS_UnmapPoolMemory(pvForeign, kPoolChunkBytes);
 }
 
+// An emptied pool fills the same chunks again, the small first ones
+// included, in the same order: its pages after releaseAll() are the pages
+// it had, still holding what was written (fresh memory would be cleared).
+TEST(GlslMemoryPool, ReleasedPoolFillsItsChunksAgain) {
+    if (PagesFromHeap()) GTEST_SKIP() << "heap pages: no chunks";
+    TMemoryPool pool(0, 8192, 16);
+    const MUINT32 uiRoom = pool.getPageBytes() - pool.getPageHeaderBytes();
+    // Through the chunks of 64 KiB to 1 MiB (248 pages) and into a whole one.
+    constexpr size_t kSmallChunkPages = 248;
+    std::vector<MUINT8*> first;
+    for (int i = 0; i < 300; ++i) {
+        first.push_back(static_cast<MUINT8*>(pool.allocate(uiRoom)));
+        ASSERT_NE(first.back(), nullptr) << i;
+        memset(first.back(), 0x3C, uiRoom);
+    }
+    for (int round = 0; round < 2; ++round) {
+        pool.releaseAll();
+        for (size_t i = 0; i < first.size(); ++i) {
+            MUINT8* p = static_cast<MUINT8*>(pool.allocate(uiRoom));
+            ASSERT_NE(p, nullptr) << round << " " << i;
+            if (i < kSmallChunkPages) {
+                EXPECT_EQ(p, first[i]) << round << " page " << i;
+                EXPECT_TRUE(p[0] == 0x3C && p[uiRoom - 1] == 0x3C) << round << " page " << i << " is not fresh";
+            }
+            memset(p, 0x3C, uiRoom);
+        }
+    }
+}
+
 // A request that does not fit the rest of the current page gets a page of its
 // own; the rest still serves the requests after it unless the new page has
 // more room left, and a block leaves it alone. A mark taken then brings the

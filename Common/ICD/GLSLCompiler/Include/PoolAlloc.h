@@ -89,8 +89,8 @@ public:
     void shareLimitWith(TMemoryPool* pOther);
 
     // For a pool that does not keep its active pages: gives back every page
-    // and block at once (the marks too), keeping its whole chunks for its
-    // next pages. takeChunk() then hands over one of them of kPoolChunkBytes
+    // and block at once (the marks too), keeping its chunks for its next
+    // pages. takeChunk() then hands over one of them of kPoolChunkBytes
     // at a time, its pages present and not cleared: the caller owns it from
     // then on. Null when none is left (and in the builds whose pages come
     // from the heap). returnChunk() takes such a chunk back (false, the
@@ -148,6 +148,10 @@ private:
     MBOOL refused = MFALSE;
     TMemoryPool* limitPartner = nullptr;
     std::vector<void*> freeChunks;  // whole chunks no page is carved from
+    // The smaller chunks releaseAll() gave back, kept for the next pages
+    // (one of each size, 64 KiB to 1 MiB): a pool emptied after every unit
+    // of a compile would otherwise map and clear them again each time.
+    std::vector<TPoolChunk> smallChunks;
     size_t handedOut = 0;           // chunks takeChunk() gave and returnChunk() did not take back
 };
 

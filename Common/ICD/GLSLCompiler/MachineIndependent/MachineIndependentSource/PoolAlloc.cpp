@@ -143,6 +143,7 @@ TMemoryPool::~TMemoryPool() {
     for (void* pv : freeChunks) {
         if (!KeepChunk(pv)) OS_UnmapPoolMemory(pv, kLargestChunkBytes);
     }
+    for (const TPoolChunk& c : smallChunks) OS_UnmapPoolMemory(c.base, c.bytes);
 }
 
 TPoolPageHeader* TMemoryPool::newPage() {
@@ -159,6 +160,14 @@ TPoolPageHeader* TMemoryPool::newPage() {
             freeChunks.pop_back();
         } else if (cbChunk == kLargestChunkBytes) {
             pv = TakeKeptChunk();
+        } else {
+            for (size_t i = 0; i < smallChunks.size(); ++i) {
+                if (smallChunks[i].bytes != cbChunk) continue;
+                pv = smallChunks[i].base;
+                smallChunks[i] = smallChunks.back();
+                smallChunks.pop_back();
+                break;
+            }
         }
         if (pv == nullptr) pv = OS_MapPoolMemory(cbChunk, cbAlign);
         if (pv == nullptr) return nullptr;
@@ -343,12 +352,13 @@ void TMemoryPool::releaseAll() {
     currentPage = nullptr;
     pageOffset = pageBytes;
     heldBytes = 0;
-    // The smaller chunks go; the whole ones serve the next pages.
+    // Every chunk serves the next pages: the whole ones can also be handed
+    // over, the smaller ones start the next fill as they started this one.
     for (const TPoolChunk& c : chunks) {
         if (c.bytes == kLargestChunkBytes)
             freeChunks.push_back(c.base);
         else
-            OS_UnmapPoolMemory(c.base, c.bytes);
+            smallChunks.push_back(c);
     }
     chunks.clear();
     chunkCursor = nullptr;
