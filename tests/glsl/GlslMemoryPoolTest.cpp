@@ -409,7 +409,7 @@ TEST(GlslMemoryPool, KeptPoolTakesItsLargeBlocksAgain) {
     };
     const Case cases[] = {
         {1u << 20, 0, pLarge, 129},  // the same size: the same block
-        {300000, 0, pSmall, 37},
+        {300000, 0, pSmall, 37},     // the other one
         {600000, 0, pLarge, 129},    // 74 pages: the larger block, counted whole
         {200000, 0, pSmall, 37},     // 25 pages: the smaller one, not the larger
         {100000, 0, nullptr, 13},    // 13 pages: both are more than twice as large
