@@ -222,6 +222,35 @@ TEST(GlslMemoryPool, ReleasedPoolHandsOverItsWholeChunks) {
     OS_UnmapPoolMemory(pvForeign, kPoolChunkBytes);
 }
 
+// An emptied pool fills the same chunks again, the small first ones
+// included, in the same order: its pages after releaseAll() are the pages
+// it had, still holding what was written (fresh memory would be cleared).
+TEST(GlslMemoryPool, ReleasedPoolFillsItsChunksAgain) {
+    if (PagesFromHeap()) GTEST_SKIP() << "heap pages: no chunks";
+    TMemoryPool pool(0, 8192, 16);
+    const MUINT32 uiRoom = pool.getPageBytes() - pool.getPageHeaderBytes();
+    // Through the chunks of 64 KiB to 1 MiB (248 pages) and into a whole one.
+    constexpr size_t kSmallChunkPages = 248;
+    std::vector<MUINT8*> first;
+    for (int i = 0; i < 300; ++i) {
+        first.push_back(static_cast<MUINT8*>(pool.allocate(uiRoom)));
+        ASSERT_NE(first.back(), nullptr) << i;
+        memset(first.back(), 0x3C, uiRoom);
+    }
+    for (int round = 0; round < 2; ++round) {
+        pool.releaseAll();
+        for (size_t i = 0; i < first.size(); ++i) {
+            MUINT8* p = static_cast<MUINT8*>(pool.allocate(uiRoom));
+            ASSERT_NE(p, nullptr) << round << " " << i;
+            if (i < kSmallChunkPages) {
+                EXPECT_EQ(p, first[i]) << round << " page " << i;
+                EXPECT_TRUE(p[0] == 0x3C && p[uiRoom - 1] == 0x3C) << round << " page " << i << " is not fresh";
+            }
+            memset(p, 0x3C, uiRoom);
+        }
+    }
+}
+
 // A request that does not fit the rest of the current page gets a page of its
 // own; the rest still serves the requests after it unless the new page has
 // more room left, and a block leaves it alone. A mark taken then brings the
@@ -347,6 +376,67 @@ TEST(GlslMemoryPool, ManyPagesAndLargeBlocksStayApartAndWhole) {
             EXPECT_EQ(pool.getHeldBytes(), 0u);
         }
     }
+}
+
+// A pool that keeps its pages keeps its mapped blocks as well: the next
+// compile's large arrays take the blocks of the last one, the same size or
+// up to twice as large, instead of fresh memory. A kept block counts all its
+// pages, so it is not taken when they would pass the limit; a pool that
+// does not keep its pages gives its blocks back at the pop.
+TEST(GlslMemoryPool, KeptPoolTakesItsLargeBlocksAgain) {
+    if (PagesFromHeap()) GTEST_SKIP() << "heap pages: every block is a heap block";
+    const MUINT64 ullLimit = TMemoryPool::getHeldLimit();
+    TMemoryPool pool(1, 8192, 16);
+    const MUINT64 ullPage = pool.getPageBytes();
+    pool.push();
+    MUINT8* pLarge = static_cast<MUINT8*>(pool.allocate(1u << 20));  // 129 pages with its header
+    MUINT8* pSmall = static_cast<MUINT8*>(pool.allocate(300000));    // 37 pages
+    ASSERT_TRUE(pLarge != nullptr && pSmall != nullptr);
+    memset(pLarge, 0x5A, 1u << 20);
+    memset(pSmall, 0xC3, 300000);
+    EXPECT_EQ(pool.getHeldBytes(), (129u + 37u) * ullPage);
+    pool.pop();
+    EXPECT_EQ(pool.getHeldBytes(), 0u);
+    size_t cKept = 0;
+    for (const TPoolPageHeader* p = pool.getSpareBlocks(); p != nullptr; p = p->nextPage) ++cKept;
+    EXPECT_EQ(cKept, 2u);
+
+    struct Case {
+        MUINT32 bytes;
+        MUINT64 limitPages;  // 0: the usual limit
+        MUINT8* expected;    // null: a block of its own
+        MUINT64 heldPages;
+    };
+    const Case cases[] = {
+        {1u << 20, 0, pLarge, 129},  // the same size: the same block
+        {300000, 0, pSmall, 37},     // the other one
+        {600000, 0, pLarge, 129},    // 74 pages: the larger block, counted whole
+        {200000, 0, pSmall, 37},     // 25 pages: the smaller one, not the larger
+        {100000, 0, nullptr, 13},    // 13 pages: both are more than twice as large
+        {600000, 100, nullptr, 74},  // the larger block would pass the limit
+    };
+    for (const Case& c : cases) {
+        TMemoryPool::setHeldLimit(c.limitPages != 0 ? c.limitPages * ullPage : ullLimit);
+        pool.push();
+        MUINT8* p = static_cast<MUINT8*>(pool.allocate(c.bytes));
+        ASSERT_NE(p, nullptr) << c.bytes;
+        if (c.expected != nullptr)
+            EXPECT_EQ(p, c.expected) << c.bytes;
+        else
+            EXPECT_TRUE(p != pLarge && p != pSmall) << c.bytes;
+        EXPECT_FALSE(pool.refusedRequest()) << c.bytes;
+        EXPECT_EQ(pool.getHeldBytes(), c.heldPages * ullPage) << c.bytes;
+        memset(p, 0x11, c.bytes);
+        pool.pop();
+        EXPECT_EQ(pool.getHeldBytes(), 0u) << c.bytes;
+    }
+    TMemoryPool::setHeldLimit(ullLimit);
+
+    TMemoryPool unkept(0, 8192, 16);
+    unkept.push();
+    ASSERT_NE(unkept.allocate(1u << 20), nullptr);
+    unkept.pop();
+    EXPECT_EQ(unkept.getSpareBlocks(), nullptr);
 }
 
 TEST(GlslMemoryPool, PoolWithoutKeptPagesFreesThemItself) {

@@ -69,6 +69,7 @@ public:
     size_t getMarkCount() const { return marks.size(); }
     const TPoolPageHeader* getActiveList() const { return activeList; }
     const TPoolPageHeader* getSpareList() const { return spareList; }
+    const TPoolPageHeader* getSpareBlocks() const { return spareBlocks; }
 
     // Bytes of the pages and blocks on the active list (a block counts the
     // pages it spans): what the marks still hold.
@@ -88,8 +89,8 @@ public:
     void shareLimitWith(TMemoryPool* pOther);
 
     // For a pool that does not keep its active pages: gives back every page
-    // and block at once (the marks too), keeping its whole chunks for its
-    // next pages. takeChunk() then hands over one of them of kPoolChunkBytes
+    // and block at once (the marks too), keeping its chunks for its next
+    // pages. takeChunk() then hands over one of them of kPoolChunkBytes
     // at a time, its pages present and not cleared: the caller owns it from
     // then on. Null when none is left (and in the builds whose pages come
     // from the heap). returnChunk() takes such a chunk back (false, the
@@ -109,6 +110,9 @@ private:
     bool mappedBlock(MUINT64 ullPages) const;
     void releasePage(TPoolPageHeader* pPage);
     void releasePages(TPoolPageHeader*& rpList);
+    // A mapped block given back by pop() that fits ullPages (the smallest of
+    // those at most twice as large), taken off the list; null when none does.
+    TPoolPageHeader* takeSpareBlock(MUINT64 ullPages);
 
     // Address space that single pages are carved from, one chunk after the
     // other: a large compile then costs a few mappings instead of a heap
@@ -130,6 +134,11 @@ private:
     MUINT32 pageHeaderBytes;
     MUINT32 pageOffset;
     TPoolPageHeader* spareList;
+    // A pool that keeps its pages keeps its mapped blocks too: a compile's
+    // large arrays come back at its pop, and the next compile's arrays of
+    // the same sizes take them again instead of fresh memory the kernel
+    // must clear. pageCount stays the block's own size.
+    TPoolPageHeader* spareBlocks = nullptr;
     TPoolPageHeader* activeList;
     TPoolPageHeader* currentPage = nullptr;  // on the active list, or null
     std::vector<TPoolMark> marks;
@@ -139,6 +148,10 @@ private:
     MBOOL refused = MFALSE;
     TMemoryPool* limitPartner = nullptr;
     std::vector<void*> freeChunks;  // whole chunks no page is carved from
+    // The smaller chunks releaseAll() gave back, kept for the next pages
+    // (one of each size, 64 KiB to 1 MiB): a pool emptied after every unit
+    // of a compile would otherwise map and clear them again each time.
+    std::vector<TPoolChunk> smallChunks;
     size_t handedOut = 0;           // chunks takeChunk() gave and returnChunk() did not take back
 };
 

@@ -134,6 +134,7 @@ TMemoryPool::~TMemoryPool() {
     const bool bKeepChunks = keepsActivePages && activeList != nullptr;
     if (!keepsActivePages) releasePages(activeList);
     releasePages(spareList);
+    releasePages(spareBlocks);
     if (!bKeepChunks) {
         for (const TPoolChunk& c : chunks) {
             if (c.bytes != kLargestChunkBytes || !KeepChunk(c.base)) OS_UnmapPoolMemory(c.base, c.bytes);
@@ -142,6 +143,7 @@ TMemoryPool::~TMemoryPool() {
     for (void* pv : freeChunks) {
         if (!KeepChunk(pv)) OS_UnmapPoolMemory(pv, kLargestChunkBytes);
     }
+    for (const TPoolChunk& c : smallChunks) OS_UnmapPoolMemory(c.base, c.bytes);
 }
 
 TPoolPageHeader* TMemoryPool::newPage() {
@@ -158,6 +160,14 @@ TPoolPageHeader* TMemoryPool::newPage() {
             freeChunks.pop_back();
         } else if (cbChunk == kLargestChunkBytes) {
             pv = TakeKeptChunk();
+        } else {
+            for (size_t i = 0; i < smallChunks.size(); ++i) {
+                if (smallChunks[i].bytes != cbChunk) continue;
+                pv = smallChunks[i].base;
+                smallChunks[i] = smallChunks.back();
+                smallChunks.pop_back();
+                break;
+            }
         }
         if (pv == nullptr) pv = OS_MapPoolMemory(cbChunk, cbAlign);
         if (pv == nullptr) return nullptr;
@@ -191,6 +201,20 @@ void TMemoryPool::releasePage(TPoolPageHeader* pPage) {
     // A chunk's pages go with their chunk.
 }
 
+TPoolPageHeader* TMemoryPool::takeSpareBlock(MUINT64 ullPages) {
+    TPoolPageHeader** ppBest = nullptr;
+    for (TPoolPageHeader** pp = &spareBlocks; *pp != nullptr; pp = &(*pp)->nextPage) {
+        const MUINT64 ullHas = (*pp)->pageCount;
+        if (ullHas < ullPages || ullHas > 2 * ullPages) continue;
+        if (ppBest == nullptr || ullHas < (*ppBest)->pageCount) ppBest = pp;
+        if (ullHas == ullPages) break;
+    }
+    if (ppBest == nullptr) return nullptr;
+    TPoolPageHeader* pBlock = *ppBest;
+    *ppBest = pBlock->nextPage;
+    return pBlock;
+}
+
 void* TMemoryPool::allocateAnyCase(MUINT32 n) {
     allocCount += 1;
     allocBytes += n;  // a statistic; wraps harmlessly
@@ -217,14 +241,27 @@ void* TMemoryPool::allocateAnyCase(MUINT32 n) {
         return nullptr;
     }
     if (ullWithHeader > pageBytes) {
-        TPoolPageHeader* pBlock = newBlock(ullPages, ullWithHeader);
+        // A kept block of about the size serves first; it counts all the
+        // pages it spans, so it is taken only within the limit.
+        MUINT64 ullBlockPages = ullPages;
+        TPoolPageHeader* pBlock = spareBlocks != nullptr ? takeSpareBlock(ullPages) : nullptr;
+        if (pBlock != nullptr) {
+            ullBlockPages = pBlock->pageCount;
+            if (heldBytes + ullShared + ullBlockPages * pageBytes > s_ullHeldLimit.load(std::memory_order_relaxed)) {
+                pBlock->nextPage = spareBlocks;
+                spareBlocks = pBlock;
+                pBlock = nullptr;
+                ullBlockPages = ullPages;
+            }
+        }
+        if (pBlock == nullptr) pBlock = newBlock(ullPages, ullWithHeader);
         if (pBlock == nullptr) {
             refused = MTRUE;
             return nullptr;
         }
         pBlock->nextPage = activeList;
-        pBlock->pageCount = static_cast<MUINT32>(ullPages);
-        heldBytes += ullPages * pageBytes;
+        pBlock->pageCount = static_cast<MUINT32>(ullBlockPages);
+        heldBytes += ullBlockPages * pageBytes;
         activeList = pBlock;
         // A block is never bump-allocated into; the current page stays.
         return reinterpret_cast<MUINT8*>(pBlock) + pageHeaderBytes;
@@ -271,7 +308,10 @@ void TMemoryPool::pop() {
         activeList = pPage->nextPage;
         const MUINT64 ullHeld = static_cast<MUINT64>(pPage->pageCount) * pageBytes;
         heldBytes = ullHeld < heldBytes ? heldBytes - ullHeld : 0;
-        if (pPage->pageCount > 1) {
+        if (pPage->pageCount > 1 && keepsActivePages && mappedBlock(pPage->pageCount)) {
+            pPage->nextPage = spareBlocks;
+            spareBlocks = pPage;
+        } else if (pPage->pageCount > 1) {
             releasePage(pPage);
         } else {
             pPage->nextPage = spareList;
@@ -307,16 +347,18 @@ void TMemoryPool::releaseAll() {
     if (keepsActivePages) return;
     releasePages(activeList);
     releasePages(spareList);
+    releasePages(spareBlocks);
     marks.clear();
     currentPage = nullptr;
     pageOffset = pageBytes;
     heldBytes = 0;
-    // The smaller chunks go; the whole ones serve the next pages.
+    // Every chunk serves the next pages: the whole ones can also be handed
+    // over, the smaller ones start the next fill as they started this one.
     for (const TPoolChunk& c : chunks) {
         if (c.bytes == kLargestChunkBytes)
             freeChunks.push_back(c.base);
         else
-            OS_UnmapPoolMemory(c.base, c.bytes);
+            smallChunks.push_back(c);
     }
     chunks.clear();
     chunkCursor = nullptr;
