@@ -194,6 +194,17 @@ MINT32 GLPixelEngine::DrawableHeight() const { return m_poExec->GetDrawableHeigh
 
 // ---- Buffers for the CPU ------------------------------------------------------------
 
+bool GLPixelEngine::AttachedImage(GLenum eBuffer, const GLSurface* poSurface, MUINT32* puiLevel,
+                                  MUINT32* puiFace) const {
+    *puiLevel = 0;
+    *puiFace = 0;
+    const FramebufferObject* poFbo = m_poExec != nullptr ? m_poExec->Framebuffer().BoundFramebuffer() : nullptr;
+    const FramebufferAttachment* a = poFbo != nullptr ? poFbo->AttachmentOf(eBuffer) : nullptr;
+    if (a == nullptr || a->type != glenum::TEXTURE || a->texture->HardwareImage() != poSurface) return false;
+    a->StorageImage(puiLevel, puiFace);
+    return *puiLevel != 0 || *puiFace != 0;
+}
+
 MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bool bOwnSurface, MUINT32 uiLockMode) {
     GLContext* poContext = Context();
     if (poContext == nullptr) return 0;
@@ -203,13 +214,17 @@ MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bo
     if (poChosen == nullptr) poChosen = bDepthBuffer ? poContext->GetDepthSurface() : poContext->GetReadSurface();
     if (poChosen == nullptr) return 0;
     m_oBound.Assign(poChosen);
-    // The whole surface is mapped from its first pixel: the rectangle's
+    // The whole image is mapped from its first pixel: the rectangle's
     // place is added below, so a device that maps sub-rectangles at their
-    // corner cannot move the image under the caller.
+    // corner cannot move the image under the caller. A framebuffer object's
+    // texture image is the level and face its attachment names.
     SurfaceLockRecord oLock;
     oLock.write = uiLockMode == 2 ? 1 : 0;
+    AttachedImage(eBuffer, poChosen, &oLock.level, &oLock.face);
+    m_auiBoundImage[0] = oLock.level;
+    m_auiBoundImage[1] = oLock.face;
     if (!poChosen->Lock(&oLock) || oLock.mapped == nullptr) {
-        if (oLock.mapped == nullptr && oLock.rowPitch != 0) poChosen->Unlock();
+        if (oLock.mapped == nullptr && oLock.rowPitch != 0) poChosen->Unlock(0, m_auiBoundImage);
         m_oBound.Release();
         return 0;
     }
@@ -232,8 +247,9 @@ MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bo
 }
 
 void GLPixelEngine::UnbindBuffer() {
-    if (GLSurface* poSurface = m_oBound.Get()) poSurface->Unlock();
+    if (GLSurface* poSurface = m_oBound.Get()) poSurface->Unlock(0, m_auiBoundImage);
     m_oBound.Release();
+    m_auiBoundImage[0] = m_auiBoundImage[1] = 0;
     m_pucBoundBase = nullptr;
 }
 
