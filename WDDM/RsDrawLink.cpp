@@ -305,8 +305,8 @@ MBOOL RsDrawObject::PrepareDepthClear(MUINT32 bDepth, MUINT32 uiDepth, MUINT32 b
     // A depth texture (a framebuffer object's depth image) is cleared by a
     // masked fill of the image drawn into.
     if (RsTexture* t = Texture())
-        return DrawnSurface() != nullptr && DepthTextureFill(t->GetFormat(), bDepth, uiDepth, bStencil, uiStencil, 0xFFu,
-                                                            &puiPrepared[0], &puiPrepared[1])
+        return DrawnSurface() != nullptr && DepthTextureFill(t->GetFormat(), bDepth, uiDepth, bStencil, uiStencil,
+                                                             0xFFu, &puiPrepared[0], &puiPrepared[1])
                    ? MTRUE
                    : MFALSE;
     Zor::RsZBuffer* z = ZBuffer();

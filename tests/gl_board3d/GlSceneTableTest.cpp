@@ -2554,7 +2554,7 @@ struct AttachedImageCase {
 constexpr int kImageSide = 64;
 // Level l's flat colour before the rendering; a cube face's levels add the face.
 void ImageLevelColour(int level, int face, GLubyte* rgba) {
-    static constexpr GLubyte kLevels[7][3] = {{200, 40, 40},  {40, 200, 40},  {40, 40, 200}, {200, 200, 40},
+    static constexpr GLubyte kLevels[7][3] = {{200, 40, 40},  {40, 200, 40},  {40, 40, 200},  {200, 200, 40},
                                               {40, 200, 200}, {200, 40, 200}, {120, 120, 120}};
     for (int c = 0; c < 3; ++c) rgba[c] = GLubyte(kLevels[level][c] + 8 * face);
     rgba[3] = 255;
@@ -2642,7 +2642,8 @@ void TextureImageRenderedThroughAFramebuffer(const AttachedImageCase& c, std::ve
         for (int l = 0, d = iSide; l < iLevels; ++l, d /= 2) {
             const size_t uiBytes = size_t(d) * d;
             out->resize(out->size() + uiBytes);
-            G::glGetTexImage(GL_TEXTURE_2D, l, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, out->data() + out->size() - uiBytes);
+            G::glGetTexImage(GL_TEXTURE_2D, l, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE,
+                             out->data() + out->size() - uiBytes);
         }
         G::glBindTexture(eBind, names[0]);
     }

@@ -146,8 +146,8 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
             if (eBuffer == 0) {
                 if (n == 1 && x.Framebuffer().EnsureScratchSurface(poFbo->width, poFbo->height)) {
                     Pass(k, i);
-                    po[k++] = {x.Framebuffer().ScratchSurface()->Id(), uiDepth, uiDepth != 0 ? 1u : 0u, 0, 0,
-                               uiDepthLevel};
+                    po[k++] = {
+                        x.Framebuffer().ScratchSurface()->Id(), uiDepth, uiDepth != 0 ? 1u : 0u, 0, 0, uiDepthLevel};
                 }
                 continue;
             }

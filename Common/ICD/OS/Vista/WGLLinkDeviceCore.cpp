@@ -59,7 +59,8 @@ void WGLLinkDevice::ClearOnCore(const ClearImage aoTargets[4], const ClearImage&
         // its write mask below keeps the clear off whatever is bound there.
         MUINT32 uiBound = 0;
         for (MUINT32 i = 0; i < 4; ++i)
-            if (auiTargets[i] != 0 && m_poCore->SetRenderTarget(i, auiTargets[i], aoTargets[i].level, aoTargets[i].face))
+            if (auiTargets[i] != 0 &&
+                m_poCore->SetRenderTarget(i, auiTargets[i], aoTargets[i].level, aoTargets[i].face))
                 uiBound |= 1u << i;
         if (uiDepth != 0) m_poCore->SetDepthBuffer(uiDepth, roDepth.level);
         // Depth as a 24-bit fixed-point value, the format of the depth buffers made here.
