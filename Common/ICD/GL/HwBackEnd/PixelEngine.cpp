@@ -194,17 +194,6 @@ MINT32 GLPixelEngine::DrawableHeight() const { return m_poExec->GetDrawableHeigh
 
 // ---- Buffers for the CPU ------------------------------------------------------------
 
-bool GLPixelEngine::AttachedImage(GLenum eBuffer, const GLSurface* poSurface, MUINT32* puiLevel,
-                                  MUINT32* puiFace) const {
-    *puiLevel = 0;
-    *puiFace = 0;
-    const FramebufferObject* poFbo = m_poExec != nullptr ? m_poExec->Framebuffer().BoundFramebuffer() : nullptr;
-    const FramebufferAttachment* a = poFbo != nullptr ? poFbo->AttachmentOf(eBuffer) : nullptr;
-    if (a == nullptr || a->type != glenum::TEXTURE || a->texture->HardwareImage() != poSurface) return false;
-    a->StorageImage(puiLevel, puiFace);
-    return *puiLevel != 0 || *puiFace != 0;
-}
-
 MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bool bOwnSurface, MUINT32 uiLockMode) {
     GLContext* poContext = Context();
     if (poContext == nullptr) return 0;
@@ -220,7 +209,7 @@ MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bo
     // texture image is the level and face its attachment names.
     SurfaceLockRecord oLock;
     oLock.write = uiLockMode == 2 ? 1 : 0;
-    AttachedImage(eBuffer, poChosen, &oLock.level, &oLock.face);
+    m_poExec->Framebuffer().BoundImage(eBuffer, poChosen, &oLock.level, &oLock.face);
     m_auiBoundImage[0] = oLock.level;
     m_auiBoundImage[1] = oLock.face;
     if (!poChosen->Lock(&oLock) || oLock.mapped == nullptr) {

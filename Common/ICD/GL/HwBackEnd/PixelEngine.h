@@ -108,11 +108,7 @@ public:
     // Locks the buffer's surface for the CPU (lock mode 0 read, 2 write); the
     // surface's DestFormatCode, or 0 when there is none or the lock fails.
     MUINT32 BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bool bOwnSurface, MUINT32 uiLockMode);
-    // The level (as the storage counts them) and face of a surface that a
-    // buffer name reaches: those of the bound framebuffer object's texture
-    // attachment when the surface is its storage, else 0 and 0. True when
-    // that is an image other than the surface's first.
-    bool AttachedImage(GLenum eBuffer, const GLSurface* poSurface, MUINT32* puiLevel, MUINT32* puiFace) const;
+
     void UnbindBuffer();
     // Clips a rectangle to the drawable, moving what is cut off into the
     // skip settings of the pixel-store half; whether anything is visible.

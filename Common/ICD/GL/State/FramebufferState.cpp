@@ -129,6 +129,17 @@ bool FramebufferAttachment::StorageImage(MUINT32* puiLevel, MUINT32* puiFace) co
     return true;
 }
 
+bool FramebufferState::BoundImage(GLenum eBuffer, const GLSurface* poSurface, MUINT32* puiLevel,
+                                  MUINT32* puiFace) const {
+    *puiLevel = 0;
+    *puiFace = 0;
+    const FramebufferObject* poFbo = BoundFramebuffer();
+    const FramebufferAttachment* a = poFbo != nullptr ? poFbo->AttachmentOf(eBuffer) : nullptr;
+    if (a == nullptr || a->type != glenum::TEXTURE || a->texture->HardwareImage() != poSurface) return false;
+    a->StorageImage(puiLevel, puiFace);
+    return *puiLevel != 0 || *puiFace != 0;
+}
+
 bool FramebufferAttachment::SameObject(const FramebufferAttachment& a, const FramebufferAttachment& b) {
     if (a.type != b.type) return false;
     if (a.type == glenum::RENDERBUFFER_EXT) return a.renderbuffer.Get() == b.renderbuffer.Get();

@@ -139,6 +139,11 @@ public:
     // GL_INVALID_FRAMEBUFFER_OPERATION is recorded.
     bool CheckComplete();
     GLenum FramebufferStatus(GLenum eTarget);
+    // The level (as the storage counts them) and face of a surface that a
+    // buffer name reaches: those of the bound object's texture attachment
+    // when the surface is its storage, else 0 and 0. True when that is an
+    // image other than the surface's first.
+    bool BoundImage(GLenum eBuffer, const GLSurface* poSurface, MUINT32* puiLevel, MUINT32* puiFace) const;
 
     // The commands.
     GLboolean IsRenderbuffer(GLuint uiName);
