@@ -2533,7 +2533,7 @@ void MipmapsGeneratedFromARenderedLevel() {
 // glReadPixels while bound and with glGetTexImage for every level and face
 // of the textures afterwards, and sampled in the window level by level
 // (EXT_framebuffer_object 4.4.2: only the attached image changes).
-#define R7V_IMAGE_CALLS(X) X(glGetTexImage) X(glTexCoord3f) X(glCheckFramebufferStatusEXT)
+#define R7V_IMAGE_CALLS(X) X(glGetTexImage) X(glTexCoord3f) X(glCheckFramebufferStatusEXT) X(glCopyTexImage2D)
 struct MesaImages : Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
     R7V_IMAGE_CALLS(R7V_MESA_CALL)
@@ -2627,6 +2627,15 @@ void TextureImageRenderedThroughAFramebuffer(const AttachedImageCase& c, std::ve
     const size_t uiImageBytes = size_t(w) * w * 4;
     out->resize(out->size() + uiImageBytes);
     G::glReadPixels(0, 0, w, w, GL_RGBA, GL_UNSIGNED_BYTE, out->data() + out->size() - uiImageBytes);
+    // The same image copied into a texture of its own (GL 2.0 3.8.2).
+    GLuint copy = 0;
+    G::glGenTextures(1, &copy);
+    G::glBindTexture(GL_TEXTURE_2D, copy);
+    G::glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, w, w, 0);
+    out->resize(out->size() + uiImageBytes);
+    G::glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out->data() + out->size() - uiImageBytes);
+    G::glDeleteTextures(1, &copy);
+    G::glBindTexture(eBind, names[0]);
     Extra<G>::DeleteFramebuffer(framebuffer);
     Extra<G>::Viewport(0, 0, kSide, kSide);
     // Every level of every face as glGetTexImage returns it.
@@ -8794,7 +8803,7 @@ TEST_P(GlSceneTable, ALevelTheBoardCannotDrawIsRefusedAndKeepsItsTexels) {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0], 2) << "the status is GL_FRAMEBUFFER_UNSUPPORTED_EXT";
     const int w = kImageSide >> c.level;
-    size_t at = 1 + size_t(w) * w * 4;
+    size_t at = 1 + 2 * size_t(w) * w * 4;
     int wrong = 0;
     for (int l = 0, d = kImageSide; l < 7; ++l, d /= 2)
         for (int i = 0; i < d * d; ++i, at += 4) {
