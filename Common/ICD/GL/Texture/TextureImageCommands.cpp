@@ -730,9 +730,10 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
     oTemporary.Define(&Rgba8Format(), oLevel.width, oLevel.height, oLevel.depth, oLevel.border, glenum::RGBA8);
     const MUINT8* pbySource = oLevel.data;
     MUINT64 ullRowPitch = oLevel.rowPitch, ullSlicePitch = oLevel.slicePitch;
-    if (oLevel.data == nullptr || poObject->renderedTo) {
+    if (oLevel.data == nullptr || (poObject->renderedTo && poObject->HardwareImage() != nullptr)) {
         // Texels only the hardware copy holds are read from it; without one
-        // there is nothing to return.
+        // there is nothing to return. (A storage dropped since it was drawn
+        // into gave its texels back to the client copies first.)
         GLSurface* poStorage = poObject->HardwareImage();
         if (poStorage == nullptr) return;
         if (oLevel.isCompressed || oLevel.texelFormat != &Rgba8Format()) {
