@@ -2550,6 +2550,9 @@ struct AttachedImageCase {
     GLenum target;  // GL_TEXTURE_2D or a cube face
     GLint level;
     bool depth;  // a depth texture's level beside it
+    // The base and maximum level held at the attached level while it is
+    // rendered, put back afterwards (the storage is rebuilt twice).
+    bool baseAtLevel = false;
 };
 constexpr int kImageSide = 64;
 // Level l's flat colour before the rendering; a cube face's levels add the face.
@@ -2591,6 +2594,10 @@ void TextureImageRenderedThroughAFramebuffer(const AttachedImageCase& c, std::ve
         G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
         G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         G::glBindTexture(eBind, names[0]);
+    }
+    if (c.baseAtLevel) {
+        G::glTexParameteri(eBind, GL_TEXTURE_BASE_LEVEL, c.level);
+        G::glTexParameteri(eBind, GL_TEXTURE_MAX_LEVEL, c.level);
     }
     GLuint framebuffer = 0;
     G::glGenFramebuffersEXT(1, &framebuffer);
@@ -2637,6 +2644,10 @@ void TextureImageRenderedThroughAFramebuffer(const AttachedImageCase& c, std::ve
     G::glDeleteTextures(1, &copy);
     G::glBindTexture(eBind, names[0]);
     Extra<G>::DeleteFramebuffer(framebuffer);
+    if (c.baseAtLevel) {
+        G::glTexParameteri(eBind, GL_TEXTURE_BASE_LEVEL, 0);
+        G::glTexParameteri(eBind, GL_TEXTURE_MAX_LEVEL, 1000);
+    }
     Extra<G>::Viewport(0, 0, kSide, kSide);
     // Every level of every face as glGetTexImage returns it.
     for (int f = 0; f < iFaces; ++f)
@@ -8760,6 +8771,8 @@ TEST_P(GlSceneTable, OnlyTheAttachedLevelOrFaceTakesTheRendering) {
         {"cube -Z", GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, false},
         {"cube +Y level 1", GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 1, false},
         {"2D level 1 over depth level 1", GL_TEXTURE_2D, 1, true},
+        {"2D level 1 as the base level", GL_TEXTURE_2D, 1, false, true},
+        {"cube -Z level 1 as the base level", GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 1, false, true},
     };
     for (const AttachedImageCase& c : kCases) {
         SCOPED_TRACE(c.name);
