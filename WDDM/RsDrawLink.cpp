@@ -38,7 +38,43 @@ Zor::RsZBuffer* RsDrawObject::ZBuffer() const {
     return m_eKind == Kind::ZBuffer ? static_cast<Zor::RsZBuffer*>(m_poObject) : nullptr;
 }
 
+void RsDrawObject::ReleaseViews() {
+    for (MUINT32 i = 0; i < m_oViews.Size(); ++i) delete m_oViews.Get(i);
+    m_oViews.FreeStorage();
+}
+
+RsDrawObject* RsDrawObject::ImageView(MUINT32 uiImage) {
+    if (m_poViewOf != nullptr) return m_poViewOf->ImageView(uiImage);
+    RsTexture* t = Texture();
+    if (t == nullptr || uiImage >= t->SubresourceCount()) return nullptr;
+    if (uiImage == 0) return this;
+    // A small level packed into its chain's tile block beside the others
+    // lies at an origin inside the block's rows: a target starts at a
+    // surface's first texel, so such an image has no target of its own.
+    const Zor::SurfDescInitOpt& o = t->GetSubresourceSurface(uiImage)->GetDescriptor()->Options();
+    if (o.m_auiWord[6] != 0 || o.m_auiWord[7] != 0) return nullptr;
+    for (MUINT32 i = 0; i < m_oViews.Size(); ++i)
+        if (m_oViews.Get(i)->m_uiImage == uiImage) return m_oViews.Get(i);
+    RsDrawObject* v = MNew<RsDrawObject>(m_poObject, m_eKind, m_uiEngine);
+    if (v == nullptr) return nullptr;
+    v->m_uiImage = uiImage;
+    v->m_poViewOf = this;
+    for (MUINT32 i = 0; i < 4; ++i) v->m_aucDescriptor[i] = m_aucDescriptor[i];
+    if (!m_oViews.Append(v)) {
+        v->m_poObject = nullptr;
+        delete v;
+        return nullptr;
+    }
+    return v;
+}
+
 MUINT32 RsDrawObject::Release() {
+    if (m_poViewOf != nullptr) {
+        // A view holds no storage of its own: the texture stays.
+        m_poObject = nullptr;
+        return 1;
+    }
+    ReleaseViews();
     if (m_poObject == nullptr) return 1;
     if (m_bLocked) Unlock();
     const MUINT32 r = m_poObject->Release() ? 1 : 0;
@@ -134,6 +170,7 @@ MUINT32 RsDrawObject::GetMemoryKind() {
 // A depth buffer answers its size too: its clears are cut to it.
 MUINT32 RsDrawObject::GetWidth() {
     if (Zor::RsZBuffer* z = ZBuffer()) return z->GetWidth();
+    if (m_poViewOf != nullptr) return DrawnSurface() != nullptr ? DrawnSurface()->GetWidth() : 0;
     RsTexture* t = Texture();
     return t != nullptr ? t->GetWidth() : 0;
 }
@@ -150,6 +187,7 @@ MUINT32 RsDrawObject::GetFormatCode() {
 
 MUINT32 RsDrawObject::GetHeight() {
     if (Zor::RsZBuffer* z = ZBuffer()) return z->GetHeight();
+    if (m_poViewOf != nullptr) return DrawnSurface() != nullptr ? DrawnSurface()->GetHeight() : 0;
     RsTexture* t = Texture();
     return t != nullptr ? t->GetHeight() : 0;
 }
@@ -173,23 +211,28 @@ MUINT32 RsDrawObject::GetSizeUnits() {
     return m_eKind == Kind::Space ? static_cast<RsSpaceResource*>(m_poObject)->GetSizeUnits() : 0;
 }
 
-namespace {
-// The first image of a texture, the one a render target draws into.
-RsSubSurface* FirstImage(RsTexture* t) {
-    return t != nullptr && t->SubresourceCount() != 0 ? static_cast<RsSubSurface*>(t->GetSubresource(0)) : nullptr;
+// The image a render target draws into: the first of a texture, a view's own.
+RsSurface* RsDrawObject::DrawnSurface() const {
+    RsTexture* t = Texture();
+    return t != nullptr ? t->GetSubresourceSurface(m_uiImage) : nullptr;
 }
-}  // namespace
+
+// The same image as the colour sub-surface the clears fill.
+RsSubSurface* RsDrawObject::DrawnImage() const {
+    RsSurface* s = DrawnSurface();
+    return s != nullptr && !Texture()->IsDepth() ? static_cast<RsSubSurface*>(s->GetLevelObject()) : nullptr;
+}
 
 MUINT32 RsDrawObject::GetFillKind() {
     if (m_eKind != Kind::Texture) return 0;
     // The float packing answers for the formats of halves and floats only.
-    RsSubSurface* s = FirstImage(Texture());
+    RsSubSurface* s = DrawnImage();
     RsClearValue v{};
     return s != nullptr && s->PackFloatClearValue(0, 0, 0, 0, &v) != 0 ? 5 : 2;
 }
 
 MBOOL RsDrawObject::PrepareFill(MUINT32 uiFill, MUINT32 uiColour, MUINT32* puiWords) {
-    RsSubSurface* s = FirstImage(Texture());
+    RsSubSurface* s = DrawnImage();
     RsClearValue v{};
     if (s == nullptr) return MFALSE;
     if (uiFill == 0) {
@@ -204,7 +247,7 @@ MBOOL RsDrawObject::PrepareFill(MUINT32 uiFill, MUINT32 uiColour, MUINT32* puiWo
 }
 
 MBOOL RsDrawObject::FillRect(const MUINT32* w, const RsClearRect& r, MUINT32 uiChannels) {
-    RsSubSurface* s = FirstImage(Texture());
+    RsSubSurface* s = DrawnImage();
     if (s == nullptr) return MFALSE;
     if ((uiChannels & 15) == 0 || r.iRight <= r.iLeft || r.iBottom <= r.iTop) return MTRUE;
     return s->ColorFill(w[0], w[1], w[2], w[3], r.iLeft, r.iTop, r.iRight, r.iBottom, uiChannels & 15) != 0 ? MTRUE
@@ -260,10 +303,10 @@ bool DepthTextureFill(MUINT32 uiFormat, MUINT32 bDepth, MUINT32 uiDepth, MUINT32
 MBOOL RsDrawObject::PrepareDepthClear(MUINT32 bDepth, MUINT32 uiDepth, MUINT32 bStencil, MUINT32 uiStencil, MUINT32,
                                       MUINT32* puiPrepared) {
     // A depth texture (a framebuffer object's depth image) is cleared by a
-    // masked fill of its first image.
+    // masked fill of the image drawn into.
     if (RsTexture* t = Texture())
-        return FirstImage(t) != nullptr && DepthTextureFill(t->GetFormat(), bDepth, uiDepth, bStencil, uiStencil, 0xFFu,
-                                                            &puiPrepared[0], &puiPrepared[1])
+        return DrawnSurface() != nullptr && DepthTextureFill(t->GetFormat(), bDepth, uiDepth, bStencil, uiStencil,
+                                                             0xFFu, &puiPrepared[0], &puiPrepared[1])
                    ? MTRUE
                    : MFALSE;
     Zor::RsZBuffer* z = ZBuffer();
@@ -278,7 +321,7 @@ MBOOL RsDrawObject::PrepareDepthClear(MUINT32 bDepth, MUINT32 uiDepth, MUINT32 b
 MBOOL RsDrawObject::RequestDepthClear(const RsDepthClearRequest& q) {
     const RsClearRect& r = q.oRect;
     if (RsTexture* t = Texture()) {
-        RsSubSurface* s = FirstImage(t);
+        RsSurface* s = DrawnSurface();
         MUINT32 uiWord = 0, uiMask = 0;
         if (s == nullptr || !DepthTextureFill(t->GetFormat(), q.bDepth, q.uiDepth, q.bStencil, q.uiStencil,
                                               q.uiStencilWord & 0xFFu, &uiWord, &uiMask))
@@ -317,7 +360,10 @@ MBOOL RsDrawObject::RequestDepthClear(const RsDepthClearRequest& q) {
 
 MBOOL RsDrawObject::GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) {
     *poOut = kDefaultSurfaceAddress;
-    if (RsTexture* t = Texture()) return t->GetLocation(uiKind, poOut, nullptr, nullptr) != 0 ? MTRUE : MFALSE;
+    if (Texture() != nullptr) {
+        RsSurface* s = DrawnSurface();
+        return s != nullptr && s->GetLocation(uiKind, poOut, nullptr, nullptr) != 0 ? MTRUE : MFALSE;
+    }
     if (RsStreamBuffer* b = Stream()) return b->GetAddress(0, poOut, nullptr, nullptr) != 0 ? MTRUE : MFALSE;
     if (m_eKind == Kind::Space) return static_cast<RsSpaceResource*>(m_poObject)->GetAddress(0, poOut, nullptr);
     return MFALSE;
@@ -327,8 +373,8 @@ MBOOL RsDrawObject::GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, M
     *poOut = kDefaultSurfaceAddress;
     *puiWord = 0;
     RsSurface* s = nullptr;
-    if (RsTexture* t = Texture())
-        s = t->GetSubresourceSurface(0);
+    if (Texture() != nullptr)
+        s = DrawnSurface();
     else if (Zor::RsZBuffer* z = ZBuffer())
         s = z;
     return s != nullptr && s->GetLocation(uiSelector, poOut, puiWord, nullptr) != 0 ? MTRUE : MFALSE;
@@ -337,8 +383,7 @@ MBOOL RsDrawObject::GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, M
 MBOOL RsDrawObject::GetLocationWords(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord1, MUINT32* puiWord2) {
     *poOut = kDefaultSurfaceAddress;
     *puiWord1 = *puiWord2 = 0;
-    RsTexture* t = Texture();
-    RsSurface* s = t != nullptr ? t->GetSubresourceSurface(0) : nullptr;
+    RsSurface* s = DrawnSurface();
     return s != nullptr && s->GetLocation(uiSelector, poOut, puiWord1, puiWord2) != 0 ? MTRUE : MFALSE;
 }
 

@@ -9,6 +9,7 @@
 
 #include "WDDM/RsDevice.h"
 #include "WDDM/Interface/RsDrawDevice.h"
+#include "core/runtime/PtrVector.h"
 
 class RsStreamBuffer;
 class RsPlanarSurface;
@@ -16,6 +17,8 @@ namespace Zor {
 class RsZBuffer;
 }
 class RsTexture;
+class RsSurface;
+class RsSubSurface;
 class RsSpaceResource;
 class RsObjectLinkList;
 
@@ -49,7 +52,7 @@ public:
     // system memory the engine cannot read, 0 for the other kinds.
     MUINT32 GetMemoryKind() override;
     MBOOL GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) override;
-    // Textures (their first image) and depth buffers.
+    // Textures (the image drawn into: the first, or a view's) and depth buffers.
     MBOOL GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord) override;
     MBOOL GetLocationWords(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord1, MUINT32* puiWord2) override;
     DmaTagRecord* GetTagRecord() override;
@@ -96,6 +99,20 @@ public:
     void SetStreamStride(MUINT32 uiStride) override { m_uiStreamStride = uiStride; }
     MUINT32 StreamStride() const { return m_uiStreamStride; }
 
+    // The object a draw or a clear writes one image of a texture through
+    // (the image numbered as the texture's sub-resources are): this object
+    // for image 0, else a view of that image, made on first use and kept
+    // with the texture. The view answers the draw side's size, location and
+    // clear queries from its image and shares the texture's storage and
+    // tags; it never releases the texture. Null past the texture's images,
+    // for an image packed at an origin inside its chain's tile block, for
+    // the other kinds and when no view can be made.
+    RsDrawObject* ImageView(MUINT32 uiImage);
+    // The views made so far, for unbinding them with the texture.
+    MUINT32 ViewCount() const { return m_oViews.Size(); }
+    RsDrawObject* View(MUINT32 i) const { return m_oViews.Get(i); }
+    MUINT32 ImageIndex() const { return m_uiImage; }
+
     Kind GetObjectKind() const { return m_eKind; }
     // The lock in progress: whether there is one, and a buffer's byte range.
     MUINT32 IsLocked() const { return m_bLocked; }
@@ -116,8 +133,17 @@ public:
     void* SystemBlock() const { return m_pvSystemBlock; }
 
 private:
+    // The image the size, location and clear queries answer for.
+    RsSubSurface* DrawnImage() const;
+    RsSurface* DrawnSurface() const;
+    void ReleaseViews();
+
     RsObject* m_poObject;
     void* m_pvSystemBlock = nullptr;
+    // A view's image and the texture object it belongs to (null: none).
+    MUINT32 m_uiImage = 0;
+    RsDrawObject* m_poViewOf = nullptr;
+    TPtrVector<RsDrawObject> m_oViews;
     Kind m_eKind;
     MUINT32 m_uiEngine;
     // The lock in progress (one at a time), for its unlock.

@@ -2251,7 +2251,7 @@ void LightingDirectionalAndPointOnPoints() {
 // The calls these scenes make beyond the list above, for either side.
 template <class G>
 struct Extra {
-    static constexpr bool kMesa = std::is_same_v<G, Mesa>;
+    static constexpr bool kMesa = std::is_base_of_v<Mesa, G>;
     static void PixelTransferf(GLenum e, GLfloat v) {
         if constexpr (kMesa)
             ::glPixelTransferf(e, v);
@@ -2525,6 +2525,185 @@ void MipmapsGeneratedFromARenderedLevel() {
     TexturedRect<G>(0.25f, 0.25f, 0.375f, 0.375f, 0, 0, 1, 1);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     EndTexture<G>(name);
+}
+// ---- One image of a texture rendered through a framebuffer object: a
+// level of a mipmapped 2D texture or a level of a cube-map face is the
+// colour image (with a depth texture's level of the same size as the depth
+// image for the depth cases), cleared and drawn over, then read back with
+// glReadPixels while bound and with glGetTexImage for every level and face
+// of the textures afterwards, and sampled in the window level by level
+// (EXT_framebuffer_object 4.4.2: only the attached image changes).
+#define R7V_IMAGE_CALLS(X) X(glGetTexImage) X(glTexCoord3f) X(glCheckFramebufferStatusEXT) X(glCopyTexImage2D)
+struct MesaImages : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_IMAGE_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardImages : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_IMAGE_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_IMAGE_CALLS
+struct AttachedImageCase {
+    const char* name;
+    GLenum target;  // GL_TEXTURE_2D or a cube face
+    GLint level;
+    bool depth;  // a depth texture's level beside it
+    // The base and maximum level held at the attached level while it is
+    // rendered, put back afterwards (the storage is rebuilt twice).
+    bool baseAtLevel = false;
+};
+constexpr int kImageSide = 64;
+// Level l's flat colour before the rendering; a cube face's levels add the face.
+void ImageLevelColour(int level, int face, GLubyte* rgba) {
+    static constexpr GLubyte kLevels[7][3] = {{200, 40, 40},  {40, 200, 40},  {40, 40, 200},  {200, 200, 40},
+                                              {40, 200, 200}, {200, 40, 200}, {120, 120, 120}};
+    for (int c = 0; c < 3; ++c) rgba[c] = GLubyte(kLevels[level][c] + 8 * face);
+    rgba[3] = 255;
+}
+template <class G>
+void TextureImageRenderedThroughAFramebuffer(const AttachedImageCase& c, std::vector<GLubyte>* out) {
+    const bool bCube = c.target != GL_TEXTURE_2D;
+    const GLenum eBind = bCube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    const int iFaces = bCube ? 6 : 1, iSide = bCube ? kImageSide / 2 : kImageSide;
+    const int iLevels = bCube ? 6 : 7;
+    Black<G>();
+    GLuint names[2] = {0, 0};
+    G::glGenTextures(2, names);
+    G::glBindTexture(eBind, names[0]);
+    std::vector<GLubyte> texels(size_t(iSide) * iSide * 4);
+    for (int f = 0; f < iFaces; ++f)
+        for (int l = 0, d = iSide; l < iLevels; ++l, d /= 2) {
+            for (int i = 0; i < d * d; ++i) ImageLevelColour(l, f, &texels[size_t(i) * 4]);
+            G::glTexImage2D(bCube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : GL_TEXTURE_2D, l, GL_RGBA8, d, d, 0, GL_RGBA,
+                            GL_UNSIGNED_BYTE, texels.data());
+        }
+    G::glTexParameteri(eBind, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    G::glTexParameteri(eBind, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // The depth texture's levels: 1.0, the attached one 0.25, so that a draw
+    // that met another level's depth would pass where it must fail.
+    if (c.depth) {
+        G::glBindTexture(GL_TEXTURE_2D, names[1]);
+        std::vector<GLfloat> depths(size_t(iSide) * iSide);
+        for (int l = 0, d = iSide; l < iLevels; ++l, d /= 2) {
+            std::fill(depths.begin(), depths.end(), l == c.level ? 0.25f : 1.0f);
+            G::glTexImage2D(GL_TEXTURE_2D, l, GL_DEPTH_COMPONENT24, d, d, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                            depths.data());
+        }
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        G::glBindTexture(eBind, names[0]);
+    }
+    if (c.baseAtLevel) {
+        G::glTexParameteri(eBind, GL_TEXTURE_BASE_LEVEL, c.level);
+        G::glTexParameteri(eBind, GL_TEXTURE_MAX_LEVEL, c.level);
+    }
+    GLuint framebuffer = 0;
+    G::glGenFramebuffersEXT(1, &framebuffer);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, c.target, names[0], c.level);
+    if (c.depth)
+        G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, names[1], c.level);
+    const GLenum eStatus = G::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    // 1 complete, 2 unsupported, 0 anything else.
+    out->push_back(GLubyte(eStatus == GL_FRAMEBUFFER_COMPLETE_EXT      ? 1
+                           : eStatus == GL_FRAMEBUFFER_UNSUPPORTED_EXT ? 2
+                                                                       : 0));
+    const int w = iSide >> c.level;
+    Extra<G>::Viewport(0, 0, w, w);
+    G::glClearColor(0.2f, 0.4f, 0.6f, 0.8f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    if (c.depth) {
+        // Depth 0.5 fails against the level's 0.25 but passes on the right
+        // half, cleared to 1.0.
+        G::glEnable(GL_DEPTH_TEST);
+        G::glDepthFunc(GL_LESS);
+        G::glEnable(GL_SCISSOR_TEST);
+        G::glScissor(w / 2, 0, w - w / 2, w);
+        G::glClear(GL_DEPTH_BUFFER_BIT);
+        G::glDisable(GL_SCISSOR_TEST);
+    }
+    G::glColor4f(1, 0.5f, 0.25f, 1);
+    G::glBegin(GL_QUADS);
+    G::glVertex2f(-1, -1), G::glVertex2f(c.depth ? 1.0f : 0.0f, -1), G::glVertex2f(c.depth ? 1.0f : 0.0f, 0.5f),
+        G::glVertex2f(-1, 0.5f);
+    G::glEnd();
+    G::glColor4f(1, 1, 1, 1);
+    G::glDisable(GL_DEPTH_TEST);
+    const size_t uiImageBytes = size_t(w) * w * 4;
+    out->resize(out->size() + uiImageBytes);
+    G::glReadPixels(0, 0, w, w, GL_RGBA, GL_UNSIGNED_BYTE, out->data() + out->size() - uiImageBytes);
+    // The same image copied into a texture of its own (GL 2.0 3.8.2).
+    GLuint copy = 0;
+    G::glGenTextures(1, &copy);
+    G::glBindTexture(GL_TEXTURE_2D, copy);
+    G::glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, w, w, 0);
+    out->resize(out->size() + uiImageBytes);
+    G::glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out->data() + out->size() - uiImageBytes);
+    G::glDeleteTextures(1, &copy);
+    G::glBindTexture(eBind, names[0]);
+    Extra<G>::DeleteFramebuffer(framebuffer);
+    if (c.baseAtLevel) {
+        G::glTexParameteri(eBind, GL_TEXTURE_BASE_LEVEL, 0);
+        G::glTexParameteri(eBind, GL_TEXTURE_MAX_LEVEL, 1000);
+    }
+    Extra<G>::Viewport(0, 0, kSide, kSide);
+    // Every level of every face as glGetTexImage returns it.
+    for (int f = 0; f < iFaces; ++f)
+        for (int l = 0, d = iSide; l < iLevels; ++l, d /= 2) {
+            const size_t uiBytes = size_t(d) * d * 4;
+            out->resize(out->size() + uiBytes);
+            G::glGetTexImage(bCube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : GL_TEXTURE_2D, l, GL_RGBA, GL_UNSIGNED_BYTE,
+                             out->data() + out->size() - uiBytes);
+        }
+    if (c.depth) {
+        G::glBindTexture(GL_TEXTURE_2D, names[1]);
+        for (int l = 0, d = iSide; l < iLevels; ++l, d /= 2) {
+            const size_t uiBytes = size_t(d) * d;
+            out->resize(out->size() + uiBytes);
+            G::glGetTexImage(GL_TEXTURE_2D, l, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE,
+                             out->data() + out->size() - uiBytes);
+        }
+        G::glBindTexture(eBind, names[0]);
+    }
+    // The window samples each level of each face: an 8 x 8 quad over the
+    // whole image with the level of detail held at the level (GL 2.0
+    // 3.8.8); a cube map's quads look at every texel of their face.
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(eBind);
+    const float fPixel = 2.0f / kSide;
+    for (int l = 0; l < iLevels; ++l) {
+        G::glTexParameteri(eBind, GL_TEXTURE_MIN_LOD, l);
+        G::glTexParameteri(eBind, GL_TEXTURE_MAX_LOD, l);
+        for (int f = 0; f < iFaces; ++f) {
+            const float x0 = -1 + fPixel * float(9 * l), y0 = -1 + fPixel * float(9 * f);
+            const float x1 = x0 + 8 * fPixel, y1 = y0 + 8 * fPixel;
+            if (!bCube) {
+                TexturedRect<G>(x0, y0, x1, y1, 0, 0, 1, 1);
+                continue;
+            }
+            // The face's major axis and the two axes across it, the corners
+            // just inside the face's edges.
+            static constexpr float kAxes[6][3][3] = {
+                {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+                {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},   {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+                {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}}};
+            const auto corner = [&](float u, float v, float x, float y) {
+                const float(*a)[3] = kAxes[f];
+                G::glTexCoord3f(a[0][0] + u * a[1][0] + v * a[2][0], a[0][1] + u * a[1][1] + v * a[2][1],
+                                a[0][2] + u * a[1][2] + v * a[2][2]);
+                G::glVertex2f(x, y);
+            };
+            const float e = 0.99f;
+            G::glBegin(GL_QUADS);
+            corner(-e, e, x0, y0), corner(e, e, x1, y0), corner(e, -e, x1, y1), corner(-e, -e, x0, y1);
+            G::glEnd();
+        }
+    }
+    G::glDisable(eBind);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glDeleteTextures(2, names);
 }
 // ---- GL_GENERATE_MIPMAP: the levels below the base are built from it
 // when glTexImage2D, glTexSubImage2D or glCopyTexImage2D gives the base
@@ -8854,6 +9033,77 @@ TEST_P(GlSceneTable, ATextureRenderedThroughAFramebufferIsReadBackAndSampled) {
         }
         EXPECT_EQ(wrong, 0) << first;
     }
+}
+
+// Clears and draws into one level of a mipmapped 2D texture, one face (and
+// level) of a cube map, and with a depth texture's level as the depth
+// image, change that image alone: the framebuffer's pixels, every level and
+// face glGetTexImage returns and the window that samples them agree with
+// OSMesa's.
+TEST_P(GlSceneTable, OnlyTheAttachedLevelOrFaceTakesTheRendering) {
+    static constexpr AttachedImageCase kCases[] = {
+        {"2D level 1", GL_TEXTURE_2D, 1, false},
+        {"2D level 2", GL_TEXTURE_2D, 2, false},
+        {"cube -X", GL_TEXTURE_CUBE_MAP_NEGATIVE_X, 0, false},
+        {"cube -Y", GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, false},
+        {"cube -Z", GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, false},
+        {"cube +Y level 1", GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 1, false},
+        {"2D level 1 over depth level 1", GL_TEXTURE_2D, 1, true},
+        {"2D level 1 as the base level", GL_TEXTURE_2D, 1, false, true},
+        {"cube -Z level 1 as the base level", GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 1, false, true},
+    };
+    for (const AttachedImageCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GLubyte> want, got;
+        Image window(size_t(kSide) * kSide * 4);
+        {
+            mesapeer::MesaContext mesa(OSMESA_RGBA, 24, 8);
+            ASSERT_TRUE(mesa.MakeCurrent(window.data(), GL_UNSIGNED_BYTE, kSide, kSide));
+            glViewport(0, 0, kSide, kSide);
+            TextureImageRenderedThroughAFramebuffer<MesaImages>(c, &want);
+            glFinish();
+        }
+        ASSERT_EQ(want.at(0), 1) << "OSMesa's framebuffer is complete";
+        ExpectDrawnLike([&] { TextureImageRenderedThroughAFramebuffer<BoardImages>(c, &got); }, window, c.name);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(got.size(), want.size());
+        int wrong = 0;
+        std::string first;
+        for (size_t i = 0; i < want.size(); ++i) {
+            if (std::abs(int(got[i]) - int(want[i])) <= 1) continue;
+            if (wrong++ == 0)
+                first = "byte " + std::to_string(i) + ": " + std::to_string(got[i]) + " not " + std::to_string(want[i]);
+        }
+        EXPECT_EQ(wrong, 0) << first;
+    }
+}
+
+// A small level that the storage packs beside others in one tile block
+// has no render target of its own on the board: the framebuffer object is
+// refused as unsupported (EXT_framebuffer_object 4.4.4), the clear and the
+// draw fail with GL_INVALID_FRAMEBUFFER_OPERATION_EXT, and every level
+// keeps the texels it was given.
+TEST_P(GlSceneTable, ALevelTheBoardCannotDrawIsRefusedAndKeepsItsTexels) {
+    const AttachedImageCase c = {"2D level 3", GL_TEXTURE_2D, 3, false};
+    std::vector<GLubyte> got;
+    DrawThroughDmaBuffer(
+        {.bindTarget = false, .generic = true}, [&] { TextureImageRenderedThroughAFramebuffer<BoardImages>(c, &got); },
+        [&] { DecodeSubmitted(); });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), GLenum(GL_INVALID_FRAMEBUFFER_OPERATION_EXT));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0], 2) << "the status is GL_FRAMEBUFFER_UNSUPPORTED_EXT";
+    const int w = kImageSide >> c.level;
+    size_t at = 1 + 2 * size_t(w) * w * 4;
+    int wrong = 0;
+    for (int l = 0, d = kImageSide; l < 7; ++l, d /= 2)
+        for (int i = 0; i < d * d; ++i, at += 4) {
+            GLubyte rgba[4];
+            ImageLevelColour(l, 0, rgba);
+            ASSERT_LE(at + 4, got.size());
+            wrong += std::memcmp(&got[at], rgba, 4) != 0;
+        }
+    EXPECT_EQ(wrong, 0) << "texels changed";
 }
 
 // glGenerateMipmapEXT builds the levels below a base level cleared through a

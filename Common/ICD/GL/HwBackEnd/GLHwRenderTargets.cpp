@@ -138,6 +138,7 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
     };
     if (poFbo != nullptr) {
         const MUINT32 uiDepth = poFbo->attachments[kDepthSlot].GetSurface();
+        const MUINT32 uiDepthLevel = poFbo->attachments[kDepthSlot].StorageLevel();
         MarkDepthImageRendered(*poFbo);
         MUINT32 k = 0;
         for (MUINT32 i = 0; i < n && k < uiEntries; ++i) {
@@ -145,7 +146,8 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
             if (eBuffer == 0) {
                 if (n == 1 && x.Framebuffer().EnsureScratchSurface(poFbo->width, poFbo->height)) {
                     Pass(k, i);
-                    po[k++] = {x.Framebuffer().ScratchSurface()->Id(), uiDepth, uiDepth != 0 ? 1u : 0u, 0, 0, 0};
+                    po[k++] = {
+                        x.Framebuffer().ScratchSurface()->Id(), uiDepth, uiDepth != 0 ? 1u : 0u, 0, 0, uiDepthLevel};
                 }
                 continue;
             }
@@ -154,7 +156,9 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
             FramebufferAttachment& a = poFbo->attachments[uiSlot];
             if (a.texture.Get() != nullptr) a.texture.Get()->renderedTo = 1;
             Pass(k, i);
-            po[k++] = {a.GetSurface(), uiDepth, uiDepth != 0 ? 1u : 0u, a.zOffset, a.face, 0};
+            MUINT32 uiLevel = 0, uiFace = 0;
+            a.StorageImage(&uiLevel, &uiFace);
+            po[k++] = {a.GetSurface(), uiDepth, uiDepth != 0 ? 1u : 0u, uiLevel, uiFace, uiDepthLevel};
         }
         uiEntries = k;
     } else {
@@ -220,13 +224,14 @@ void GLHwStateEmitter::BindRenderSurfaces(bool bFlush) {
     m_uiPassCount = 0;
     for (MUINT32 i = 0; i < n; ++i) {
         const GLenum eBuffer = db.GetDrawBuffer(i);
-        MUINT32 uiColour = 0;
+        MUINT32 uiColour = 0, uiLevel = 0, uiFace = 0;
         if (poFbo != nullptr) {
             MUINT32 uiSlot = 0;
             if (AttachmentSlot(eBuffer, &uiSlot) && uiSlot < kColorAttachments) {
                 FramebufferAttachment& a = poFbo->attachments[uiSlot];
                 if (a.texture.Get() != nullptr) a.texture.Get()->renderedTo = 1;
                 uiColour = a.GetSurface();
+                a.StorageImage(&uiLevel, &uiFace);
             }
         } else if (eBuffer != glenum::NONE) {
             // A GL_NONE entry names no surface: its pass writes nothing.
@@ -235,16 +240,17 @@ void GLHwStateEmitter::BindRenderSurfaces(bool bFlush) {
                        : eBuffer == glenum::BACK_RIGHT ? WindowSurfaceHandle(kSurfBackRight)
                                                        : WindowSurfaceHandle(bFront ? kSurfFrontLeft : kSurfBackLeft);
         }
-        po[i] = {uiColour, 1, 0, 0};
+        po[i] = {uiColour, 1, uiLevel, uiFace};
         // The device makes a pass of each buffer that has a surface.
         if (uiColour != 0 && m_uiPassCount < kPassBuffers) m_auiPassBuffers[m_uiPassCount++] = i;
     }
     uiDepth = poFbo != nullptr ? poFbo->attachments[kDepthSlot].GetSurface()
                                : m_poRecord->context->m_auiSurfaceHandles[kHandleDepth];
+    const MUINT32 uiDepthLevel = poFbo != nullptr ? poFbo->attachments[kDepthSlot].StorageLevel() : 0;
     if (poFbo != nullptr) MarkDepthImageRendered(*poFbo);
     {
         DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
-        Target()->SetMultipleRenderTargets(n, po, uiDepth);
+        Target()->SetMultipleRenderTargets(n, po, uiDepth, uiDepthLevel);
     }
     SendPassShaders();
     if (bFlush && SharedDevice()) m_poDevice->Flush();

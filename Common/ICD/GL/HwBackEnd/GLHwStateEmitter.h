@@ -93,14 +93,14 @@ MUINT32 CompareModeCode(GLenum eMode);
 MUINT32 FormatClassCode(GLenum eInternalFormat);
 
 // Render-target entries handed to the device: the single-target list
-// {colour, depth, in use, layer, face, a zero word} and the multiple-target
-// list {colour, 1, two zero words}.
+// {colour, depth, in use, level, face, depth level} and the multiple-target
+// list {colour, 1, level, face}; levels are the texture storage's own.
 struct RenderTargetEntry {
-    MUINT32 colour, depth, inUse, layer, face, unused;
+    MUINT32 colour, depth, inUse, level, face, depthLevel;
 };
 static_assert(sizeof(RenderTargetEntry) == 24);
 struct MultipleTargetEntry {
-    MUINT32 colour, one, zero[2];
+    MUINT32 colour, one, level, face;
 };
 static_assert(sizeof(MultipleTargetEntry) == 16);
 // Window entries of a single draw buffer: dual when the context shares its

@@ -205,7 +205,8 @@ void HwStateTarget::SetPassShaders(MUINT32 uiBase, MUINT32 uiCount, const MUINT3
     if (m_poRecord != nullptr) LinkSetPassShaders(m_poRecord, uiBase, uiCount, puiShaders);
 }
 
-void HwStateTarget::SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth) {
+void HwStateTarget::SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth,
+                                             MUINT32 uiDepthLevel) {
     RsContext* c = Enter(kRenderTargets, uiCount);
     m_uiTargetCount = uiCount;
     m_uiTargetDepth = uiDepth;
@@ -219,13 +220,17 @@ void HwStateTarget::SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntr
     MUINT32 auiPasses[kKeptTargets * 6] = {};
     MUINT32 uiPasses = 0;
     for (MUINT32 i = 0; i < uiKept; ++i) {
-        MUINT32 uiColour = 0;
-        std::memcpy(&uiColour, static_cast<const MUINT8*>(pvEntries) + i * 16, 4);
-        if (uiColour == 0) continue;
+        // {colour, 1, level, face}
+        MUINT32 e[4] = {};
+        std::memcpy(e, static_cast<const MUINT8*>(pvEntries) + i * 16, 16);
+        if (e[0] == 0) continue;
         MUINT32* w = &auiPasses[uiPasses++ * 6];
-        w[0] = uiColour;
+        w[0] = e[0];
         w[1] = uiDepth;
         w[2] = uiDepth != 0 ? 1 : 0;
+        w[3] = e[2];
+        w[4] = e[3];
+        w[5] = uiDepthLevel;
     }
     LinkSetFramebufferTargets(m_poRecord, uiPasses, auiPasses);
 }

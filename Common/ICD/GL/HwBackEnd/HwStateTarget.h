@@ -119,7 +119,7 @@ public:
     // depth surface. The target keeps the last list (up to eight entries);
     // either list becomes the bound record's draw passes.
     void SetRenderTargets(MUINT32 uiCount, const void* pvEntries);
-    void SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth);
+    void SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth, MUINT32 uiDepthLevel = 0);
     // Whether the bound record refuses its draws over these targets. Not a
     // call of the render context: not counted.
     void RefuseDraws(bool bRefused);

@@ -203,13 +203,17 @@ MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bo
     if (poChosen == nullptr) poChosen = bDepthBuffer ? poContext->GetDepthSurface() : poContext->GetReadSurface();
     if (poChosen == nullptr) return 0;
     m_oBound.Assign(poChosen);
-    // The whole surface is mapped from its first pixel: the rectangle's
+    // The whole image is mapped from its first pixel: the rectangle's
     // place is added below, so a device that maps sub-rectangles at their
-    // corner cannot move the image under the caller.
+    // corner cannot move the image under the caller. A framebuffer object's
+    // texture image is the level and face its attachment names.
     SurfaceLockRecord oLock;
     oLock.write = uiLockMode == 2 ? 1 : 0;
+    m_poExec->Framebuffer().BoundImage(eBuffer, poChosen, &oLock.level, &oLock.face);
+    m_auiBoundImage[0] = oLock.level;
+    m_auiBoundImage[1] = oLock.face;
     if (!poChosen->Lock(&oLock) || oLock.mapped == nullptr) {
-        if (oLock.mapped == nullptr && oLock.rowPitch != 0) poChosen->Unlock();
+        if (oLock.mapped == nullptr && oLock.rowPitch != 0) poChosen->Unlock(0, m_auiBoundImage);
         m_oBound.Release();
         return 0;
     }
@@ -232,8 +236,9 @@ MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bo
 }
 
 void GLPixelEngine::UnbindBuffer() {
-    if (GLSurface* poSurface = m_oBound.Get()) poSurface->Unlock();
+    if (GLSurface* poSurface = m_oBound.Get()) poSurface->Unlock(0, m_auiBoundImage);
     m_oBound.Release();
+    m_auiBoundImage[0] = m_auiBoundImage[1] = 0;
     m_pucBoundBase = nullptr;
 }
 

@@ -108,6 +108,7 @@ public:
     // Locks the buffer's surface for the CPU (lock mode 0 read, 2 write); the
     // surface's DestFormatCode, or 0 when there is none or the lock fails.
     MUINT32 BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bool bOwnSurface, MUINT32 uiLockMode);
+
     void UnbindBuffer();
     // Clips a rectangle to the drawable, moving what is cut off into the
     // skip settings of the pixel-store half; whether anything is visible.
@@ -243,6 +244,8 @@ private:
     GLSurfaceRef m_oBound;
     MUINT8* m_pucBoundBase = nullptr;
     MUINT32 m_uiBoundPitch = 0;
+    // The level and face of the bound surface that is mapped.
+    MUINT32 m_auiBoundImage[2] = {0, 0};
     MUINT32 m_uiBoundBitsPerPixel = 0;
     GLMatrix4 m_oSavedModelview;
     GLMatrix4 m_oSavedProjection;

@@ -123,6 +123,10 @@ bool GLPixelEngine::BlitReadPixels(GLint x, GLint y, GLsizei width, GLsizei heig
     if ((format != glenum::RGBA && format != glenum::BGRA) || type != glenum::UNSIGNED_BYTE) return false;
     GLSurface* poRead = Context()->GetReadSurface();
     if (poRead == nullptr) return false;
+    // The blit reads a surface's first image: another level or face of a
+    // texture is read through the CPU path.
+    MUINT32 uiLevel = 0, uiFace = 0;
+    if (e.Framebuffer().BoundImage(e.PixelMode().GetReadBuffer(), poRead, &uiLevel, &uiFace)) return false;
     const MUINT32 uiCode = poRead->Format();
     if (uiCode != 21 && uiCode != 22 && uiCode != 31 && uiCode != 32) return false;
     if (!e.PixelMode().IsDefaultTransfer()) return false;

@@ -2,6 +2,7 @@
 
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 
@@ -113,6 +114,32 @@ MUINT32 FramebufferAttachment::GetSurface() {
     return poSurface != nullptr ? poSurface->Id() : 0;
 }
 
+bool FramebufferAttachment::StorageImage(MUINT32* puiLevel, MUINT32* puiFace) const {
+    *puiLevel = 0;
+    *puiFace = 0;
+    if (type != glenum::TEXTURE) return true;
+    GLint iBase = 0, iTop = 0;
+    texture->LevelRange(&iBase, &iTop);
+    if (level < iBase || level > iTop) {
+        *puiLevel = kNoStorageLevel;
+        return false;
+    }
+    *puiLevel = static_cast<MUINT32>(level - iBase);
+    *puiFace = face;
+    return true;
+}
+
+bool FramebufferState::BoundImage(GLenum eBuffer, const GLSurface* poSurface, MUINT32* puiLevel,
+                                  MUINT32* puiFace) const {
+    *puiLevel = 0;
+    *puiFace = 0;
+    const FramebufferObject* poFbo = BoundFramebuffer();
+    const FramebufferAttachment* a = poFbo != nullptr ? poFbo->AttachmentOf(eBuffer) : nullptr;
+    if (a == nullptr || a->type != glenum::TEXTURE || a->texture->HardwareImage() != poSurface) return false;
+    a->StorageImage(puiLevel, puiFace);
+    return *puiLevel != 0 || *puiFace != 0;
+}
+
 bool FramebufferAttachment::SameObject(const FramebufferAttachment& a, const FramebufferAttachment& b) {
     if (a.type != b.type) return false;
     if (a.type == glenum::RENDERBUFFER_EXT) return a.renderbuffer.Get() == b.renderbuffer.Get();
@@ -125,6 +152,13 @@ FramebufferObject::FramebufferObject(GLuint uiName) : SharedGLObject(uiName) {
 }
 
 FramebufferObject::~FramebufferObject() = default;
+
+const FramebufferAttachment* FramebufferObject::AttachmentOf(GLenum eBuffer) const {
+    if (eBuffer == glenum::DEPTH) eBuffer = glenum::DEPTH_ATTACHMENT_EXT;
+    if (eBuffer == glenum::STENCIL) eBuffer = glenum::STENCIL_ATTACHMENT_EXT;
+    MUINT32 uiSlot = 0;
+    return AttachmentSlot(eBuffer, &uiSlot) ? &attachments[uiSlot] : nullptr;
+}
 
 // ---- The state ---------------------------------------------------------------
 
@@ -231,6 +265,20 @@ GLenum FramebufferState::FramebufferStatus(GLenum eTarget) {
     return CheckCompleteness();
 }
 
+bool FramebufferState::IsDrawableImage(const FramebufferAttachment& roAttachment) {
+    if (roAttachment.type != glenum::TEXTURE) return true;
+    // The level must lie in the storage, and the device must be able to
+    // draw into that image of it (a small level packed beside others in
+    // one tile block has no render target of its own): otherwise draws and
+    // clears could not reach it, and the object is refused, not drawn into
+    // some other image.
+    MUINT32 uiLevel = 0, uiFace = 0;
+    if (!roAttachment.StorageImage(&uiLevel, &uiFace)) return false;
+    GLSurface* poStorage = roAttachment.texture->HardwareImage();
+    GlDeviceAggregate* poDevice = m_poContext != nullptr ? m_poContext->m_poDevice : nullptr;
+    return poStorage != nullptr && (poDevice == nullptr || poDevice->IsTargetImage(poStorage->Id(), uiLevel, uiFace));
+}
+
 GLenum FramebufferState::CheckCompleteness() {
     FramebufferObject& oObject = *BoundFramebuffer();
     m_uiFlags &= ~kChanged;
@@ -246,6 +294,7 @@ GLenum FramebufferState::CheckCompleteness() {
         if (oAttachment.Empty()) continue;
         MUINT32 w, h, f;
         if (GLenum eStatus = AttachmentSizeFormat(oAttachment, &w, &h, &f)) return eStatus;
+        if (!IsDrawableImage(oAttachment)) return glenum::FRAMEBUFFER_UNSUPPORTED_EXT;
         if (!m_ucColorFound) {
             m_ucColorFound = 1;
             m_uiFirstColorIndex = i;
@@ -269,6 +318,7 @@ GLenum FramebufferState::CheckCompleteness() {
     if (poDepthStencil != nullptr) {
         MUINT32 w, h, f;
         if (GLenum eStatus = AttachmentSizeFormat(*poDepthStencil, &w, &h, &f)) return eStatus;
+        if (!IsDrawableImage(*poDepthStencil)) return glenum::FRAMEBUFFER_UNSUPPORTED_EXT;
         if (m_ucColorFound && (w != uiWidth || h != uiHeight)) return glenum::FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT;
         uiWidth = w;
         uiHeight = h;

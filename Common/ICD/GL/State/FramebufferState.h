@@ -62,6 +62,19 @@ struct FramebufferAttachment {
     GLSurface* GetImage(GLint* piLevel, MUINT32* puiFace);
     // The surface id of that storage, 0 without one.
     MUINT32 GetSurface();
+    // The image of that storage the attachment names: a texture's level as
+    // the storage counts it (from its base level) and its cube face; level
+    // and face 0 for a renderbuffer or no attachment. A texture level the
+    // storage does not hold (below the base level or above the levels in
+    // use) gives kNoStorageLevel, which the device binds to no image at all,
+    // and false.
+    static constexpr MUINT32 kNoStorageLevel = 0xFFFFFFFFu;
+    bool StorageImage(MUINT32* puiLevel, MUINT32* puiFace) const;
+    MUINT32 StorageLevel() const {
+        MUINT32 uiLevel = 0, uiFace = 0;
+        StorageImage(&uiLevel, &uiFace);
+        return uiLevel;
+    }
     // Both renderbuffer attachments of one renderbuffer or both texture
     // attachments of one texture.
     static bool SameObject(const FramebufferAttachment& a, const FramebufferAttachment& b);
@@ -87,6 +100,12 @@ public:
     GLenum drawBuffers[kMaxDrawBuffers];
     MUINT32 drawBufferCount = 1;
     GLenum readBuffer = glenum::COLOR_ATTACHMENT0_EXT;
+
+    // The attachment a buffer name stands for while the object is bound: a
+    // colour attachment's own, GL_DEPTH and GL_DEPTH_ATTACHMENT_EXT the
+    // depth attachment, GL_STENCIL and GL_STENCIL_ATTACHMENT_EXT the
+    // stencil one; null for any other name.
+    const FramebufferAttachment* AttachmentOf(GLenum eBuffer) const;
 };
 
 using RenderbufferTable = SharedNameTable<RenderbufferObject>;
@@ -120,6 +139,11 @@ public:
     // GL_INVALID_FRAMEBUFFER_OPERATION is recorded.
     bool CheckComplete();
     GLenum FramebufferStatus(GLenum eTarget);
+    // The level (as the storage counts them) and face of a surface that a
+    // buffer name reaches: those of the bound object's texture attachment
+    // when the surface is its storage, else 0 and 0. True when that is an
+    // image other than the surface's first.
+    bool BoundImage(GLenum eBuffer, const GLSurface* poSurface, MUINT32* puiLevel, MUINT32* puiFace) const;
 
     // The commands.
     GLboolean IsRenderbuffer(GLuint uiName);
@@ -162,6 +186,9 @@ public:
 
 private:
     GLenum CheckCompleteness();
+    // A texture attachment's image is one the storage holds and draws can
+    // write; any other attachment passes.
+    bool IsDrawableImage(const FramebufferAttachment& roAttachment);
     // Marks that go with every change of the attachments or the binding.
     void MarkAttachmentsChanged();
     // Back to the window framebuffer (unbinding or a deleted object).

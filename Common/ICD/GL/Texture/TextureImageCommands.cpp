@@ -730,9 +730,10 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
     oTemporary.Define(&Rgba8Format(), oLevel.width, oLevel.height, oLevel.depth, oLevel.border, glenum::RGBA8);
     const MUINT8* pbySource = oLevel.data;
     MUINT64 ullRowPitch = oLevel.rowPitch, ullSlicePitch = oLevel.slicePitch;
-    if (oLevel.data == nullptr || poObject->renderedTo) {
+    if (oLevel.data == nullptr || (poObject->renderedTo && poObject->HardwareImage() != nullptr)) {
         // Texels only the hardware copy holds are read from it; without one
-        // there is nothing to return.
+        // there is nothing to return. (A storage dropped since it was drawn
+        // into gave its texels back to the client copies first.)
         GLSurface* poStorage = poObject->HardwareImage();
         if (poStorage == nullptr) return;
         if (oLevel.isCompressed || oLevel.texelFormat != &Rgba8Format()) {
@@ -893,7 +894,14 @@ void TextureState::ReadFramebuffer(GLint x, GLint y, GLsizei iWidth, GLsizei iHe
     if (uiBytes != 1 && uiBytes != 2 && uiBytes != 4) return;
     // The window's size: the drawable's, or the image of a framebuffer object.
     const bool bObject = oExec.Framebuffer().IsObjectBound();
-    const MINT64 llSurfaceWidth = poSurface->Width(), llSurfaceHeight = poSurface->Height();
+    // An object's texture image is the level and face its attachment names,
+    // of the object's size.
+    const GLenum eBuffer = bDepth ? glenum::DEPTH_ATTACHMENT_EXT : oExec.PixelMode().GetReadBuffer();
+    SurfaceLockRecord oLock;
+    const bool bImage = oExec.Framebuffer().BoundImage(eBuffer, poSurface, &oLock.level, &oLock.face);
+    const FramebufferObject* poFbo = oExec.Framebuffer().BoundFramebuffer();
+    const MINT64 llSurfaceWidth = bImage ? poFbo->width : poSurface->Width();
+    const MINT64 llSurfaceHeight = bImage ? poFbo->height : poSurface->Height();
     const MINT64 llWindowHeight = bObject ? llSurfaceHeight : oExec.GetDrawableHeight();
     const MINT64 llWidth = bObject ? llSurfaceWidth : std::min<MINT64>(oExec.GetDrawableWidth(), llSurfaceWidth);
     // Window row r is row r of an object's image and row H - 1 - r of a
@@ -904,10 +912,10 @@ void TextureState::ReadFramebuffer(GLint x, GLint y, GLsizei iWidth, GLsizei iHe
     const MINT64 llBottom = std::max<MINT64>(y, llFirstRow);
     const MINT64 llTop = std::min<MINT64>(MINT64{y} + iHeight, llWindowHeight);
     if (llLeft >= llRight || llBottom >= llTop) return;
-    SurfaceLockRecord oLock;
+    const MUINT32 auiImage[2] = {oLock.level, oLock.face};
     if (!poSurface->Lock(&oLock)) return;
     if (oLock.mapped == nullptr) {
-        poSurface->Unlock();
+        poSurface->Unlock(0, auiImage);
         return;
     }
     const MUINT8* pbySurface = static_cast<const MUINT8*>(oLock.mapped);
@@ -938,7 +946,7 @@ void TextureState::ReadFramebuffer(GLint x, GLint y, GLsizei iWidth, GLsizei iHe
             pf[3] = fnChannel(uiTexel, kTexelAlpha, 1.0f);
         }
     }
-    poSurface->Unlock();
+    poSurface->Unlock(0, auiImage);
 }
 
 bool TextureState::CanCopyDirect(GLenum eInternalFormat) const {
@@ -951,11 +959,13 @@ bool TextureState::CanCopyDirect(GLenum eInternalFormat) const {
            WGLICDLink::Instance().MonitorCount() < 2;
 }
 
-GLSurface* TextureState::CopySource(const TextureObject* poObject) const {
+GLSurface* TextureState::CopySource(const TextureObject* poObject, GLenum* peBuffer) const {
     // Depth textures copy from the depth buffer.
     const GLint b = poObject->IsMipmapped() ? poObject->BaseLevel() : 0;
     const TextureImage* poBase = poObject->Image(b, 0);
     const bool bDepth = poBase != nullptr && IsDepthTexelFormat(*poBase->texelFormat);
+    if (peBuffer != nullptr)
+        *peBuffer = bDepth ? glenum::DEPTH_ATTACHMENT_EXT : m_poContext->m_oExec.PixelMode().GetReadBuffer();
     return bDepth ? m_poContext->GetDepthSurface() : m_poContext->GetReadSurface();
 }
 
@@ -975,6 +985,12 @@ bool TextureState::TakesHardwareRoute(const TextureObject* poObject, GLenum eTar
     // the source's format or the copy goes through the client copy.
     const GLSurface* poSource = CopySource(poObject);
     if (poSource == nullptr || poSource->Format() != oFormat.destFormat) return false;
+    // The copy reads a surface's first image: another level or face of a
+    // framebuffer object's texture goes through the client copy.
+    GLenum eBuffer = 0;
+    CopySource(poObject, &eBuffer);
+    MUINT32 uiLevel = 0, uiFace = 0;
+    if (m_poContext->m_oExec.Framebuffer().BoundImage(eBuffer, poSource, &uiLevel, &uiFace)) return false;
     if (poObject->generateMipmap != 0 && static_cast<GLfloat>(iLevel) == poObject->baseLevel) return false;
     GLint iBase, iTop;
     poObject->LevelRange(&iBase, &iTop);

@@ -93,7 +93,9 @@ GLSurface* TextureRegistry::AllocateStorage(const GLSurfaceDesc& oDesc) {
 void TextureRegistry::Remove(TextureObject* poObject, bool bReadBack) {
     CriticalSectionGuard oGuard(&m_oLock);
     if (poObject->HardwareImage() == nullptr) return;
-    if (bReadBack && (poObject->stateFlags & kHwNewer)) ReadBack(poObject);
+    // Texels drawn into the storage through a framebuffer object are the
+    // board's alone too: they come back before it goes.
+    if (bReadBack && ((poObject->stateFlags & kHwNewer) || poObject->renderedTo)) ReadBack(poObject);
     poObject->m_oHardwareImage.Release();
     TakeOffResident(poObject);
 }
@@ -116,9 +118,11 @@ void TextureRegistry::ReadBack(TextureObject* poObject) {
                 oImage.dirtyValid && d.x0 <= 0 && d.y0 <= 0 && d.x1 >= oImage.width && d.y1 >= oImage.height;
             if (bClientNewer || oImage.width == 0) continue;
             // A level whose texels only the board holds (a copy from the
-            // framebuffer) gets a client copy to keep them in.
+            // framebuffer, a draw through a framebuffer object) gets a
+            // client copy to keep them in.
             const bool bFresh = oImage.data == nullptr;
-            if (bFresh && (!oImage.hasClientData || !oImage.AllocateData())) continue;
+            if (bFresh && ((!oImage.hasClientData && !poObject->renderedTo) || !oImage.AllocateData())) continue;
+            if (bFresh) oImage.SetHasClientData(true);
             // A level that cannot be locked keeps its client copy (a fresh one goes again).
             if (!TextureUploader::ReadLevel(oImage, static_cast<MUINT32>(l - b), f, poStorage) && bFresh)
                 oImage.FreeData();

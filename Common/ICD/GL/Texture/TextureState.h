@@ -429,7 +429,8 @@ private:
     bool TakesHardwareRoute(const TextureObject* poObject, GLenum eTarget, GLint iLevel, const TexelFormatDesc& oFormat,
                             GLenum eInternalFormat, GLint iBorder) const;
     // The surface a copy into the texture reads: the depth buffer for depth textures, else the read buffer.
-    GLSurface* CopySource(const TextureObject* poObject) const;
+    // (*peBuffer, when given: the buffer name it stands for.)
+    GLSurface* CopySource(const TextureObject* poObject, GLenum* peBuffer = nullptr) const;
     // A whole-image copy's format: the chosen one, or its BGRA-ordered twin
     // when that is the source surface's (the board copies without conversion).
     const TexelFormatDesc* SourceOrderFormat(const TextureObject* poObject, GLenum eTarget, GLenum eInternalFormat,

@@ -300,6 +300,12 @@ void GlDeviceAggregate::SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) 
     WithLink([&](IGLCoreLink* poLink) { poLink->SetTextureClearValue(uiHandle, uiValue); });
 }
 
+bool GlDeviceAggregate::IsTargetImage(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace) {
+    bool bTarget = true;
+    WithLink([&](IGLCoreLink* poLink) { bTarget = poLink->IsTargetImage(uiHandle, uiLevel, uiFace); });
+    return bTarget;
+}
+
 void GlDeviceAggregate::BindShadowContext(MUINT32) { NoteNeighbourCall(NeighbourCall::BindShadowContext); }
 
 GLDrawTable* GlDeviceAggregate::PathFor(MUINT32 uiModeBits) {

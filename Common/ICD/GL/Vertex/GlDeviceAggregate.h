@@ -77,6 +77,9 @@ public:
     void Clear(const GLClearRequest& oRequest);
     // A texture's clear value, kept when its format holds it (the caller holds the device lock).
     void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue);
+    // Whether draws and clears can write that image of a surface (yes
+    // without a device link).
+    bool IsTargetImage(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace);
 
     // The hardware programs of GLSL program objects, kept under the object's
     // handle in the shader store of the render context the device's state

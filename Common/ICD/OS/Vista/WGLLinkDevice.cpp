@@ -51,18 +51,23 @@ void WGLLinkDevice::Clear(GlRenderContext*, const GLClearRequest& q) {
     GLSurface* poTarget = poContext->GetDrawSurface();
     GLSurface* poDepth = poContext->GetDepthSurface();
     // The colour targets: the window's draw surface, or the images of a
-    // framebuffer object's draw buffers, each in its slot.
-    MUINT32 auiTargets[4] = {poTarget != nullptr ? poTarget->Id() : 0, 0, 0, 0};
+    // framebuffer object's draw buffers, each in its slot: the level and
+    // face each attachment names, not the texture's first image.
+    ClearImage aoTargets[4] = {{poTarget != nullptr ? poTarget->Id() : 0, 0, 0}, {}, {}, {}};
+    ClearImage oDepth = {poDepth != nullptr ? poDepth->Id() : 0, 0, 0};
     GLApiExec& x = poContext->m_oExec;
     FramebufferObject* poFbo = x.Framebuffer().IsObjectBound() ? x.Framebuffer().BoundFramebuffer() : nullptr;
     if (poFbo != nullptr) {
         const DrawBufferState& db = x.DrawBuffer();
         const MUINT32 n = db.GetDrawBufferCount();
-        for (MUINT32 i = 1; i < n && i < 4; ++i) {
+        for (MUINT32 i = 0; i < n && i < 4; ++i) {
             const GLenum eBuffer = db.GetDrawBuffer(i);
-            if (eBuffer >= 0x8CE0 && eBuffer < 0x8CE0 + kColorAttachments)
-                auiTargets[i] = poFbo->attachments[eBuffer - 0x8CE0].GetSurface();
+            if (eBuffer < 0x8CE0 || eBuffer >= 0x8CE0 + kColorAttachments) continue;
+            const FramebufferAttachment& a = poFbo->attachments[eBuffer - 0x8CE0];
+            if (i != 0) aoTargets[i].handle = poFbo->attachments[eBuffer - 0x8CE0].GetSurface();
+            a.StorageImage(&aoTargets[i].level, &aoTargets[i].face);
         }
+        oDepth.level = poFbo->attachments[kDepthSlot].StorageLevel();
     }
-    ClearOnCore(auiTargets, poDepth != nullptr ? poDepth->Id() : 0, q);
+    ClearOnCore(aoTargets, oDepth, q);
 }

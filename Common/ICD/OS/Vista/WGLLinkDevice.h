@@ -45,6 +45,7 @@ public:
     void Clear(GlRenderContext* poContext, const GLClearRequest& oRequest) override;
     MUINT32 CopySurface(const GLRectCopy& roCopy) override;
     void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) override;
+    bool IsTargetImage(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace) override;
 
     GlRenderContext* CurrentRenderContext() const { return m_poCurrent; }
     MUINT32 Submissions() const { return m_uiSubmissions; }
@@ -55,8 +56,13 @@ public:
     MUINT32 AccumClears() const { return m_uiAccumClears; }
 
 private:
-    // Clears the render target and depth buffer of these ids (0: none).
-    void ClearOnCore(const MUINT32 auiTargets[4], MUINT32 uiDepth, const GLClearRequest& q);
+    // A surface a clear writes: its id (0: none) and the image of it, the
+    // level as its storage counts them and the cube face.
+    struct ClearImage {
+        MUINT32 handle, level, face;
+    };
+    // Clears the render targets and the depth buffer of these images.
+    void ClearOnCore(const ClearImage aoTargets[4], const ClearImage& roDepth, const GLClearRequest& q);
 
     // The engine's query table, or null without a core device.
     RsQueryTable* Queries() const;

@@ -41,9 +41,11 @@ constexpr MUINT32 kRsColourWriteMask[4] = {168, 190, 191, 192};
 constexpr MUINT32 kRsStencilWriteMask = 59;
 }  // namespace
 
-void WGLLinkDevice::ClearOnCore(const MUINT32 auiTargets[4], MUINT32 uiDepth, const GLClearRequest& q) {
+void WGLLinkDevice::ClearOnCore(const ClearImage aoTargets[4], const ClearImage& roDepth, const GLClearRequest& q) {
     if (m_poCore == nullptr || m_poCore->DrawEngine() == nullptr) return;
     MUINT32 uiFlags = q.flags & 7;
+    const MUINT32 auiTargets[4] = {aoTargets[0].handle, aoTargets[1].handle, aoTargets[2].handle, aoTargets[3].handle};
+    const MUINT32 uiDepth = roDepth.handle;
     // A colour clear needs a draw buffer with an image; draw buffer 0 may
     // be GL_NONE.
     if ((auiTargets[0] | auiTargets[1] | auiTargets[2] | auiTargets[3]) == 0) uiFlags &= ~1u;
@@ -53,9 +55,14 @@ void WGLLinkDevice::ClearOnCore(const MUINT32 auiTargets[4], MUINT32 uiDepth, co
     DeviceLockScope oLock;
     if (uiFlags != 0) {
         // Every colour target the clear reaches: the draw buffers' images.
+        // An image the storage does not hold leaves its target unbound, and
+        // its write mask below keeps the clear off whatever is bound there.
+        MUINT32 uiBound = 0;
         for (MUINT32 i = 0; i < 4; ++i)
-            if (auiTargets[i] != 0) m_poCore->SetRenderTarget(i, auiTargets[i], 0, 0);
-        if (uiDepth != 0) m_poCore->SetDepthBuffer(uiDepth, 0);
+            if (auiTargets[i] != 0 &&
+                m_poCore->SetRenderTarget(i, auiTargets[i], aoTargets[i].level, aoTargets[i].face))
+                uiBound |= 1u << i;
+        if (uiDepth != 0) m_poCore->SetDepthBuffer(uiDepth, roDepth.level);
         // Depth as a 24-bit fixed-point value, the format of the depth buffers made here.
         const float d = q.depth < 0.0f ? 0.0f : q.depth > 1.0f ? 1.0f : q.depth;
         const MUINT32 uiDepthValue = static_cast<MUINT32>(d * 16777215.0f + 0.5f);
@@ -72,7 +79,7 @@ void WGLLinkDevice::ClearOnCore(const MUINT32 auiTargets[4], MUINT32 uiDepth, co
         if (c != nullptr) {
             for (MUINT32 i = 0; i < 4; ++i) {
                 auiSavedColour[i] = c->RenderState(kRsColourWriteMask[i]);
-                c->SetRenderState(kRsColourWriteMask[i], auiTargets[i] != 0 ? q.colorMask & 15 : 0);
+                c->SetRenderState(kRsColourWriteMask[i], (uiBound >> i) & 1 ? q.colorMask & 15 : 0);
             }
             c->SetRenderState(kRsStencilWriteMask, q.stencilMask);
         }
@@ -104,6 +111,10 @@ MUINT32 WGLLinkDevice::CopySurface(const GLRectCopy& c) {
     const MUINT32 uiStatus = WGLICDLink::Instance().CallDriver(oEscape);
     if (uiStatus == kGlStatusOk) m_uiCopies += 1;
     return uiStatus;
+}
+
+bool WGLLinkDevice::IsTargetImage(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace) {
+    return m_poCore == nullptr || m_poCore->IsTargetImage(uiHandle, uiLevel, uiFace);
 }
 
 void WGLLinkDevice::SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) {

@@ -8,6 +8,7 @@ IGLCoreLink::~IGLCoreLink() = default;
 
 void IGLCoreLink::Clear(GlRenderContext*, const GLClearRequest&) {}
 void IGLCoreLink::SetTextureClearValue(MUINT32, MUINT32) {}
+bool IGLCoreLink::IsTargetImage(MUINT32, MUINT32, MUINT32) { return true; }
 
 MUINT32 IGLCoreLink::CopySurface(const GLRectCopy&) { return 1; }
 

@@ -111,6 +111,10 @@ public:
     // A texture's clear value, kept when the texture's format holds it. A
     // device without textures ignores it.
     virtual void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue);
+    // Whether draws and clears can write a level (as the surface's storage
+    // counts them) and face of a surface. A device that does not tell
+    // answers yes.
+    virtual bool IsTargetImage(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace);
 };
 
 // The escape that allocates a hardware occlusion query: 44 bytes with the

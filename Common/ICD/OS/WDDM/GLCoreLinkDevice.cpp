@@ -412,6 +412,7 @@ MUINT32 GLCoreLink::DestroyResource(RsDrawObject* poResource) {
     if (poResource == nullptr) return 0;
     DeviceLockScope oLock;
     UnbindResource(poResource);
+    for (MUINT32 i = 0; i < poResource->ViewCount(); ++i) UnbindResource(poResource->View(i));
     const MUINT32 r = poResource->Release();
     delete poResource;
     return r != 0 ? 1 : 0;
@@ -1033,20 +1034,29 @@ MUINT32 GLCoreLink::SetTexture(MUINT32 uiSampler, MUINT32 uiHandle) {
     return 0;
 }
 
+RsDrawObject* GLCoreLink::TargetImage(RsDrawObject* poSurface, MUINT32 uiLevel, MUINT32 uiFace) {
+    GLTexture* t = GlTextureOf(poSurface);
+    if (t == nullptr) return uiLevel == 0 && uiFace == 0 ? poSurface : nullptr;
+    if (uiLevel >= t->GetLevelCount() || uiFace >= t->FaceCount()) return nullptr;
+    return poSurface->ImageView(t->LevelIndex(uiLevel, uiFace));
+}
+
+bool GLCoreLink::IsTargetImage(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace) {
+    DeviceLockScope oLock;
+    return TargetImage(FindSurfaceByHandle(uiHandle), uiLevel, uiFace) != nullptr;
+}
+
 MUINT32 GLCoreLink::SetRenderTarget(MUINT32 uiTarget, MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace) {
     DeviceLockScope oLock;
     if (m_poCurrent == nullptr || uiTarget >= kGlSlots[kSlotRenderTarget].uiCount) return 0;
-    RsDrawObject* r = FindSurfaceByHandle(uiHandle);
-    // The draw side binds a surface by its first image: other levels and
-    // faces of a texture have no target of their own here.
-    if (r != nullptr) {
-        GLTexture* t = GlTextureOf(r);
-        const MUINT32 sub = t != nullptr ? uiFace * t->GetLevelCount() + uiLevel : 0;
-        if (sub != 0 || (t != nullptr && t->SubresourceCount() == 0)) return 0;
-    }
+    RsDrawObject* s = FindSurfaceByHandle(uiHandle);
+    RsDrawObject* r = TargetImage(s, uiLevel, uiFace);
+    // An image the texture does not have takes nothing: the target is
+    // unbound rather than left on what it was, which the draws would write.
+    const MUINT32 bBound = r != nullptr || s == nullptr ? 1 : 0;
     m_poCurrent->SetRenderTarget(uiTarget, r);
     RecordBinding(kSlotRenderTarget, r, uiTarget);
-    return 1;
+    return bBound;
 }
 
 MUINT32 GLCoreLink::ClearRenderTarget(MUINT32 uiTarget) {
@@ -1062,8 +1072,8 @@ MUINT32 GLCoreLink::SetDepthBuffer(MUINT32 uiHandle, MUINT32 uiLevel) {
     if (uiHandle == 0 || m_poCurrent == nullptr) return 0;
     RsDrawObject* r = FindSurfaceByHandle(uiHandle);
     if (r == nullptr) return 0;
-    // The draw side binds a texture by its first image only.
-    RsDrawObject* bound = GlZBufferOf(r) != nullptr || (GlTextureOf(r) != nullptr && uiLevel == 0) ? r : nullptr;
+    // A depth texture is bound by the image of the level drawn to.
+    RsDrawObject* bound = GlZBufferOf(r) != nullptr ? r : TargetImage(r, uiLevel, 0);
     m_poCurrent->SetDepthSurface(bound);
     RecordBinding(kSlotDepth, bound, 0);
     return 1;

@@ -242,9 +242,18 @@ public:
     // Bindings of the current render context. Samplers 0-31 are pixel
     // samplers, 257-273 vertex samplers 0-16.
     MUINT32 SetTexture(MUINT32 uiSampler, MUINT32 uiHandle);
+    // A texture is bound by the image of its level and face (the texture's
+    // own level of storage, not the GL level); an image it does not have
+    // leaves the target unbound and answers 0.
     MUINT32 SetRenderTarget(MUINT32 uiTarget, MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace);
     MUINT32 ClearRenderTarget(MUINT32 uiTarget);
-    // A Z buffer binds itself, a texture its first image; 0 for handle 0 or a missing handle.
+    // The object that draws into a level and face of a surface: a texture's
+    // image view, any other surface itself at level and face 0; else null.
+    RsDrawObject* TargetImage(RsDrawObject* poSurface, MUINT32 uiLevel, MUINT32 uiFace);
+    // Whether a surface of the handle has such an object (a missing handle: no).
+    bool IsTargetImage(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace);
+    // A Z buffer binds itself, a texture the image of the level (none past
+    // its levels); 0 for handle 0 or a missing handle.
     MUINT32 SetDepthBuffer(MUINT32 uiHandle, MUINT32 uiLevel);
     MUINT32 ClearDepthBuffer();
     MUINT32 SetStreamSource(MUINT32 uiStream, MUINT32 uiHandle, MUINT32 uiStride, MUINT32 uiOffset);
