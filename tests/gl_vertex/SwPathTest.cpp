@@ -181,6 +181,53 @@ TEST_F(SwPathTest, SelectionRecordsAHitWithTheDepthRange) {
     EXPECT_EQ(auiHits[3], 7u);
 }
 
+// A strip of 3000 vertices (more than a batch, its last two vertices carried
+// into the next) whose part from vertex 1000 to 1399 lies right of the view
+// (x = 10^30, past any guard band), so that the strip stage drops those
+// triangles and keeps only its two newest vertices. The depth range of the
+// hit is that of the visible vertices: the ones beside the jump are at
+// z = 0, so the crossings that clipping makes there are near 0 too, and the
+// outside vertices carry depths beyond all others. Without lighting
+// selection stores positions only; lit, every attribute: the hit is the
+// same.
+TEST_F(SwPathTest, SelectionOfALongStripCutByTheViewKeepsTheVisibleDepthRange) {
+    GLEntry::glMatrixMode(0x1701);
+    GLEntry::glLoadIdentity();
+    auto outside = [](int k) { return k >= 1000 && k < 1400; };
+    auto z = [&](int k) -> GLfloat {
+        if (outside(k)) return k % 2 ? 0.95f : -0.95f;
+        if ((k >= 996 && k < 1000) || (k >= 1400 && k < 1404)) return 0.0f;
+        if (k == 1450) return -0.625f;
+        if (k == 400) return 0.75f;
+        return GLfloat((k * 37) % 101) / 101.0f - 0.5f;
+    };
+    for (bool bLit : {false, true}) {
+        SCOPED_TRACE(bLit ? "lit" : "unlit");
+        if (bLit) GLEntry::glEnable(0x0B50);  // GL_LIGHTING
+        GLuint auiHits[64] = {};
+        GLEntry::glSelectBuffer(64, auiHits);
+        GLEntry::glRenderMode(kSelect);
+        GLEntry::glInitNames();
+        GLEntry::glPushName(3);
+        GLEntry::glBegin(5);
+        for (int k = 0; k < 3000; ++k) {
+            GLEntry::glNormal3f(0, 0, 1);
+            GLEntry::glColor4f(0.25f, 0.5f, 0.75f, 1);
+            const GLfloat x = outside(k) ? 1e30f : -0.9f + 1.8f * GLfloat(k) / 3000.0f;
+            GLEntry::glVertex3f(x, k % 2 ? 0.5f : -0.5f, z(k));
+        }
+        GLEntry::glEnd();
+        EXPECT_EQ(GLEntry::glRenderMode(kRender), 1);
+        EXPECT_EQ(auiHits[0], 1u);
+        // Window z is (z + 1) / 2 in the default depth range.
+        EXPECT_EQ(auiHits[1], HitDepth(0.1875f));
+        EXPECT_EQ(auiHits[2], HitDepth(0.875f));
+        EXPECT_EQ(auiHits[3], 3u);
+        if (bLit) GLEntry::glDisable(0x0B50);
+        EXPECT_EQ(Error(), glenum::NO_ERROR);
+    }
+}
+
 // ---- glBegin, glEnd and the vertex commands -------------------------------------------
 
 struct VertexFormRow {

@@ -13,6 +13,7 @@
 #include "Common/ICD/GL/State/RenderModeState.h"
 #include "Common/ICD/GL/State/ViewportState.h"
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
+#include "Common/ICD/GL/swtnl/SwEyeSpace.h"
 #include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 
@@ -66,6 +67,8 @@ constexpr MUINT32 kAttributeStreams[] = {
     kSwNormal,   kSwEdgeFlag,   kSwTexCoord0, kSwTexCoord0 + 1,       kSwTexCoord0 + 2,      kSwTexCoord0 + 3};
 static_assert(sizeof(kAttributeStreams) / sizeof(kAttributeStreams[0]) == 12,
               "the common case stores twelve elements a vertex");
+// Those a vertex fills when only its position is read.
+constexpr MUINT32 kPositionStreams[] = {kSwPosition, kSwEdgeFlag};
 
 }  // namespace
 
@@ -222,6 +225,11 @@ void SoftwareVertexPath::Begin(GLenum eMode) {
     storedVertices = indexCount = 0;
     indexBudget = kIndexBudget;
     perVertexMaterial = m_poExec->m_ucMaterialPending;
+    // Selection reads the window depth of what is visible: texture
+    // coordinates, colours and fog are never made, and the normals only
+    // for lighting (which colour material may make set the material) or
+    // texture generation.
+    positionsOnly = RenderMode() == glenum::SELECT && !SwEyeSpaceStage::NeedsEyeNormals(SwStageState::Of(*m_poExec));
     // Without a usable buffer set nothing is stored: the null stage takes the vertices.
     if (Usable()) {
         SelectRenderModeStage(drivers, *this);
@@ -277,7 +285,9 @@ void SoftwareVertexPath::AddVertex(GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
     Put4(s[kSwPosition], afPosition);
     EvaluatorState& e = m_poExec->Evaluator();
     const CurrentAttribRecord& c = *m_poCurrent;
-    if (pendingEval.kind == 1 || pendingEval.kind == 2) {
+    if (positionsOnly) {
+        Put(s[kSwEdgeFlag], static_cast<MUINT16>(c.edgeFlag & 0xFF));
+    } else if (pendingEval.kind == 1 || pendingEval.kind == 2) {
         // A vertex of glEvalCoord: the colour, normal and texture maps of its
         // kind stand in for the current values.
         const bool bTwo = pendingEval.kind == 2;
@@ -319,14 +329,20 @@ void SoftwareVertexPath::AddVertex(GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
 
 void SoftwareVertexPath::DuplicateVertex(MUINT32 i) {
     SwVertexStreamSet& s = *m_poStreams;
-    for (MUINT32 k : kAttributeStreams) PutElement(s[k], Element(s[k], i));
+    if (positionsOnly)
+        for (MUINT32 k : kPositionStreams) PutElement(s[k], Element(s[k], i));
+    else
+        for (MUINT32 k : kAttributeStreams) PutElement(s[k], Element(s[k], i));
     if (perVertexMaterial)
         for (MUINT32 k : {kSwFrontMaterial, kSwBackMaterial}) PutElement(s[k], Element(s[k], i));
 }
 
 void SoftwareVertexPath::RewindStreams(MUINT32 n) {
     SwVertexStreamSet& s = *m_poStreams;
-    for (MUINT32 k : kAttributeStreams) s[k].cursor -= static_cast<size_t>(n) * s[k].stride;
+    if (positionsOnly)
+        for (MUINT32 k : kPositionStreams) s[k].cursor -= static_cast<size_t>(n) * s[k].stride;
+    else
+        for (MUINT32 k : kAttributeStreams) s[k].cursor -= static_cast<size_t>(n) * s[k].stride;
     if (perVertexMaterial)
         for (MUINT32 k : {kSwFrontMaterial, kSwBackMaterial}) s[k].cursor -= static_cast<size_t>(n) * s[k].stride;
 }
@@ -351,6 +367,14 @@ void SoftwareVertexPath::RestoreVertex(MUINT32 uiSlot) {
     SwVertexStreamSet& s = *m_poStreams;
     const SavedVertex& v = m_aoSaved[uiSlot];
     Put4(s[kSwPosition], v.position);
+    if (positionsOnly) {
+        Put(s[kSwEdgeFlag], v.edgeFlag);
+        if (perVertexMaterial) {
+            Put(s[kSwFrontMaterial], v.material[0]);
+            Put(s[kSwBackMaterial], v.material[1]);
+        }
+        return;
+    }
     Put4(s[kSwNormal], v.normal);
     Put4(s[kSwFrontColor], v.color);
     Put4(s[kSwBackColor], v.color);

@@ -206,6 +206,11 @@ public:
     // whose estimate does not fit flushes the batch first.
     MINT32 indexBudget = kIndexBudget;
     MUINT8 perVertexMaterial = 0;
+    // Set from glBegin when nothing the primitive's batch does reads a
+    // vertex's colours, normal, fog or texture coordinates (GL_SELECT with
+    // neither lighting nor normal-based texture generation): a vertex then
+    // stores its position and edge flag only.
+    MUINT8 positionsOnly = 0;
     MaterialRecord currentMaterial[2];  // front, back
     MUINT32 primitiveMode = kNoPrimitive;
     SoftwareViewport viewport;

@@ -47,22 +47,19 @@ public:
     MUINT16 Edge(MUINT32 v) const { return *At<MUINT16>(kSwEdgeFlag, v); }
 
     void Point(MUINT32 a) {
-        const MUINT32 q = m_p.indexCount;
-        Put(q, a, 1, 0);
-        SetCursors(q + 1);
+        const MUINT32 v[1] = {a};
+        const MUINT16 e[1] = {1};
+        Put(v, e, 0);
     }
     void Segment(MUINT32 a, MUINT32 b) {
-        const MUINT32 q = m_p.indexCount;
-        Put(q, a, 1, 0);
-        Put(q + 1, b, 1, 0);
-        SetCursors(q + 2);
+        const MUINT32 v[2] = {a, b};
+        const MUINT16 e[2] = {1, 1};
+        Put(v, e, 0);
     }
     void Triangle(MUINT32 a, MUINT32 b, MUINT32 c, MUINT16 e0, MUINT16 e1, MUINT16 e2, MUINT16 usBack) {
-        const MUINT32 q = m_p.indexCount;
-        Put(q, a, e0, usBack);
-        Put(q + 1, b, e1, usBack);
-        Put(q + 2, c, e2, usBack);
-        SetCursors(q + 3);
+        const MUINT32 v[3] = {a, b, c};
+        const MUINT16 e[3] = {e0, e1, e2};
+        Put(v, e, usBack);
     }
     MUINT16& EdgeEntry(MUINT32 q) const { return *At<MUINT16>(kSwStageIndicesB, q); }
 
@@ -88,15 +85,30 @@ private:
         const SwVertexStream& s = m_s[uiStream];
         return reinterpret_cast<T*>(s.first + static_cast<size_t>(i) * s.stride);
     }
-    void Put(MUINT32 q, MUINT32 v, MUINT16 usEdge, MUINT16 usBack) {
-        *At<MUINT16>(kSwPrimitiveIndices, q) = static_cast<MUINT16>(v);
-        *At<MUINT16>(kSwStageIndicesB, q) = usEdge;
-        *At<MUINT16>(kSwStageIndices, q) = usBack;
-    }
-    void SetCursors(MUINT32 q) {
-        m_p.indexCount = q;
-        for (MUINT32 k : {MUINT32{kSwPrimitiveIndices}, MUINT32{kSwStageIndicesB}, MUINT32{kSwStageIndices}})
-            m_s[k].cursor = m_s[k].first + static_cast<size_t>(q) * m_s[k].stride;
+    // The N entries of a primitive at the end of the three index lists
+    // (vertex, edge flag, facing), whose cursors then lie past them. Each
+    // list's place is worked out once, not once per entry.
+    template <MUINT32 N>
+    void Put(const MUINT32 (&v)[N], const MUINT16 (&e)[N], MUINT16 usBack) {
+        const MUINT32 q = m_p.indexCount;
+        SwVertexStream& oIndices = m_s[kSwPrimitiveIndices];
+        SwVertexStream& oEdges = m_s[kSwStageIndicesB];
+        SwVertexStream& oFacing = m_s[kSwStageIndices];
+        MUINT8* pucIndex = oIndices.first + static_cast<size_t>(q) * oIndices.stride;
+        MUINT8* pucEdge = oEdges.first + static_cast<size_t>(q) * oEdges.stride;
+        MUINT8* pucFacing = oFacing.first + static_cast<size_t>(q) * oFacing.stride;
+        for (MUINT32 k = 0; k < N; ++k) {
+            *reinterpret_cast<MUINT16*>(pucIndex) = static_cast<MUINT16>(v[k]);
+            *reinterpret_cast<MUINT16*>(pucEdge) = e[k];
+            *reinterpret_cast<MUINT16*>(pucFacing) = usBack;
+            pucIndex += oIndices.stride;
+            pucEdge += oEdges.stride;
+            pucFacing += oFacing.stride;
+        }
+        m_p.indexCount = q + N;
+        oIndices.cursor = pucIndex;
+        oEdges.cursor = pucEdge;
+        oFacing.cursor = pucFacing;
     }
 
     SoftwareVertexPath& m_p;
