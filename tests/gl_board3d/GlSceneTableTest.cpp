@@ -5932,14 +5932,7 @@ void IndicesAfterVerticesInOneBuffer() {
     const GLchar* vs = "void main() { gl_Position = gl_Vertex; gl_FrontColor = gl_Color; }\n";
     GLuint program = 0;
     if (Shaders == OneBufferShaders::VertexOnly) {
-        const GLuint v = G::glCreateShader(GL_VERTEX_SHADER);
-        G::glShaderSource(v, 1, &vs, nullptr);
-        G::glCompileShader(v);
-        program = G::glCreateProgram();
-        G::glAttachShader(program, v);
-        G::glLinkProgram(program);
-        G::glDeleteShader(v);
-        G::glUseProgram(program);
+        program = GlslStageUse<G>(GL_VERTEX_SHADER, vs);
     } else if (Shaders == OneBufferShaders::Both) {
         program = GlslUse<G>(vs, "void main() { gl_FragColor = gl_Color; }\n");
     }
@@ -6090,14 +6083,7 @@ void FragmentProgramTexCoords() {
     }
     GLuint p = 0;
     if (kGlsl) {
-        const GLuint f = G::glCreateShader(GL_FRAGMENT_SHADER);
-        G::glShaderSource(f, 1, &kGlslText, nullptr);
-        G::glCompileShader(f);
-        p = G::glCreateProgram();
-        G::glAttachShader(p, f);
-        G::glLinkProgram(p);
-        G::glDeleteShader(f);
-        G::glUseProgram(p);
+        p = GlslStageUse<G>(GL_FRAGMENT_SHADER, kGlslText);
     } else {
         p = ArbFragmentUse<G>(kArb);
     }
@@ -6184,14 +6170,7 @@ void FragmentPositionDepth() {
     static const char kArbPlain[] = "!!ARBfp1.0\nMOV result.color, {0.25, 0.75, 0.5, 1};\nEND\n";
     GLuint p = 0, v = 0;
     if (kReader == DepthReader::kGlslAlone) {
-        const GLuint f = G::glCreateShader(GL_FRAGMENT_SHADER);
-        G::glShaderSource(f, 1, &kGlslPlain, nullptr);
-        G::glCompileShader(f);
-        p = G::glCreateProgram();
-        G::glAttachShader(p, f);
-        G::glLinkProgram(p);
-        G::glDeleteShader(f);
-        G::glUseProgram(p);
+        p = GlslStageUse<G>(GL_FRAGMENT_SHADER, kGlslPlain);
     } else {
         p = ArbFragmentUse<G>(kArbPlain);
     }
@@ -6203,14 +6182,7 @@ void FragmentPositionDepth() {
     else
         ArbFragmentEnd<G>(p);
     if (kReader == DepthReader::kGlslAlone) {
-        const GLuint f = G::glCreateShader(GL_FRAGMENT_SHADER);
-        G::glShaderSource(f, 1, &kGlslText, nullptr);
-        G::glCompileShader(f);
-        p = G::glCreateProgram();
-        G::glAttachShader(p, f);
-        G::glLinkProgram(p);
-        G::glDeleteShader(f);
-        G::glUseProgram(p);
+        p = GlslStageUse<G>(GL_FRAGMENT_SHADER, kGlslText);
     } else {
         p = ArbFragmentUse<G>(kArbFragment);
     }

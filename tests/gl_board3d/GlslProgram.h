@@ -1,4 +1,4 @@
-// A GLSL program of two shader texts through the GL calls of G (the
+// A GLSL program of two shader texts, or of one, through the GL calls of G (the
 // driver's entry points or OSMesa's), linked and made current, and its end;
 // an ARB fragment program of one text, loaded and enabled, and its end.
 #pragma once
@@ -23,6 +23,20 @@ GLuint GlslUse(const GLchar* vs, const GLchar* fs) {
     G::glLinkProgram(p);
     G::glDeleteShader(v);
     G::glDeleteShader(f);
+    G::glUseProgram(p);
+    return p;
+}
+// A GLSL program of one shader text of one stage (the fixed function does
+// the other stage's work), linked and made current.
+template <class G>
+GLuint GlslStageUse(GLenum stage, const GLchar* text) {
+    const GLuint s = G::glCreateShader(stage);
+    G::glShaderSource(s, 1, &text, nullptr);
+    G::glCompileShader(s);
+    const GLuint p = G::glCreateProgram();
+    G::glAttachShader(p, s);
+    G::glLinkProgram(p);
+    G::glDeleteShader(s);
     G::glUseProgram(p);
     return p;
 }
