@@ -186,8 +186,8 @@ struct Sim3dLinkUnit {
         // Address 0 is the driver's surface of none, and a set of no slots
         // has no program that computed them.
         if (l->Count() == 0 || l->address == 0) {
-            std::snprintf(b, sizeof b, "texture unit %u takes computed coordinates from unit %u, which names %s", u,
-                          n, l->Count() == 0 ? "a set of no link slots" : "no link buffer in register 0x78");
+            std::snprintf(b, sizeof b, "texture unit %u takes computed coordinates from unit %u, which names %s", u, n,
+                          l->Count() == 0 ? "a set of no link slots" : "no link buffer in register 0x78");
             *why = b;
             return nullptr;
         }
@@ -196,12 +196,11 @@ struct Sim3dLinkUnit {
         const bool needsR = bound.kind != 0 || bound.texture.sampler.compare;
         const bool needsW = bound.biased || bound.explicitLevel;
         if ((needsR || bound.projected || needsW) && l->Halves() < 3) {
-            std::snprintf(b, sizeof b, "texture unit %u reads %s, but unit %u reads %u link half%s (s and t alone)",
-                          u,
-                          bound.projected               ? "q"
-                          : bound.biased && !needsR     ? "the bias, w"
+            std::snprintf(b, sizeof b, "texture unit %u reads %s, but unit %u reads %u link half%s (s and t alone)", u,
+                          bound.projected                  ? "q"
+                          : bound.biased && !needsR        ? "the bias, w"
                           : bound.explicitLevel && !needsR ? "the level, w"
-                                                        : "r",
+                                                           : "r",
                           n, l->Halves(), l->Halves() == 1 ? "" : "s");
             *why = b;
             return nullptr;

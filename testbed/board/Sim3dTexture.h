@@ -161,10 +161,12 @@ public:
     static bool Filtered(const Texture& tx, double rho, float out[4], const At& at) {
         // GL's lambda: log2(rho) plus the bias, clamped to the minimum and
         // the maximum level of detail.
-        const double lambda =
-            std::min(std::max((tx.levelGiven ? 0.0 : rho > 0 ? 0.5 * PiecewiseLog2(rho * rho) : -1000.0) + tx.lodBias,
-                              tx.lodMin),
-                     tx.lodMax);
+        const double lambda = std::min(std::max((tx.levelGiven ? 0.0
+                                                 : rho > 0     ? 0.5 * PiecewiseLog2(rho * rho)
+                                                               : -1000.0) +
+                                                    tx.lodBias,
+                                                tx.lodMin),
+                                       tx.lodMax);
         const bool magLinear = tx.sampler.filter == Filter::Linear;
         const double c = magLinear && (tx.minFilter == MinFilter::NearestMipmapNearest ||
                                        tx.minFilter == MinFilter::NearestMipmapLinear)
@@ -546,7 +548,9 @@ public:
         const std::uint32_t k = t.Kind();
         if (k == 0 || k == 4 || k == 8 || k == 12)
             return refuse("a texture kind the board does not sample", 0x70 + u, t.control);
-        if ((k == 1 || k == 5 || k == 9 || k == 13) ? compared : (k == 2 || k == 6 || k == 10 || k == 14) ? !compared : false)
+        if ((k == 1 || k == 5 || k == 9 || k == 13)    ? compared
+            : (k == 2 || k == 6 || k == 10 || k == 14) ? !compared
+                                                       : false)
             return refuse("a comparison bit and a texture kind that do not go together", 0x70 + u, t.control);
         // Computed coordinates come from an auxiliary unit: a source of 4
         // to 7 (0x74 to 0x77).
@@ -1069,8 +1073,9 @@ public:
             if (tx->sampler.compare) compared.sampler.reference = DepthCompare::Reference(r);
             if (bound.biased || bound.explicitLevel) {
                 if (!std::isfinite(c[3])) {
-                    *error = "texture unit " + std::to_string(unit) + (bound.biased ? ": a biased sample of bias " :
-                             ": an explicit-level sample of level ") + std::to_string(c[3]) + ", which is no number";
+                    *error = "texture unit " + std::to_string(unit) +
+                             (bound.biased ? ": a biased sample of bias " : ": an explicit-level sample of level ") +
+                             std::to_string(c[3]) + ", which is no number";
                     return false;
                 }
                 compared.lodBias += c[3];
@@ -1079,10 +1084,9 @@ public:
             tx = &compared;
         }
         const float d3[6] = {dsdx, dtdx, drdx, dsdy, dtdy, drdy};
-        const bool sampled =
-            bound.kind == 1   ? Sim3dTexture::SampleCube(*tx, bound.faces, c, dx, dy, texel)
-            : bound.kind == 2 ? Sim3dTexture::SampleVolume(*tx, s, t, r, d3, texel)
-                                 : Sim3dTexture::Sample(*tx, s, t, dsdx, dtdx, dsdy, dtdy, texel);
+        const bool sampled = bound.kind == 1   ? Sim3dTexture::SampleCube(*tx, bound.faces, c, dx, dy, texel)
+                             : bound.kind == 2 ? Sim3dTexture::SampleVolume(*tx, s, t, r, d3, texel)
+                                               : Sim3dTexture::Sample(*tx, s, t, dsdx, dtdx, dsdy, dtdy, texel);
         if (!sampled) {
             *error = "texture unit " + std::to_string(unit) + " has no texels";
             return false;

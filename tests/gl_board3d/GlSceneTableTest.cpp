@@ -8026,7 +8026,8 @@ const SceneCase kScenes[] = {
     {"at w = 0", &AtWZero<MesaRaster>, &AtWZero<BoardRaster>, 0, 0, 0,
      "points at w = 0 or behind the eye dropped; lines and triangles cut short of w = 0"},
     {"GLSL vertex and pixel samples", &GlslVertexAndPixelSamples<MesaUnits>, &GlslVertexAndPixelSamples<BoardUnits>, 0,
-     0, 0, "the vertex program's samples of unit 0 at the centre and at each vertex's place, beside the pixel program's "
+     0, 0,
+     "the vertex program's samples of unit 0 at the centre and at each vertex's place, beside the pixel program's "
      "biased sample of unit 1"},
     {"GLSL vertex samples at level 1", &GlslVertexAndPixelSamples<MesaUnits, 4, GL_NEAREST_MIPMAP_NEAREST>,
      &GlslVertexAndPixelSamples<BoardUnits, 4, GL_NEAREST_MIPMAP_NEAREST>, 0, 0, 0,
