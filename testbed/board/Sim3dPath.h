@@ -527,7 +527,7 @@ public:
         const bool vertexPass = (st.Reg(0xD7) & (1u << 29)) == 0;
         if (vertexPass && unit_ && !program_.words.empty()) {
             std::string why;
-            if (!RunVertexPass(st, first, last, memory, &why)) {
+            if (!RunVertexPass(st, first, last, memory, memConfig, &why)) {
                 reason_ = what + ": the vertex pass was not carried out: " + why;
                 unwrittenStore_ = true;
                 return Result::Undrawn;
@@ -630,7 +630,7 @@ private:
     // and nothing written, for a record or an element the board cannot
     // read, a run the unit stops, or outputs no plane takes.
     bool RunVertexPass(const render::RegisterState& st, std::uint32_t first, std::uint32_t last, const Access& memory,
-                       std::string* why) {
+                       std::uint32_t memConfig, std::string* why) {
         // The units that read what an earlier pass handed on.
         std::vector<unsigned> linked;
         for (unsigned u = 0; u < 4; ++u) {
@@ -641,6 +641,35 @@ private:
                 return false;
             }
             linked.push_back(u);
+        }
+        // The texture units that sample: a vertex has no interpolated
+        // coordinates and no neighbours to take a level of detail from, so
+        // each samples at the coordinates an earlier pass computed (the
+        // auxiliary unit its source names reads them at the vertex's link
+        // entry) and at the level its w gives.
+        struct VertexSample {
+            unsigned unit;
+            Sim3dTextureUnits::Bound bound;
+            const Sim3dLinkUnit* coordinates;
+        };
+        std::vector<VertexSample> samples;
+        for (unsigned u = 0; u < Sim3dTextureUnits::kUnits; ++u) {
+            if (!textureUnits_.At(u).Samples()) continue;
+            VertexSample vs{u, {}, nullptr};
+            if (!textureUnits_.Bind(u, memConfig, memory, &vs.bound, why)) return false;
+            char b[160];
+            if (!vs.bound.computed || !vs.bound.explicitLevel) {
+                std::snprintf(b, sizeof b,
+                              "texture unit %u of the vertex pass samples %s (register 0x%02X holds 0x%08X)", u,
+                              !vs.bound.computed ? "at interpolated coordinates, which a vertex has none of"
+                                                 : "without an explicit level, which a vertex has no derivatives for",
+                              0x70 + u, textureUnits_.At(u).control);
+                *why = b;
+                return false;
+            }
+            vs.coordinates = Sim3dLinkUnit::CoordinatesOf(u, vs.bound, linkUnits_, why);
+            if (vs.coordinates == nullptr) return false;
+            samples.push_back(std::move(vs));
         }
         if (fetchesOver_ || (fetches_.empty() && linked.empty())) {
             *why = fetchesOver_ ? "more than 64 fetch records in registers 0xDC and 0xDD"
@@ -765,6 +794,37 @@ private:
                         return false;
                     }
                     std::memcpy(run.preload[r], p, 8);
+                }
+            }
+            // Each unit's sample at the vertex's computed coordinates (s and
+            // t the first half, r and q the third), x and y into register
+            // 4u and z and w into 4u + 2, both lanes.
+            for (const VertexSample& vs : samples) {
+                const Sim3dLinkUnit& l = *vs.coordinates;
+                float c[4] = {0.0f, 0.0f, 0.0f, 1.0f}, none[4] = {}, texel[4];
+                for (unsigned k = 0; k < l.Halves() && k < 3; k += 2) {
+                    const std::uint64_t at =
+                        std::uint64_t{l.address} + 16ull * (v - first) * l.Count() + 8ull * l.Half(k);
+                    const std::uint8_t* p =
+                        at + 8 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 8) : nullptr;
+                    if (p == nullptr) {
+                        char b[140];
+                        std::snprintf(b, sizeof b,
+                                      "vertex %u: texture unit %u: link half %u at 0x%08llX lies outside board memory",
+                                      v, vs.unit, l.Half(k), static_cast<unsigned long long>(at));
+                        *why = b;
+                        return false;
+                    }
+                    std::memcpy(c + k, p, 8);
+                }
+                std::string error;
+                if (!Sim3dTextureUnits::SampleBound(vs.bound, vs.unit, c, none, none, texel, &error)) {
+                    *why = "vertex " + std::to_string(v) + ": " + error;
+                    return false;
+                }
+                for (unsigned h = 0; h < 2; ++h) {
+                    std::memcpy(run.preload[4 * vs.unit + 2 * h], texel + 2 * h, 8);
+                    run.preloaded[4 * vs.unit + 2 * h] = true;
                 }
             }
             run.input = [&](std::uint32_t code, std::uint32_t* lanes) {

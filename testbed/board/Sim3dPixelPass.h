@@ -162,6 +162,51 @@ struct Sim3dLinkUnit {
             }
         return {};
     }
+    // The auxiliary unit of links[0 to 7] that gives texture unit u, bound
+    // as `bound` with computed coordinates, its coordinates; null with the
+    // reason when that unit does not read them, names no buffer or set, or
+    // reads fewer halves than the sample needs.
+    static const Sim3dLinkUnit* CoordinatesOf(std::uint32_t u, const Sim3dTextureUnits::Bound& bound,
+                                              const Sim3dLinkUnit* links, std::string* why) {
+        char b[200];
+        const std::uint32_t n = bound.source;
+        const Sim3dLinkUnit* l = links != nullptr ? &links[n] : nullptr;
+        if (l == nullptr || !l->GivesCoordinates()) {
+            std::snprintf(b, sizeof b,
+                          "texture unit %u takes computed coordinates from unit %u, whose word 0x%02X "
+                          "(0x%08X) does not read them",
+                          u, n, 0x70 + n, l != nullptr ? l->control : 0);
+            *why = b;
+            return nullptr;
+        }
+        if (std::string r = l->Refusal(n); !r.empty()) {
+            *why = "texture unit " + std::to_string(u) + ": " + r;
+            return nullptr;
+        }
+        // Address 0 is the driver's surface of none, and a set of no slots
+        // has no program that computed them.
+        if (l->Count() == 0 || l->address == 0) {
+            std::snprintf(b, sizeof b, "texture unit %u takes computed coordinates from unit %u, which names %s", u, n,
+                          l->Count() == 0 ? "a set of no link slots" : "no link buffer in register 0x78");
+            *why = b;
+            return nullptr;
+        }
+        // s and t are the first half, r and q the third: a sample that
+        // reads r, q or w needs the third.
+        const bool needsR = bound.kind != 0 || bound.texture.sampler.compare;
+        const bool needsW = bound.biased || bound.explicitLevel;
+        if ((needsR || bound.projected || needsW) && l->Halves() < 3) {
+            std::snprintf(b, sizeof b, "texture unit %u reads %s, but unit %u reads %u link half%s (s and t alone)", u,
+                          bound.projected                  ? "q"
+                          : bound.biased && !needsR        ? "the bias, w"
+                          : bound.explicitLevel && !needsR ? "the level, w"
+                                                           : "r",
+                          n, l->Halves(), l->Halves() == 1 ? "" : "s");
+            *why = b;
+            return nullptr;
+        }
+        return l;
+    }
 };
 
 // A colour slot of the vertex pass whose format word (0xB1 + 2g) has mode
@@ -409,48 +454,15 @@ public:
             // names reads them at the fragment's link entry, where an
             // earlier pass of the set wrote them.
             if (sa.bound.computed) {
-                const std::uint32_t n = sa.bound.source;
-                const Sim3dLinkUnit* l = linkUnits != nullptr ? &linkUnits[n] : nullptr;
-                if (l == nullptr || !l->GivesCoordinates()) {
-                    std::snprintf(b, sizeof b,
-                                  "texture unit %u takes computed coordinates from unit %u, whose word 0x%02X "
-                                  "(0x%08X) does not read them",
-                                  u, n, 0x70 + n, l != nullptr ? l->control : 0);
-                    *why = b;
-                    return false;
-                }
-                if (std::string r = l->Refusal(n); !r.empty()) {
-                    *why = "texture unit " + std::to_string(u) + ": " + r;
-                    return false;
-                }
-                // Address 0 is the driver's surface of none, and a set of
-                // no slots has no program that computed them.
-                if (l->Count() == 0 || l->address == 0) {
-                    std::snprintf(b, sizeof b,
-                                  "texture unit %u takes computed coordinates from unit %u, which names %s", u, n,
-                                  l->Count() == 0 ? "a set of no link slots" : "no link buffer in register 0x78");
-                    *why = b;
-                    return false;
-                }
-                // s and t are the first half, r and q the third: a sample
-                // that reads r or q needs the third.
-                const bool needsR = sa.bound.kind != 0 || sa.bound.texture.sampler.compare;
-                if ((needsR || sa.bound.projected || sa.bound.biased) && l->Halves() < 3) {
-                    std::snprintf(b, sizeof b,
-                                  "texture unit %u reads %s, but unit %u reads %u link half%s (s and t alone)", u,
-                                  sa.bound.projected           ? "q"
-                                  : sa.bound.biased && !needsR ? "the bias, w"
-                                                               : "r",
-                                  n, l->Halves(), l->Halves() == 1 ? "" : "s");
-                    *why = b;
-                    return false;
-                }
+                const Sim3dLinkUnit* l = Sim3dLinkUnit::CoordinatesOf(u, sa.bound, linkUnits, why);
+                if (l == nullptr) return false;
                 // A mipmapped sample takes its level of detail from the
                 // coordinates' differences across the fragment's quad: the
                 // earlier pass wrote the entries of the quad's helper pixels
                 // beside those of the fragments it covered.
-                sa.quadLod = sa.bound.texture.levelCount > 1 ||
-                             sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest;
+                sa.quadLod = !sa.bound.explicitLevel &&
+                             (sa.bound.texture.levelCount > 1 ||
+                              sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest);
                 sa.coordinates = l;
                 sampling.push_back(std::move(sa));
                 continue;
@@ -473,7 +485,7 @@ public:
             // from the input's fourth component; an input that does not
             // give it has no divisor or bias (a projected sample is named
             // first when it is both).
-            if ((sa.bound.projected || sa.bound.biased) && inputs[k].Selector(3) == 6) {
+            if ((sa.bound.projected || sa.bound.biased || sa.bound.explicitLevel) && inputs[k].Selector(3) == 6) {
                 std::snprintf(b, sizeof b,
                               "texture unit %u samples %s, but input %u gives no %c (descriptor selectors 0x%03X)", u,
                               sa.bound.projected ? "projected" : "biased", sa.bound.source,
@@ -983,51 +995,7 @@ public:
                     }
                     c = computed, dx = cdx, dy = cdy;
                 }
-                float s = c[0], t = c[1], r = c[2];
-                float dsdx = dx[0], dtdx = dx[1], dsdy = dy[0], dtdy = dy[1], drdx = dx[2], drdy = dy[2];
-                if (sa.bound.projected) {
-                    s /= c[3], t /= c[3], r /= c[3];
-                    if (!std::isfinite(s) || !std::isfinite(t)) {
-                        *error = "texture unit " + std::to_string(sa.unit) +
-                                 ": a projected sample at q = " + std::to_string(c[3]) + " has no finite coordinates";
-                        return false;
-                    }
-                    // The derivatives of s / q and t / q by the quotient rule.
-                    const float q = c[3], q2 = q * q;
-                    dsdx = (dx[0] * q - c[0] * dx[3]) / q2, dtdx = (dx[1] * q - c[1] * dx[3]) / q2;
-                    dsdy = (dy[0] * q - c[0] * dy[3]) / q2, dtdy = (dy[1] * q - c[1] * dy[3]) / q2;
-                    drdx = (dx[2] * q - c[2] * dx[3]) / q2, drdy = (dy[2] * q - c[2] * dy[3]) / q2;
-                }
-                // A cube map samples the face of (s, t, r) as a direction; a
-                // volume the slices around r.
-                // A comparing unit compares r, clamped to [0, 1], with each
-                // texel's depth (only plain images compare: Bind).
-                // A biased sample (kinds 13 to 15) adds w to the unit's own
-                // bias, before the level of detail is clamped (GL 2.0 3.8.8).
-                Sim3dTexture::Texture compared;
-                const Sim3dTexture::Texture* tx = &sa.bound.texture;
-                if (tx->sampler.compare || sa.bound.biased) {
-                    compared = *tx;
-                    if (tx->sampler.compare) compared.sampler.reference = DepthCompare::Reference(r);
-                    if (sa.bound.biased) {
-                        if (!std::isfinite(c[3])) {
-                            *error = "texture unit " + std::to_string(sa.unit) + ": a biased sample of bias " +
-                                     std::to_string(c[3]) + ", which is no number";
-                            return false;
-                        }
-                        compared.lodBias += c[3];
-                    }
-                    tx = &compared;
-                }
-                const float d3[6] = {dsdx, dtdx, drdx, dsdy, dtdy, drdy};
-                const bool sampled =
-                    sa.bound.kind == 1   ? Sim3dTexture::SampleCube(*tx, sa.bound.faces, c, dx, dy, texel)
-                    : sa.bound.kind == 2 ? Sim3dTexture::SampleVolume(*tx, s, t, r, d3, texel)
-                                         : Sim3dTexture::Sample(*tx, s, t, dsdx, dtdx, dsdy, dtdy, texel);
-                if (!sampled) {
-                    *error = "texture unit " + std::to_string(sa.unit) + " has no texels";
-                    return false;
-                }
+                if (!Sim3dTextureUnits::SampleBound(sa.bound, sa.unit, c, dx, dy, texel, error)) return false;
                 for (const std::uint32_t r : {4 * sa.unit, 4 * sa.unit + 2}) {
                     std::memcpy(run.preload[r], texel, 16);
                     run.preloaded[r] = true;

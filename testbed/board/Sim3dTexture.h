@@ -85,6 +85,9 @@ public:
         // Added to the level of detail, then the bounds it is clamped to
         // (levels above the first level).
         double lodBias = 0, lodMin = -1000, lodMax = 1000;
+        // The sample names its level of detail: lambda's base is 0 and the
+        // level is in lodBias, not log2(rho) (an explicit-level sample).
+        bool levelGiven = false;
     };
 
     // The sample of a texture at (s, t) whose derivatives in window x and
@@ -158,8 +161,12 @@ public:
     static bool Filtered(const Texture& tx, double rho, float out[4], const At& at) {
         // GL's lambda: log2(rho) plus the bias, clamped to the minimum and
         // the maximum level of detail.
-        const double lambda =
-            std::min(std::max((rho > 0 ? 0.5 * PiecewiseLog2(rho * rho) : -1000.0) + tx.lodBias, tx.lodMin), tx.lodMax);
+        const double lambda = std::min(std::max((tx.levelGiven ? 0.0
+                                                 : rho > 0     ? 0.5 * PiecewiseLog2(rho * rho)
+                                                               : -1000.0) +
+                                                    tx.lodBias,
+                                                tx.lodMin),
+                                       tx.lodMax);
         const bool magLinear = tx.sampler.filter == Filter::Linear;
         const double c = magLinear && (tx.minFilter == MinFilter::NearestMipmapNearest ||
                                        tx.minFilter == MinFilter::NearestMipmapLinear)
@@ -477,6 +484,9 @@ public:
         bool Projected() const { return Kind() == 5 || Kind() == 6 || Kind() == 7; }
         // Kinds 13 to 15 add w to the level of detail.
         bool Biased() const { return Kind() >= 13 && Kind() <= 15; }
+        // Kinds 9 to 11 sample at the level of detail w gives (9, and 11
+        // for an RGB-like texture; 10 is kind 9 compared).
+        bool ExplicitLevel() const { return Kind() >= 9 && Kind() <= 11; }
         // Bit 20 compares r with the depth of each texel: in kinds 2 and 6
         // (kinds 1 and 5 that read r for it) and in kinds 3 and 7.
         bool Compares() const { return ((control >> 20) & 1) != 0; }
@@ -510,6 +520,7 @@ public:
         bool computed = false;   // coordinate mode 1: the auxiliary unit `source` gives the coordinates
         bool projected = false;  // s and t are divided by q
         bool biased = false;     // w is added to the level of detail
+        bool explicitLevel = false;  // w is the level of detail (plus the unit's bias)
         // 0 a plain image, 1 a cube map (faces[l] level l's faces), 2 a volume
         // (texture.levels[l] each level's slices)
         std::uint32_t kind = 0;
@@ -529,14 +540,17 @@ public:
             *why = b;
             return false;
         };
-        // Bit 20 compares. Kinds 2, 6 and 14 are kinds 1, 5 and 13 that read
-        // r for the comparison: they come with bit 20, and kinds 1, 5 and 13
-        // never do; kinds 3, 7 and 15 compare with it or sample without.
+        // Bit 20 compares. Kinds 2, 6, 10 and 14 are kinds 1, 5, 9 and 13
+        // that read r for the comparison: they come with bit 20, and kinds 1,
+        // 5, 9 and 13 never do; kinds 3, 7, 11 and 15 compare with it or
+        // sample without. The gradient kinds 8 and 12 are not sampled.
         const bool compared = t.Compares();
         const std::uint32_t k = t.Kind();
-        if (k == 0 || k == 4 || (k >= 8 && k <= 12))
+        if (k == 0 || k == 4 || k == 8 || k == 12)
             return refuse("a texture kind the board does not sample", 0x70 + u, t.control);
-        if ((k == 1 || k == 5 || k == 13) ? compared : (k == 2 || k == 6 || k == 14) ? !compared : false)
+        if ((k == 1 || k == 5 || k == 9 || k == 13)    ? compared
+            : (k == 2 || k == 6 || k == 10 || k == 14) ? !compared
+                                                       : false)
             return refuse("a comparison bit and a texture kind that do not go together", 0x70 + u, t.control);
         // Computed coordinates come from an auxiliary unit: a source of 4
         // to 7 (0x74 to 0x77).
@@ -557,6 +571,9 @@ public:
         // A biased sample takes its bias from w, the fourth component.
         if (t.Biased() && components != 0 && (components & 8) == 0)
             return refuse("a biased sample without the w its bias is", 0x70 + u, t.control);
+        // An explicit-level sample takes its level from w.
+        if (t.ExplicitLevel() && components != 0 && (components & 8) == 0)
+            return refuse("an explicit-level sample without the w its level is", 0x70 + u, t.control);
         if (compared && components != 0 && (components & 4) == 0)
             return refuse("a comparison without the r it compares", 0x70 + u, t.control);
         for (std::uint32_t r : {0x78u, 0x79u, 0x7Au, 0x7Cu})
@@ -698,6 +715,7 @@ public:
         bound.computed = (t.control & 8) != 0;
         bound.projected = t.Projected();
         bound.biased = t.Biased();
+        bound.explicitLevel = t.ExplicitLevel();
         bound.kind = kind;
         std::uint32_t sizes[Sim3dTexture::kMaxLevels][3] = {};
         for (std::uint32_t l = 0, w = width, h = height, d = depth; l < levels;
@@ -1016,6 +1034,64 @@ public:
         std::uint64_t ah = up(lh, ha);
         if (block) aw = std::max<std::uint64_t>(aw, 32), ah = std::max<std::uint64_t>(ah, 16);
         return {up(aw * ah * ld * bytes, a.size[col]), large};
+    }
+
+    // The sample of a bound unit at coordinates c, whose derivatives along
+    // window x and y are dx and dy (zero where none are known): projected by
+    // q, compared with r, biased by w or at the level w gives, of a plain
+    // image, a cube map or a volume; false with the reason for coordinates
+    // or a level that are no numbers, or an image without texels.
+    static bool SampleBound(const Bound& bound, std::uint32_t unit, const float c[4], const float dx[4],
+                            const float dy[4], float texel[4], std::string* error) {
+        float s = c[0], t = c[1], r = c[2];
+        float dsdx = dx[0], dtdx = dx[1], dsdy = dy[0], dtdy = dy[1], drdx = dx[2], drdy = dy[2];
+        if (bound.projected) {
+            s /= c[3], t /= c[3], r /= c[3];
+            if (!std::isfinite(s) || !std::isfinite(t)) {
+                *error = "texture unit " + std::to_string(unit) +
+                         ": a projected sample at q = " + std::to_string(c[3]) + " has no finite coordinates";
+                return false;
+            }
+            // The derivatives of s / q and t / q by the quotient rule.
+            const float q = c[3], q2 = q * q;
+            dsdx = (dx[0] * q - c[0] * dx[3]) / q2, dtdx = (dx[1] * q - c[1] * dx[3]) / q2;
+            dsdy = (dy[0] * q - c[0] * dy[3]) / q2, dtdy = (dy[1] * q - c[1] * dy[3]) / q2;
+            drdx = (dx[2] * q - c[2] * dx[3]) / q2, drdy = (dy[2] * q - c[2] * dy[3]) / q2;
+        }
+        // A cube map samples the face of (s, t, r) as a direction; a
+        // volume the slices around r.
+        // A comparing unit compares r, clamped to [0, 1], with each
+        // texel's depth (only plain images compare: Bind).
+        // A biased sample (kinds 13 to 15) adds w to the unit's own
+        // bias, before the level of detail is clamped (GL 2.0 3.8.8); an
+        // explicit-level one (kinds 9 to 11) takes w as lambda's base in
+        // place of log2(rho), the unit's bias added and clamped alike.
+        Sim3dTexture::Texture compared;
+        const Sim3dTexture::Texture* tx = &bound.texture;
+        if (tx->sampler.compare || bound.biased || bound.explicitLevel) {
+            compared = *tx;
+            if (tx->sampler.compare) compared.sampler.reference = DepthCompare::Reference(r);
+            if (bound.biased || bound.explicitLevel) {
+                if (!std::isfinite(c[3])) {
+                    *error = "texture unit " + std::to_string(unit) +
+                             (bound.biased ? ": a biased sample of bias " : ": an explicit-level sample of level ") +
+                             std::to_string(c[3]) + ", which is no number";
+                    return false;
+                }
+                compared.lodBias += c[3];
+                compared.levelGiven = bound.explicitLevel;
+            }
+            tx = &compared;
+        }
+        const float d3[6] = {dsdx, dtdx, drdx, dsdy, dtdy, drdy};
+        const bool sampled = bound.kind == 1   ? Sim3dTexture::SampleCube(*tx, bound.faces, c, dx, dy, texel)
+                             : bound.kind == 2 ? Sim3dTexture::SampleVolume(*tx, s, t, r, d3, texel)
+                                               : Sim3dTexture::Sample(*tx, s, t, dsdx, dtdx, dsdy, dtdy, texel);
+        if (!sampled) {
+            *error = "texture unit " + std::to_string(unit) + " has no texels";
+            return false;
+        }
+        return true;
     }
 
 private:

@@ -5577,6 +5577,65 @@ void GlslSamplerArrayByALoopCounter() {
     G::glDeleteTextures(kCount, names);
 }
 
+// A vertex program's sample beside a pixel program's (as piglit's
+// fragment-and-vertex-texturing has): the vertex program reads unit 0 with
+// texture2DLod, once at the image's centre and once at a place each vertex
+// gives, and the pixel program adds a biased sample of unit 1. Each vertex
+// of the triangle reads its own texel of the 4 x 4 image, which the
+// varying then blends. With a level (in quarters) the image has two more
+// levels of one colour each, and the vertex samples read the level the
+// argument gives: its nearest level, or the two around it blended.
+template <class G, int kQuarters = 0, GLint kMinFilter = GL_NEAREST>
+void GlslVertexAndPixelSamples() {
+    Black<G>();
+    G::glActiveTexture(GL_TEXTURE0);
+    const GLuint image = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kMinFilter);
+    if (kMinFilter != GL_NEAREST) {
+        static const GLubyte kLevel1[16] = {200, 40, 90, 255, 200, 40, 90, 255, 200, 40, 90, 255, 200, 40, 90, 255};
+        static const GLubyte kLevel2[4] = {30, 220, 160, 255};
+        G::glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, kLevel1);
+        G::glTexImage2D(GL_TEXTURE_2D, 2, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, kLevel2);
+    }
+    G::glDisable(GL_TEXTURE_2D);
+    G::glActiveTexture(GL_TEXTURE1);
+    static const GLubyte kGreen[16] = {0, 128, 0, 255, 0, 128, 0, 255, 0, 128, 0, 255, 0, 128, 0, 255};
+    GLuint green = 0;
+    G::glGenTextures(1, &green);
+    G::glBindTexture(GL_TEXTURE_2D, green);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, kGreen);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glActiveTexture(GL_TEXTURE0);
+    char vs[400];
+    std::snprintf(vs, sizeof vs,
+                  "uniform sampler2D vertexImage;\n"
+                  "varying vec3 centre, own;\n"
+                  "void main() {\n"
+                  "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+                  "    centre = texture2DLod(vertexImage, vec2(0.5), %.2f).xyz * 0.5;\n"
+                  "    own = texture2DLod(vertexImage, gl_MultiTexCoord0.st, %.2f).xyz * 0.5;\n"
+                  "}\n",
+                  kQuarters / 4.0, kQuarters / 4.0);
+    const GLuint p = GlslUse<G>(
+        vs,
+        "uniform sampler2D pixelImage;\n"
+        "varying vec3 centre, own;\n"
+        "void main() {\n"
+        "    gl_FragColor = vec4(texture2D(pixelImage, vec2(0.5), 0.0).xyz + centre * 0.5 + own * 0.5, 1.0);\n"
+        "}\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "vertexImage"), 0);
+    G::glUniform1i(G::glGetUniformLocation(p, "pixelImage"), 1);
+    G::glBegin(GL_TRIANGLES);
+    G::glTexCoord2f(0.1f, 0.1f), G::glVertex2f(-0.9f, -0.85f);
+    G::glTexCoord2f(0.6f, 0.35f), G::glVertex2f(0.85f, -0.6f);
+    G::glTexCoord2f(0.35f, 0.85f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &image);
+    G::glDeleteTextures(1, &green);
+}
+
 // ---- An attribute bound to GL index 0, which is the vertex: fed by
 // glVertexAttribPointer(0), by glVertexAttrib(0) between glBegin and glEnd,
 // or by the vertex array; a matrix bound there, its second column at index 1.
@@ -8154,6 +8213,16 @@ const SceneCase kScenes[] = {
      "two steps apart at one pixel"},
     {"at w = 0", &AtWZero<MesaRaster>, &AtWZero<BoardRaster>, 0, 0, 0,
      "points at w = 0 or behind the eye dropped; lines and triangles cut short of w = 0"},
+    {"GLSL vertex and pixel samples", &GlslVertexAndPixelSamples<MesaUnits>, &GlslVertexAndPixelSamples<BoardUnits>, 0,
+     0, 0,
+     "the vertex program's samples of unit 0 at the centre and at each vertex's place, beside the pixel program's "
+     "biased sample of unit 1"},
+    {"GLSL vertex samples at level 1", &GlslVertexAndPixelSamples<MesaUnits, 4, GL_NEAREST_MIPMAP_NEAREST>,
+     &GlslVertexAndPixelSamples<BoardUnits, 4, GL_NEAREST_MIPMAP_NEAREST>, 0, 0, 0,
+     "texture2DLod's level 1 of a mipmapped image: its nearest level, level 1"},
+    {"GLSL vertex samples between levels", &GlslVertexAndPixelSamples<MesaUnits, 6, GL_NEAREST_MIPMAP_LINEAR>,
+     &GlslVertexAndPixelSamples<BoardUnits, 6, GL_NEAREST_MIPMAP_LINEAR>, 0, 0, 0,
+     "texture2DLod's level 1.5: levels 1 and 2 blended half and half"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
@@ -8707,7 +8776,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 515);
+    EXPECT_GE(drawn, 518);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -237,7 +237,12 @@ TEST_F(TextureUnit, ADepthImageIsComparedTexelByTexelBeforeFiltering) {
         {"kind 14, a compared biased sample, without the comparison bit", 14u << 8, Filters(0, 1, 1), kDepthWord,
          "do not go together"},
         {"a biased sample of no w declared", 13u << 8 | 7u << 16, Filters(0, 1, 1), kDepthWord, "without the w"},
-        {"kind 9, an explicit level", 9u << 8, Filters(0, 1, 1), kDepthWord, "does not sample"},
+        {"kind 8, gradients", 8u << 8, Filters(0, 1, 1), kDepthWord, "does not sample"},
+        {"the comparison bit on kind 9, an explicit level", 9u << 8 | 1u << 20, Filters(0, 1, 1), kDepthWord,
+         "do not go together"},
+        {"kind 10, a compared explicit level, without the comparison bit", 10u << 8, Filters(0, 1, 1), kDepthWord,
+         "do not go together"},
+        {"an explicit level of no w declared", 11u << 8 | 3u << 16, Filters(0, 1, 1), kDepthWord, "without the w"},
         {"kind 12, gradients for an RGB-like texture", 12u << 8, Filters(0, 1, 1), kDepthWord, "does not sample"},
     };
     for (const auto& r : refused) {
@@ -820,7 +825,7 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a kind of explicit levels", 9u << 8, Filters(0, 0, 0), 100u << 25 | 4, 0x10002, "texture kind"},
+        {"a kind of gradients", 12u << 8, Filters(0, 0, 0), 100u << 25 | 4, 0x10002, "texture kind"},
         {"a projected sample of s and t alone", 7u << 8 | 3u << 16, Filters(0, 0, 0), 100u << 25 | 4, 0x10002,
          "without the q"},
         {"computed coordinates from no auxiliary unit", kKind2d | 8, Filters(0, 0, 0), 100u << 25 | 4, 0x10002,
