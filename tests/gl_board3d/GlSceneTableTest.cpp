@@ -2536,7 +2536,8 @@ void MipmapsGeneratedFromARenderedLevel() {
 // (I, I, I, I)).
 template <class G>
 void MipmapsGeneratedInAFormat(GLenum eFormat) {
-    static constexpr GLubyte kQuadrants[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 0}, {0, 0, 255, 255}, {255, 255, 255, 0}};
+    static constexpr GLubyte kQuadrants[4][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 0}, {0, 0, 255, 255}, {255, 255, 255, 0}};
     Black<G>();
     GLuint name = 0;
     G::glGenTextures(1, &name);
@@ -9163,9 +9164,14 @@ TEST_P(GlSceneTable, MipmapsGeneratedInEveryFormatHoldTheBaseLevelsTexels) {
         const char* name;
         GLenum format;
     } kFormats[] = {
-        {"GL_ALPHA8", GL_ALPHA8},       {"GL_LUMINANCE8", GL_LUMINANCE8}, {"GL_LUMINANCE8_ALPHA8", GL_LUMINANCE8_ALPHA8},
-        {"GL_INTENSITY8", GL_INTENSITY8}, {"GL_R3_G3_B2", GL_R3_G3_B2},   {"GL_RGB5", GL_RGB5},
-        {"GL_RGBA4", GL_RGBA4},         {"GL_RGB5_A1", GL_RGB5_A1},
+        {"GL_ALPHA8", GL_ALPHA8},
+        {"GL_LUMINANCE8", GL_LUMINANCE8},
+        {"GL_LUMINANCE8_ALPHA8", GL_LUMINANCE8_ALPHA8},
+        {"GL_INTENSITY8", GL_INTENSITY8},
+        {"GL_R3_G3_B2", GL_R3_G3_B2},
+        {"GL_RGB5", GL_RGB5},
+        {"GL_RGBA4", GL_RGBA4},
+        {"GL_RGB5_A1", GL_RGB5_A1},
     };
     for (const auto& f : kFormats) {
         SCOPED_TRACE(f.name);

@@ -278,8 +278,7 @@ TEST_F(FramebufferTest, AnAttachedTexturesChangeIsSeenByTheNextCheck) {
     };
     Exec().glBindTexture(glenum::TEXTURE_2D, 5);
     for (GLint l = 0, d = 8; d > 0; ++l, d /= 2)
-        Exec().glTexImage2D(glenum::TEXTURE_2D, l, glenum::RGBA, d, d, 0, glenum::RGBA, glenum::UNSIGNED_BYTE,
-                            nullptr);
+        Exec().glTexImage2D(glenum::TEXTURE_2D, l, glenum::RGBA, d, d, 0, glenum::RGBA, glenum::UNSIGNED_BYTE, nullptr);
     Exec().glTexParameteri(glenum::TEXTURE_2D, glenum::TEXTURE_MIN_FILTER, 0x2700);
     Exec().glBindFramebufferEXT(kFb, 1);
     Exec().glFramebufferTexture2DEXT(kFb, kColor0, glenum::TEXTURE_2D, 5, 1);
