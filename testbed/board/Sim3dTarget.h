@@ -11,9 +11,12 @@
 // (Sim3dOutput.h); the target stores them in its format's element: 32-bit
 // words of blue, green, red and alpha bytes (register formats 102 and
 // 120), of red, green, blue and alpha bytes (100), 16-bit words of red
-// (bits 11-15), green (5-10) and blue (0-4) (78, opaque), or single bytes
-// of luminance (48, opaque: read into red, green and blue, written from
-// red). A field is read with its top
+// (bits 11-15), green (5-10) and blue (0-4) (78, opaque), of alpha
+// (12-15), red (8-11), green (4-7) and blue (0-3) (70), of alpha (15), red
+// (10-14), green (5-9) and blue (0-4) (74), of luminance in the low byte
+// and alpha in the high one (81: read into red, green and blue, written
+// from red), or single bytes of luminance (48, opaque: read into red,
+// green and blue, written from red). A field is read with its top
 // bits repeated below it and written rounded to its width. The float
 // formats hold red, green, blue and alpha in that order as four IEEE
 // halves (60, 64-bit elements) or four 32-bit floats (52, 128-bit
@@ -62,6 +65,13 @@ public:
         }
         *out = t;
         return true;
+    }
+
+    // An element form of a format alone, without a surface, to load and
+    // store elements of it; false when the board does not write the format.
+    static bool OfFormat(std::uint32_t format, Sim3dTarget* out) {
+        out->layout_ = LayoutOf(format);
+        return out->layout_ != nullptr;
     }
 
     // The depth buffer of the registers: the board address in register
@@ -232,11 +242,14 @@ private:
         {120, 4, {{0, 8, true}, {8, 8, true}, {16, 8, true}, {24, 8, true}}, Kind::Bytes},
         {100, 4, {{16, 8, true}, {8, 8, true}, {0, 8, true}, {24, 8, true}}, Kind::Bytes},
         {78, 2, {{0, 5, true}, {5, 6, true}, {11, 5, true}, {0, 0, false}}, Kind::Bytes},
+        {70, 2, {{0, 4, true}, {4, 4, true}, {8, 4, true}, {12, 4, true}}, Kind::Bytes},
+        {74, 2, {{0, 5, true}, {5, 5, true}, {10, 5, true}, {15, 1, true}}, Kind::Bytes},
+        {81, 2, {{0, 8, false}, {0, 8, false}, {0, 8, true}, {8, 8, true}}, Kind::Bytes},
         {48, 1, {{0, 8, false}, {0, 8, false}, {0, 8, true}, {0, 0, false}}, Kind::Bytes},
         {60, 8, {}, Kind::Half},
         {52, 16, {}, Kind::Float},
     };
-    static_assert(sizeof kLayouts / sizeof kLayouts[0] == 7);
+    static_assert(sizeof kLayouts / sizeof kLayouts[0] == 10);
     static const Layout* LayoutOf(std::uint32_t format) {
         for (const Layout& l : kLayouts)
             if (l.format == format) return &l;

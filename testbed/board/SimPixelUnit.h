@@ -86,7 +86,9 @@
 // bits are fractions of 256 (the driver unpacks colour keys so, and its
 // colour matrices subtract 1/16 and 1/2 for luma 16 and chroma 128), signed
 // 8-bit channels fractions of 128; those of 16 bits are unsigned normalised
-// (v / 65535, as the driver packs them). The target takes each channel
+// (v / 65535, as the driver packs them). The packed 16-bit colour formats
+// (78, 70, 74) and the luminance ones (48, 81) are read and written as the
+// 3D path's colour targets read and write them. The target takes each channel
 // rounded to the nearest step, clamped to the field; a signed target's
 // fields are written as unsigned ones (the rounding stage has encoded them).
 //
@@ -102,6 +104,7 @@
 #include <vector>
 
 #include "testbed/board/Sim2dEngine.h"
+#include "testbed/board/Sim3dTarget.h"
 #include "testbed/render/PacketDecode.h"
 
 namespace tb {
@@ -484,7 +487,21 @@ private:
             out->c[0] = q[1] / 256.0f, out->c[1] = q[(x & 1) * 2] / 256.0f, out->c[2] = q[3] / 256.0f, out->c[3] = 1.0f;
             return true;
         }
-        default: return Fail("texture register format " + std::to_string(regFormat) + " is not read");
+        default: {
+            // The packed 16-bit colour formats, as the colour targets read
+            // them (each field widened by repeating its top bits); a channel
+            // the format lacks reads 1.
+            Sim3dTarget form;
+            if (!Sim3dTarget::OfFormat(regFormat, &form) || form.Floats() || form.ElementBytes() != s.bpp / 8)
+                return Fail("texture register format " + std::to_string(regFormat) + " is not read");
+            std::uint8_t bgra[4];
+            form.Load(p, bgra);
+            for (int k = 0; k < 4; ++k) {
+                const std::uint8_t b = bgra[k == 3 ? 3 : 2 - k];
+                out->c[k] = b == 255 ? 1.0f : b / 256.0f;
+            }
+            return true;
+        }
         }
     }
 
@@ -558,7 +575,19 @@ private:
                 p[2 * k] = static_cast<std::uint8_t>(v), p[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
             }
             return true;
-        default: return Fail("target register format " + std::to_string(fmt) + " is not written");
+        default: {
+            // The packed 16-bit and the luminance formats, as the colour
+            // targets write them: each channel taken to a byte, then rounded
+            // to its field.
+            Sim3dTarget form;
+            if (!Sim3dTarget::OfFormat(fmt, &form) || form.Floats() || form.ElementBytes() != d.bpp / 8)
+                return Fail("target register format " + std::to_string(fmt) + " is not written");
+            const std::uint8_t bgra[4] = {
+                static_cast<std::uint8_t>(unorm(c.c[2], 256)), static_cast<std::uint8_t>(unorm(c.c[1], 256)),
+                static_cast<std::uint8_t>(unorm(c.c[0], 256)), static_cast<std::uint8_t>(unorm(c.c[3], 256))};
+            form.Store(bgra, p);
+            return true;
+        }
         }
     }
 

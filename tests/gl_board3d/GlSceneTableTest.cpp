@@ -2526,6 +2526,40 @@ void MipmapsGeneratedFromARenderedLevel() {
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     EndTexture<G>(name);
 }
+// glGenerateMipmapEXT on a texture of a one- or two-channel base format or
+// of a low-precision one, its base level given by glTexImage2D: red, green,
+// blue and white quadrants, alpha full in the first and third and zero in
+// the others (values every format holds exactly). The board builds the
+// levels in the texture's own format; quads of the window sample levels 1
+// and 2 with GL_REPLACE, which gives the base format's channels (GL 2.0
+// 3.8.13: alpha (0, 0, 0, A) as (Cf, A), luminance (L, L, L, 1), intensity
+// (I, I, I, I)).
+template <class G>
+void MipmapsGeneratedInAFormat(GLenum eFormat) {
+    static constexpr GLubyte kQuadrants[4][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 0}, {0, 0, 255, 255}, {255, 255, 255, 0}};
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<GLubyte> texels(size_t(kRenderedSide) * kRenderedSide * 4);
+    for (int y = 0; y < kRenderedSide; ++y)
+        for (int x = 0; x < kRenderedSide; ++x)
+            std::memcpy(&texels[(size_t(y) * kRenderedSide + x) * 4],
+                        kQuadrants[(x >= kRenderedSide / 2 ? 1 : 0) + (y >= kRenderedSide / 2 ? 2 : 0)], 4);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(eFormat), kRenderedSide, kRenderedSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                    texels.data());
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    Extra<G>::GenerateMipmap();
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    // 8 and 4 pixels of the 64-pixel window.
+    TexturedRect<G>(-0.75f, -0.75f, -0.5f, -0.5f, 0, 0, 1, 1);
+    TexturedRect<G>(0.25f, 0.25f, 0.375f, 0.375f, 0, 0, 1, 1);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    EndTexture<G>(name);
+}
 // ---- One image of a texture rendered through a framebuffer object: a
 // level of a mipmapped 2D texture or a level of a cube-map face is the
 // colour image (with a depth texture's level of the same size as the depth
@@ -9160,6 +9194,39 @@ TEST_P(GlSceneTable, MipmapsGeneratedFromARenderedLevelHoldItsTexels) {
         glFinish();
     }
     ExpectDrawnLike(&MipmapsGeneratedFromARenderedLevel<Board>, want);
+}
+
+// The levels glGenerateMipmapEXT builds in the alpha, luminance,
+// luminance-alpha and intensity formats and in the packed 16-bit and 8-bit
+// colour formats hold the base level's texels, sampled as OSMesa samples
+// them.
+TEST_P(GlSceneTable, MipmapsGeneratedInEveryFormatHoldTheBaseLevelsTexels) {
+    static constexpr struct {
+        const char* name;
+        GLenum format;
+    } kFormats[] = {
+        {"GL_ALPHA8", GL_ALPHA8},
+        {"GL_LUMINANCE8", GL_LUMINANCE8},
+        {"GL_LUMINANCE8_ALPHA8", GL_LUMINANCE8_ALPHA8},
+        {"GL_INTENSITY8", GL_INTENSITY8},
+        {"GL_R3_G3_B2", GL_R3_G3_B2},
+        {"GL_RGB5", GL_RGB5},
+        {"GL_RGBA4", GL_RGBA4},
+        {"GL_RGB5_A1", GL_RGB5_A1},
+    };
+    for (const auto& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        Image want(size_t(kSide) * kSide * 4);
+        {
+            mesapeer::MesaContext mesa(OSMESA_RGBA, 24, 8);
+            ASSERT_TRUE(mesa.MakeCurrent(want.data(), GL_UNSIGNED_BYTE, kSide, kSide));
+            glViewport(0, 0, kSide, kSide);
+            MipmapsGeneratedInAFormat<Mesa>(f.format);
+            glFinish();
+        }
+        ExpectDrawnLike([&] { MipmapsGeneratedInAFormat<Board>(f.format); }, want, f.name);
+        if (HasFatalFailure()) return;
+    }
 }
 
 // A quad drawn over the smooth triangle without a clear between them.

@@ -261,6 +261,42 @@ TEST_F(FramebufferTest, ADeletedTextureLeavesTheBoundObjectAndLivesWhileAttached
     EXPECT_EQ(Status(), glenum::FRAMEBUFFER_COMPLETE_EXT) << "still attached to the object not bound";
 }
 
+// Completeness follows the current state of the attached texture: a
+// change of its filter or level range that takes the attached level out of
+// its storage refuses the next clear and gives the new status, and the
+// change undone makes the object complete again.
+TEST_F(FramebufferTest, AnAttachedTexturesChangeIsSeenByTheNextCheck) {
+    struct Change {
+        const char* text;
+        GLenum pname;
+        GLint value, undo;
+    };
+    static constexpr Change kChanges[] = {
+        {"GL_NEAREST minification", glenum::TEXTURE_MIN_FILTER, 0x2600, 0x2700},
+        {"base level 2", glenum::TEXTURE_BASE_LEVEL, 2, 0},
+        {"maximum level 0", glenum::TEXTURE_MAX_LEVEL, 0, 1000},
+    };
+    Exec().glBindTexture(glenum::TEXTURE_2D, 5);
+    for (GLint l = 0, d = 8; d > 0; ++l, d /= 2)
+        Exec().glTexImage2D(glenum::TEXTURE_2D, l, glenum::RGBA, d, d, 0, glenum::RGBA, glenum::UNSIGNED_BYTE, nullptr);
+    Exec().glTexParameteri(glenum::TEXTURE_2D, glenum::TEXTURE_MIN_FILTER, 0x2700);
+    Exec().glBindFramebufferEXT(kFb, 1);
+    Exec().glFramebufferTexture2DEXT(kFb, kColor0, glenum::TEXTURE_2D, 5, 1);
+    ASSERT_EQ(Status(), glenum::FRAMEBUFFER_COMPLETE_EXT);
+    for (const Change& c : kChanges) {
+        SCOPED_TRACE(c.text);
+        Exec().glClear(0x4000);
+        EXPECT_EQ(Error(), glenum::NO_ERROR);
+        Exec().glTexParameteri(glenum::TEXTURE_2D, c.pname, c.value);
+        Exec().glClear(0x4000);
+        EXPECT_EQ(Error(), glenum::INVALID_FRAMEBUFFER_OPERATION) << "the clear before any status query";
+        EXPECT_EQ(Status(), glenum::FRAMEBUFFER_UNSUPPORTED_EXT);
+        Exec().glTexParameteri(glenum::TEXTURE_2D, c.pname, c.undo);
+        Exec().glClear(0x4000);
+        EXPECT_EQ(Error(), glenum::NO_ERROR) << "complete again";
+    }
+}
+
 TEST_F(FramebufferTest, DrawBufferRows) {
     Exec().glDrawBuffer(0x1234);
     EXPECT_EQ(Error(), glenum::INVALID_ENUM);

@@ -236,7 +236,7 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
         }
         po->samplerWord = static_cast<MUINT16>((po->samplerWord & ~(sampler::kMinMask << sampler::kMinShift)) |
                                                uiCode << sampler::kMinShift);
-        if (!IsRectangle(po)) po->stateFlags |= kNeedsValidation;
+        if (!IsRectangle(po)) po->NoteChange();
         break;
     case glenum::TEXTURE_MAG_FILTER:
         if (!CodeOf(kMagFilters, eValue, &uiCode)) {
@@ -275,7 +275,7 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
         // rebuilt on next use.
         po->SetHardwareImage(nullptr);
         (pname == 0x813C ? po->baseLevel : po->maxLevel) = f;
-        po->stateFlags |= kNeedsValidation;
+        po->NoteChange();
         oTexture.MarkDirty(kTexDirtyLevels, true);
         break;
     }

@@ -279,7 +279,29 @@ bool FramebufferState::IsDrawableImage(const FramebufferAttachment& roAttachment
     return poStorage != nullptr && (poDevice == nullptr || poDevice->IsTargetImage(poStorage->Id(), uiLevel, uiFace));
 }
 
+bool FramebufferState::AttachedTexturesChanged() const {
+    const FramebufferObject* poObject = BoundFramebuffer();
+    if (poObject == nullptr) return false;
+    for (MUINT32 i = 0; i < kAttachmentSlots; ++i) {
+        const FramebufferAttachment& oAttachment = poObject->attachments[i];
+        if (oAttachment.type == glenum::TEXTURE && oAttachment.texture->changeCount != m_auiSeenTextureChanges[i])
+            return true;
+    }
+    return false;
+}
+
 GLenum FramebufferState::CheckCompleteness() {
+    const GLenum eStatus = EvaluateCompleteness();
+    // After the check: validating an attachment there may count changes.
+    const FramebufferObject& oObject = *BoundFramebuffer();
+    for (MUINT32 i = 0; i < kAttachmentSlots; ++i) {
+        const FramebufferAttachment& oAttachment = oObject.attachments[i];
+        m_auiSeenTextureChanges[i] = oAttachment.type == glenum::TEXTURE ? oAttachment.texture->changeCount : 0;
+    }
+    return eStatus;
+}
+
+GLenum FramebufferState::EvaluateCompleteness() {
     FramebufferObject& oObject = *BoundFramebuffer();
     m_uiFlags &= ~kChanged;
     m_ucComplete = 0;

@@ -131,7 +131,13 @@ public:
     bool IsObjectBound() const { return m_oBoundFramebuffer.Get() != nullptr; }
     FramebufferObject* BoundFramebuffer() const { return m_oBoundFramebuffer.Get(); }
     RenderbufferObject* BoundRenderbuffer() const { return m_oBoundRenderbuffer.Get(); }
-    bool Changed() const { return (m_uiFlags & kChanged) != 0; }
+    // A change may have altered completeness: of the attachments or the
+    // binding, or of an attached texture's images, level range or storage
+    // since the last check (completeness follows the current state).
+    bool Changed() {
+        if (!(m_uiFlags & kChanged) && AttachedTexturesChanged()) MarkAttachmentsChanged();
+        return (m_uiFlags & kChanged) != 0;
+    }
     void SetChanged() { m_uiFlags |= kChanged; }
 
     // The completeness protocol of every checked path: true when the window
@@ -185,7 +191,11 @@ public:
     GLApiExec* m_poExec = nullptr;
 
 private:
+    // The status of the bound object, with the change counts of its
+    // attached textures kept for Changed.
     GLenum CheckCompleteness();
+    GLenum EvaluateCompleteness();
+    bool AttachedTexturesChanged() const;
     // A texture attachment's image is one the storage holds and draws can
     // write; any other attachment passes.
     bool IsDrawableImage(const FramebufferAttachment& roAttachment);
@@ -204,4 +214,5 @@ private:
     bool m_bOwnsTables = true;
     MUINT32 m_uiSeenRenderbufferDeletions = 0;
     MUINT32 m_uiSeenFramebufferDeletions = 0;
+    MUINT32 m_auiSeenTextureChanges[kAttachmentSlots] = {};
 };

@@ -319,7 +319,7 @@ void TextureState::GenerateMipmapsOf(TextureObject* poObject) {
         if (oBase.data != nullptr && !TextureUploader::ReadLevel(oBase, 0, 0, poStorage))
             return m_poErrors->Record(glenum::OUT_OF_MEMORY);
     }
-    if (poObject->GenerateMipmaps() == 0) poObject->stateFlags |= kNeedsValidation;
+    if (poObject->GenerateMipmaps() == 0) poObject->NoteChange();
     MarkDirty(kDirtyImages, true);
 }
 
@@ -329,7 +329,7 @@ void TextureState::FinishLevelChange(TextureObject* poObject, GLint iLevel) {
     if (poObject->generateMipmap != 0 && static_cast<GLfloat>(iLevel) == poObject->baseLevel &&
         poObject->GenerateMipmaps() != 0)
         return;
-    poObject->stateFlags |= kNeedsValidation;
+    poObject->NoteChange();
     MarkDirty(kDirtyImages, true);
 }
 
@@ -461,7 +461,7 @@ void TextureState::TexImage3D(GLenum eTarget, GLint iLevel, GLint iInternalForma
         if (!StartLevelData(oImage, pvPixels)) return;
         if (!UploadConversion(oImage, iWidth, iHeight, iDepth, eFormat, eType, pvPixels, oImage.data, false)) return;
     }
-    poObject->stateFlags |= kNeedsValidation;
+    poObject->NoteChange();
     MarkDirty(kDirtyImages, true);
 }
 
@@ -572,7 +572,7 @@ void TextureState::TexSubImage3D(GLenum eTarget, GLint iLevel, GLint iX, GLint i
                       static_cast<MUINT64>(iY + b) * oImage.rowPitch + static_cast<MUINT64>(iZ + b) * oImage.slicePitch;
     if (!UploadConversion(oImage, iWidth, iHeight, iDepth, eFormat, eType, pvPixels, pbyDest, false)) return;
     oImage.MarkAllDirty();
-    poObject->stateFlags |= kNeedsValidation;
+    poObject->NoteChange();
     MarkDirty(kDirtyImages, true);
     RefreshRenderTarget(poObject);
 }
@@ -653,7 +653,7 @@ void TextureState::CompressedTexImage2D(GLenum eTarget, GLint iLevel, GLenum eIn
         oImage.SetHasClientData(true);
         std::memcpy(oImage.data, pvData, static_cast<size_t>(std::min<MUINT64>(ullSize, oImage.dataSize)));
     }
-    poObject->stateFlags |= kNeedsValidation;
+    poObject->NoteChange();
     MarkDirty(kDirtyImages, true);
 }
 
@@ -701,7 +701,7 @@ void TextureState::CompressedTexSubImage2D(GLenum eTarget, GLint iLevel, GLint i
         oImage.data + static_cast<MUINT64>(iY / 4) * oImage.rowPitch + static_cast<MUINT64>(iX / 4) * ullBlockBytes,
         oImage.rowPitch, static_cast<const MUINT8*>(pvData), ullRowBytes, (static_cast<MUINT64>(iHeight) + 3) / 4);
     oImage.MarkAllDirty();
-    poObject->stateFlags |= kNeedsValidation;
+    poObject->NoteChange();
     MarkDirty(kDirtyImages, true);
     RefreshRenderTarget(poObject);
 }
@@ -1107,7 +1107,7 @@ void TextureState::CopyTexImage2D(GLenum eTarget, GLint iLevel, GLenum eInternal
         // The level's texels will be the board's alone.
         oImage.Define(poHwFormat, iWidth, iHeight, 0, iBorder, eInternal);
         oImage.SetHasClientData(true);
-        poObject->stateFlags |= kNeedsValidation;
+        poObject->NoteChange();
         MarkDirty(kDirtyImages, true);
         if (iWidth == 0 || iHeight == 0) return;
         FlushDrawing();
@@ -1143,7 +1143,7 @@ void TextureState::CopyTexImage1D(GLenum eTarget, GLint iLevel, GLenum eInternal
     if (TakesHardwareRoute(poObject, eTarget, iLevel, *poHwFormat, eInternal, iBorder)) {
         oImage.Define(poHwFormat, iWidth, 1, 0, iBorder, eInternal);
         oImage.SetHasClientData(true);
-        poObject->stateFlags |= kNeedsValidation;
+        poObject->NoteChange();
         MarkDirty(kDirtyImages, true);
         if (iWidth == 0) return;
         FlushDrawing();

@@ -97,6 +97,7 @@ void TextureRegistry::Remove(TextureObject* poObject, bool bReadBack) {
     // board's alone too: they come back before it goes.
     if (bReadBack && ((poObject->stateFlags & kHwNewer) || poObject->renderedTo)) ReadBack(poObject);
     poObject->m_oHardwareImage.Release();
+    ++poObject->changeCount;
     TakeOffResident(poObject);
 }
 
@@ -200,10 +201,11 @@ void TextureObject::MarkAllImagesDirty() {
     for (MUINT32 f = 0; f < FaceCount(); ++f)
         for (TextureImage& oImage : images[f])
             if (oImage.width != 0) oImage.MarkAllDirty();
-    stateFlags |= kNeedsValidation;
+    NoteChange();
 }
 
 void TextureObject::SetHardwareImage(GLSurface* poImage) {
+    ++changeCount;
     if (poImage != nullptr)
         m_oHardwareImage.Assign(poImage);
     else if (registry != nullptr)
@@ -237,6 +239,7 @@ MUINT32 TextureObject::Validate(MUINT32* puiStorageChanged) {
         GLSurface* poNew = r->AllocateStorage(TextureStorageDesc(oBase, uiKind, bMipmapped));
         if (poNew == nullptr) return 0;
         m_oHardwareImage.Assign(poNew);
+        ++changeCount;
         // A fresh storage holds nothing: every level goes up.
         if (oBase.dataSize != 0) {
             r->AppendResident(this);
@@ -269,6 +272,8 @@ MUINT32 TextureObject::GenerateMipmaps() {
     CriticalSectionGuard oGuard(r->StorageLock());
     const GLint b = BaseLevel();
     if (b < 0 || b >= static_cast<GLint>(kTextureLevels)) return 0;
+    // The lower levels are defined anew, and the storage may be remade.
+    ++changeCount;
     TextureImage& oBase = images[0][b];
     // The chain is generated whatever the filter, up to GL_TEXTURE_MAX_LEVEL:
     // a later mipmap filter finds the levels in place.

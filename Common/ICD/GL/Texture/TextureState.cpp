@@ -342,7 +342,7 @@ TextureObject* TextureState::IncompleteStandIn(GLenum eTarget) {
         oImage.MarkAllDirty();
     }
     poNew->registry = m_poRegistry;
-    poNew->stateFlags |= kNeedsValidation;
+    poNew->NoteChange();
     po = poNew;
     return po;
 }

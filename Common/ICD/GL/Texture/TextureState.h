@@ -198,8 +198,17 @@ public:
     // the registry (hardware-newer texels read back first).
     void SetHardwareImage(GLSurface* poImage);
 
+    // Images, level range or storage changed: validation is due, and the
+    // completeness a framebuffer object cached with the texture attached is
+    // computed anew (the change count moved).
+    void NoteChange() {
+        stateFlags |= kNeedsValidation;
+        ++changeCount;
+    }
+
     GLenum target;
     MUINT32 registryStamp = 0;
+    MUINT32 changeCount = 0;
     MUINT8 renderedTo = 0;
     MUINT32 stateFlags = kNeedsValidation;
     TextureImage images[kCubeFaces][kTextureLevels];
