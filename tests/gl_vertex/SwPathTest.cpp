@@ -3,6 +3,7 @@
 // decomposition, across batches that outgrow the index budget), its vertex
 // commands, glBegin and glEnd, and the rectangle, evaluator and array
 // commands with their counts, empty cases and errors.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -225,6 +226,171 @@ TEST_F(SwPathTest, SelectionOfALongStripCutByTheViewKeepsTheVisibleDepthRange) {
         EXPECT_EQ(auiHits[3], 3u);
         if (bLit) GLEntry::glDisable(0x0B50);
         EXPECT_EQ(Error(), glenum::NO_ERROR);
+    }
+}
+
+// The values of each feedback type at every vertex it writes, those that
+// clipping makes included. The vertices carry colours and texture
+// coordinates that are affine in the object position, and the projection is
+// orthographic (w = 1): clipping interpolates them linearly (GL 2.0 2.14.8),
+// so every written vertex holds the colour and coordinate of its own
+// position. A user plane and the near and far planes cut the shapes, which
+// outgrow a batch (strip, loop and polygon continue from parked vertices);
+// a glEvalCoord line takes them from its colour and texture maps (the current
+// values are set apart), and a row generates s from the position. Each row
+// gives its own values, so that a value left from an earlier row is no match.
+TEST_F(SwPathTest, EveryFeedbackTypeHoldsItsValuesAtClippedVertices) {
+    constexpr GLenum k2D = 0x0600, k3DColor = 0x0602, k3DColorTexture = 0x0603;
+    constexpr GLenum kClipPlane0 = 0x3000, kMap1Color4 = 0x0D90, kMap1TexCoord4 = 0x0D96;
+    constexpr GLenum kS = 0x2000, kGenMode = 0x2500, kObjectPlane = 0x2501, kObjectLinear = 0x2401;
+    constexpr GLenum kTexGenS = 0x0C60;
+    enum class Shape { Strip, Loop, Polygon, EvalLine };
+    struct Row {
+        GLenum type;
+        MUINT32 values;  // a vertex's values in the buffer
+        Shape shape;
+        bool texGen;  // s from the object-linear plane (x / 500 + 0.5)
+    };
+    const Row rows[] = {
+        {k3DColor, 7, Shape::Strip, false},
+        {k3DColorTexture, 11, Shape::Strip, false},
+        {k4DColorTexture, 12, Shape::Strip, false},
+        {k3DColor, 7, Shape::Loop, false},
+        {k3DColorTexture, 11, Shape::Loop, false},
+        {k3DColorTexture, 11, Shape::Polygon, false},
+        {k4DColorTexture, 12, Shape::Polygon, false},
+        {k3DColor, 7, Shape::EvalLine, false},
+        {k3DColorTexture, 11, Shape::EvalLine, false},
+        {k3DColorTexture, 11, Shape::Strip, true},
+        {k2D, 2, Shape::Strip, false},
+        {k3D, 3, Shape::Polygon, false},
+    };
+    // Keeps 3000 - x + y / 2 >= 0; z = 0.0012 x + 0.0008 y passes both
+    // depth planes (|z| = 8) inside the view.
+    const GLdouble adPlane[4] = {-1, 0.5, 0, 3000};
+    GLEntry::glClipPlane(kClipPlane0, adPlane);
+    GLEntry::glEnable(kClipPlane0);
+    const GLfloat afGenPlane[4] = {1.0f / 500, 0, 0, 0.5f};
+    GLEntry::glTexGeni(kS, kGenMode, kObjectLinear);
+    GLEntry::glTexGenfv(kS, kObjectPlane, afGenPlane);
+    for (size_t r = 0; r < sizeof(rows) / sizeof(rows[0]); ++r) {
+        const Row& row = rows[r];
+        SCOPED_TRACE(testing::Message() << "row " << r << ", type 0x" << std::hex << row.type);
+        const GLfloat sg = r % 2 ? -1.0f : 1.0f, a = 1.0f + GLfloat(r);
+        auto color = [&](GLfloat x, GLfloat y, GLfloat z) {
+            return std::vector<GLfloat>{0.5f + sg * x / 20000, 0.5f + sg * y / 20000, 0.5f + sg * z / 40,
+                                        0.75f + sg * x / 40000};
+        };
+        auto tex = [&](GLfloat x, GLfloat y, GLfloat z) {
+            return std::vector<GLfloat>{a * x / 1000, a * y / 1000, z, 1.0f + x / 10000};
+        };
+        auto depth = [](GLfloat x, GLfloat y) { return 0.0012f * x + 0.0008f * y; };
+        auto vertex = [&](GLfloat x, GLfloat y) {
+            const GLfloat z = depth(x, y);
+            const std::vector<GLfloat> c = color(x, y, z), t = tex(x, y, z);
+            GLEntry::glColor4f(c[0], c[1], c[2], c[3]);
+            GLEntry::glTexCoord4f(t[0], t[1], t[2], t[3]);
+            GLEntry::glVertex3f(x, y, z);
+        };
+        if (row.texGen) {
+            GLEntry::glEnable(kTexGenS);
+            GLEntry::glEnable(kTexture2D);
+        }
+        StartFeedback(row.type);
+        switch (row.shape) {
+        case Shape::Strip:
+            GLEntry::glBegin(5);
+            for (int k = 0; k < 5000; ++k) vertex(-7000.0f + 14000.0f * GLfloat(k / 2) / 2500, k % 2 ? 3000 : -3000);
+            GLEntry::glEnd();
+            break;
+        case Shape::Loop:
+        case Shape::Polygon: {
+            const int n = row.shape == Shape::Loop ? 5000 : 3000;
+            GLEntry::glBegin(row.shape == Shape::Loop ? 2 : 9);
+            for (int k = 0; k < n; ++k) {
+                const double t = 2 * 3.14159265358979 * k / n;
+                vertex(GLfloat(7000 * std::cos(t)), GLfloat(7000 * std::sin(t)));
+            }
+            GLEntry::glEnd();
+            break;
+        }
+        case Shape::EvalLine: {
+            // From (-7000, -3000) to (7000, 3000); the current colour and
+            // coordinate are none of the maps' values.
+            std::vector<GLfloat> afVertex, afColor, afTex;
+            for (GLfloat x : {-7000.0f, 7000.0f}) {
+                const GLfloat y = 3000.0f * x / 7000.0f, z = depth(x, y);
+                afVertex.insert(afVertex.end(), {x, y, z});
+                const std::vector<GLfloat> c = color(x, y, z), t = tex(x, y, z);
+                afColor.insert(afColor.end(), c.begin(), c.end());
+                afTex.insert(afTex.end(), t.begin(), t.end());
+            }
+            GLEntry::glMap1f(kMap1Vertex3, 0.0f, 1.0f, 3, 2, afVertex.data());
+            GLEntry::glMap1f(kMap1Color4, 0.0f, 1.0f, 4, 2, afColor.data());
+            GLEntry::glMap1f(kMap1TexCoord4, 0.0f, 1.0f, 4, 2, afTex.data());
+            for (GLenum e : {kMap1Vertex3, kMap1Color4, kMap1TexCoord4}) GLEntry::glEnable(e);
+            GLEntry::glColor4f(0, 0, 0, 0);
+            GLEntry::glTexCoord4f(9, 9, 9, 9);
+            GLEntry::glBegin(3);
+            for (int k = 0; k <= 200; ++k) GLEntry::glEvalCoord1f(GLfloat(k) / 200);
+            GLEntry::glEnd();
+            for (GLenum e : {kMap1Vertex3, kMap1Color4, kMap1TexCoord4}) GLEntry::glDisable(e);
+            break;
+        }
+        }
+        const GLint n = GLEntry::glRenderMode(kRender);
+        if (row.texGen) {
+            GLEntry::glDisable(kTexGenS);
+            GLEntry::glDisable(kTexture2D);
+        }
+        EXPECT_EQ(Error(), glenum::NO_ERROR);
+        ASSERT_GT(n, 0) << "the buffer holds the records";
+        MUINT32 uiVertices = 0, uiOnPlane = 0, uiOnDepthPlane = 0;
+        auto check = [&](GLint i) {
+            const GLfloat* v = &m_afBuffer[static_cast<size_t>(i)];
+            const GLfloat x = ObjectX(v[0]), y = ObjectY(v[1]);
+            ++uiVertices;
+            EXPECT_GE(adPlane[0] * x + adPlane[1] * y + adPlane[3], -0.05) << "inside the user plane";
+            uiOnPlane += std::fabs(adPlane[0] * x + adPlane[1] * y + adPlane[3]) < 0.05;
+            if (row.values < 3) return;
+            const GLfloat z = ObjectZ(v[2]);
+            EXPECT_NEAR(z, depth(x, y), 1e-3) << "at (" << x << ", " << y << ")";
+            uiOnDepthPlane += std::fabs(std::fabs(z) - 8.0f) < 1e-3f;
+            if (row.values < 7) return;
+            const MUINT32 uiColor = row.values == 12 ? 4 : 3;
+            if (row.values == 12) {
+                EXPECT_EQ(v[3], 1.0f) << "clip w";
+            }
+            const std::vector<GLfloat> c = color(x, y, z);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(v[uiColor + k], c[k], 1e-4) << "colour " << k << " at (" << x << ", " << y << ")";
+            if (row.values < 11) return;
+            std::vector<GLfloat> t = tex(x, y, z);
+            if (row.texGen) t[0] = x / 500 + 0.5f;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(v[uiColor + 4 + k], t[k], 1e-4 * std::max(1.0f, std::fabs(t[k])))
+                    << "coordinate " << k << " at (" << x << ", " << y << ")";
+        };
+        // A row stops at its first wrong vertex (once an earlier row failed, it reads all).
+        const bool bFailedBefore = HasFailure();
+        for (GLint i = 0; i < n && (bFailedBefore || !HasFailure());) {
+            const GLenum eToken = static_cast<GLenum>(m_afBuffer[static_cast<size_t>(i++)]);
+            GLint m = 0;
+            if (eToken == 0x702 || eToken == 0x707) {
+                m = 2;
+            } else if (eToken == 0x703) {
+                m = static_cast<GLint>(m_afBuffer[static_cast<size_t>(i++)]);
+            } else {
+                ADD_FAILURE() << "token " << eToken;
+                break;
+            }
+            for (GLint k = 0; k < m; ++k, i += static_cast<GLint>(row.values)) check(i);
+        }
+        EXPECT_GT(uiVertices, 200u);
+        EXPECT_GT(uiOnPlane, 0u) << "the user plane made vertices";
+        if (row.values >= 3) {
+            EXPECT_GT(uiOnDepthPlane, 0u) << "a depth plane made vertices";
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <type_traits>
+
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Context/GLContext.h"
@@ -67,8 +69,37 @@ constexpr MUINT32 kAttributeStreams[] = {
     kSwNormal,   kSwEdgeFlag,   kSwTexCoord0, kSwTexCoord0 + 1,       kSwTexCoord0 + 2,      kSwTexCoord0 + 3};
 static_assert(sizeof(kAttributeStreams) / sizeof(kAttributeStreams[0]) == 12,
               "the common case stores twelve elements a vertex");
-// Those a vertex fills when only its position is read.
-constexpr MUINT32 kPositionStreams[] = {kSwPosition, kSwEdgeFlag};
+// The streams of each kStore bit of a stored vertex; the first entry,
+// the position and edge flag, every vertex fills.
+struct StoredGroup {
+    MUINT8 bit, count, streams[3];
+};
+constexpr StoredGroup kStoredGroups[] = {
+    {0, 2, {kSwPosition, kSwEdgeFlag}},
+    {SoftwareVertexPath::kStoreColor, 2, {kSwFrontColor, kSwBackColor}},
+    {SoftwareVertexPath::kStoreSecondary, 2, {kSwFrontSecondaryColor, kSwBackSecondaryColor}},
+    {SoftwareVertexPath::kStoreFog, 1, {kSwFogCoord}},
+    {SoftwareVertexPath::kStoreNormal, 1, {kSwNormal}},
+    {SoftwareVertexPath::kStoreTexCoord0, 1, {kSwTexCoord0}},
+    {SoftwareVertexPath::kStoreTexCoords, 3, {kSwTexCoord0 + 1, kSwTexCoord0 + 2, kSwTexCoord0 + 3}}};
+constexpr bool GroupsCoverAttributeStreams() {
+    MUINT32 uiBits = 0, uiCount = 0;
+    for (const StoredGroup& g : kStoredGroups) {
+        uiBits |= g.bit;
+        for (MUINT32 i = 0; i < g.count; ++i) {
+            bool bFound = false;
+            for (MUINT32 k : kAttributeStreams) bFound |= k == g.streams[i];
+            if (!bFound) return false;
+            ++uiCount;
+        }
+    }
+    return uiBits == SoftwareVertexPath::kStoreAll &&
+           uiCount == sizeof(kAttributeStreams) / sizeof(kAttributeStreams[0]);
+}
+static_assert(GroupsCoverAttributeStreams(), "the groups hold each attribute stream once");
+static_assert(std::extent_v<decltype(SoftwareVertexPath::storedStreams)> ==
+                  sizeof(kAttributeStreams) / sizeof(kAttributeStreams[0]),
+              "every attribute stream has a place in the stored list");
 
 }  // namespace
 
@@ -82,6 +113,7 @@ SoftwareVertexPath::SoftwareVertexPath(GLApiExec* poExec, GLAttribSink* poSink, 
     entries = EntrySets().outside;
     for (GLDmaBuffer* b : {&views[0].dma, &views[1].dma}) b->Init();
     for (SavedVertex& s : m_aoSaved) s = SavedVertex{};
+    SetStoredAttributes(kStoreAll);
     m_oSubmitter.Init(nullptr);
     // The primary monitor's size, when its capabilities are known.
     if (const WGLMonitor* m = WGLICDLink::Instance().GetPrimaryMonitor(); m != nullptr && m->m_ucCapsFilled) {
@@ -225,11 +257,7 @@ void SoftwareVertexPath::Begin(GLenum eMode) {
     storedVertices = indexCount = 0;
     indexBudget = kIndexBudget;
     perVertexMaterial = m_poExec->m_ucMaterialPending;
-    // Selection reads the window depth of what is visible: texture
-    // coordinates, colours and fog are never made, and the normals only
-    // for lighting (which colour material may make set the material) or
-    // texture generation.
-    positionsOnly = RenderMode() == glenum::SELECT && !SwEyeSpaceStage::NeedsEyeNormals(SwStageState::Of(*m_poExec));
+    SelectStoredAttributes();
     // Without a usable buffer set nothing is stored: the null stage takes the vertices.
     if (Usable()) {
         SelectRenderModeStage(drivers, *this);
@@ -279,47 +307,89 @@ void SoftwareVertexPath::WriteVertexAttributes(const CurrentAttribRecord& c) {
     for (MUINT32 u = 0; u < 4; ++u) Put4(s[kSwTexCoord0 + u], c.texCoords[u]);
 }
 
-void SoftwareVertexPath::AddVertex(GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
+void SoftwareVertexPath::SelectStoredAttributes() {
+    const GLenum eMode = RenderMode();
+    MUINT8 ucStored = kStoreAll;
+    if (eMode == glenum::SELECT || eMode == glenum::FEEDBACK) {
+        // Selection reads the window depth of what is visible, feedback the
+        // window position, clip w and the values of its type. The normal is
+        // read by lighting and texture generation only; lighting reads the
+        // colour too (colour material may make it set the material). Fog and
+        // the secondary colour reach neither.
+        ucStored = 0;
+        if (SwEyeSpaceStage::NeedsEyeNormals(SwStageState::Of(*m_poExec))) ucStored |= kStoreNormal | kStoreColor;
+        if (eMode == glenum::FEEDBACK) {
+            // GL_3D_COLOR on hold the colour, GL_3D_COLOR_TEXTURE on unit 0's coordinate.
+            const MUINT32 uiValues = m_poExec->Feedback().m_uiValuesPerVertex;
+            if (uiValues >= 7) ucStored |= kStoreColor;
+            if (uiValues >= 11) ucStored |= kStoreTexCoord0;
+        }
+    }
+    SetStoredAttributes(ucStored);
+}
+
+void SoftwareVertexPath::SetStoredAttributes(MUINT8 ucStored) {
+    storedAttributes = ucStored;
+    storedStreamCount = 0;
+    for (const StoredGroup& g : kStoredGroups)
+        if (g.bit == 0 || (ucStored & g.bit) != 0)
+            for (MUINT32 i = 0; i < g.count; ++i) storedStreams[storedStreamCount++] = g.streams[i];
+}
+
+void SoftwareVertexPath::WriteStoredAttributes(const CurrentAttribRecord& c, bool bEvaluated) {
     SwVertexStreamSet& s = *m_poStreams;
-    const GLfloat afPosition[4] = {x, y, z, w};
-    Put4(s[kSwPosition], afPosition);
+    const MUINT8 ucStored = storedAttributes;
+    // A vertex of glEvalCoord: the colour, normal and texture maps of its
+    // kind stand in for the current values.
     EvaluatorState& e = m_poExec->Evaluator();
-    const CurrentAttribRecord& c = *m_poCurrent;
-    if (positionsOnly) {
-        Put(s[kSwEdgeFlag], static_cast<MUINT16>(c.edgeFlag & 0xFF));
-    } else if (pendingEval.kind == 1 || pendingEval.kind == 2) {
-        // A vertex of glEvalCoord: the colour, normal and texture maps of its
-        // kind stand in for the current values.
-        const bool bTwo = pendingEval.kind == 2;
-        const EvaluatorSelectors& sel = bTwo ? e.selectors2 : e.selectors1;
-        auto eval = [&](MUINT32 uiMap, GLfloat* pf) {
-            return bTwo ? e.maps2[uiMap].Evaluate(pf, pendingEval.u, pendingEval.v) != 0
-                        : e.maps1[uiMap].Evaluate(pf, pendingEval.u) != 0;
-        };
+    const bool bTwo = pendingEval.kind == 2;
+    const EvaluatorSelectors& sel = bTwo ? e.selectors2 : e.selectors1;
+    auto eval = [&](MUINT32 uiMap, GLfloat* pf) {
+        return bTwo ? e.maps2[uiMap].Evaluate(pf, pendingEval.u, pendingEval.v) != 0
+                    : e.maps1[uiMap].Evaluate(pf, pendingEval.u) != 0;
+    };
+    if (ucStored & kStoreColor) {
         GLfloat afColor[4];
-        if (sel.color == kNoMap || !eval(sel.color, afColor)) memcpy(afColor, c.color, 16);
+        if (!bEvaluated || sel.color == kNoMap || !eval(sel.color, afColor)) memcpy(afColor, c.color, 16);
         Put4(s[kSwFrontColor], afColor);
         Put4(s[kSwBackColor], afColor);
+    }
+    if (ucStored & kStoreSecondary) {
         Put4(s[kSwFrontSecondaryColor], c.secondaryColor);
         Put4(s[kSwBackSecondaryColor], c.secondaryColor);
-        Put(s[kSwFogCoord], c.fogCoord);
+    }
+    if (ucStored & kStoreFog) Put(s[kSwFogCoord], c.fogCoord);
+    if (ucStored & kStoreNormal) {
         GLfloat afNormal[4] = {c.normal[0], c.normal[1], c.normal[2], 1.0f};
-        if (bTwo && e.autoNormal) {
+        if (bEvaluated && bTwo && e.autoNormal) {
             memcpy(afNormal, pendingEval.normal, 12);
-        } else if (sel.normal != kNoMap) {
+        } else if (bEvaluated && sel.normal != kNoMap) {
             GLfloat af[4];
             if (eval(sel.normal, af)) memcpy(afNormal, af, 12);
         }
         afNormal[3] = 1.0f;
         Put4(s[kSwNormal], afNormal);
-        Put(s[kSwEdgeFlag], static_cast<MUINT16>(c.edgeFlag & 0xFF));
-        GLfloat afTex[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        if (sel.texture == kNoMap || !eval(sel.texture, afTex)) memcpy(afTex, c.texCoords[0], 16);
-        Put4(s[kSwTexCoord0], afTex);
-        for (MUINT32 u = 1; u < 4; ++u) Put4(s[kSwTexCoord0 + u], c.texCoords[u]);
-    } else {
-        WriteVertexAttributes(c);
     }
+    Put(s[kSwEdgeFlag], static_cast<MUINT16>(c.edgeFlag & 0xFF));
+    if (ucStored & kStoreTexCoord0) {
+        GLfloat afTex[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        if (!bEvaluated || sel.texture == kNoMap || !eval(sel.texture, afTex)) memcpy(afTex, c.texCoords[0], 16);
+        Put4(s[kSwTexCoord0], afTex);
+    }
+    if (ucStored & kStoreTexCoords)
+        for (MUINT32 u = 1; u < 4; ++u) Put4(s[kSwTexCoord0 + u], c.texCoords[u]);
+}
+
+void SoftwareVertexPath::AddVertex(GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
+    SwVertexStreamSet& s = *m_poStreams;
+    const GLfloat afPosition[4] = {x, y, z, w};
+    Put4(s[kSwPosition], afPosition);
+    const CurrentAttribRecord& c = *m_poCurrent;
+    const bool bEvaluated = pendingEval.kind == 1 || pendingEval.kind == 2;
+    if (storedAttributes == kStoreAll && !bEvaluated)
+        WriteVertexAttributes(c);
+    else
+        WriteStoredAttributes(c, bEvaluated);
     if (perVertexMaterial) {
         Put(s[kSwFrontMaterial], currentMaterial[0]);
         Put(s[kSwBackMaterial], currentMaterial[1]);
@@ -329,20 +399,20 @@ void SoftwareVertexPath::AddVertex(GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
 
 void SoftwareVertexPath::DuplicateVertex(MUINT32 i) {
     SwVertexStreamSet& s = *m_poStreams;
-    if (positionsOnly)
-        for (MUINT32 k : kPositionStreams) PutElement(s[k], Element(s[k], i));
-    else
-        for (MUINT32 k : kAttributeStreams) PutElement(s[k], Element(s[k], i));
+    for (MUINT32 n = 0; n < storedStreamCount; ++n) {
+        const MUINT32 k = storedStreams[n];
+        PutElement(s[k], Element(s[k], i));
+    }
     if (perVertexMaterial)
         for (MUINT32 k : {kSwFrontMaterial, kSwBackMaterial}) PutElement(s[k], Element(s[k], i));
 }
 
 void SoftwareVertexPath::RewindStreams(MUINT32 n) {
     SwVertexStreamSet& s = *m_poStreams;
-    if (positionsOnly)
-        for (MUINT32 k : kPositionStreams) s[k].cursor -= static_cast<size_t>(n) * s[k].stride;
-    else
-        for (MUINT32 k : kAttributeStreams) s[k].cursor -= static_cast<size_t>(n) * s[k].stride;
+    for (MUINT32 m = 0; m < storedStreamCount; ++m) {
+        const MUINT32 k = storedStreams[m];
+        s[k].cursor -= static_cast<size_t>(n) * s[k].stride;
+    }
     if (perVertexMaterial)
         for (MUINT32 k : {kSwFrontMaterial, kSwBackMaterial}) s[k].cursor -= static_cast<size_t>(n) * s[k].stride;
 }
@@ -366,23 +436,22 @@ void SoftwareVertexPath::SaveVertex(MUINT32 uiSlot, MUINT32 i) {
 void SoftwareVertexPath::RestoreVertex(MUINT32 uiSlot) {
     SwVertexStreamSet& s = *m_poStreams;
     const SavedVertex& v = m_aoSaved[uiSlot];
+    const MUINT8 ucStored = storedAttributes;
     Put4(s[kSwPosition], v.position);
-    if (positionsOnly) {
-        Put(s[kSwEdgeFlag], v.edgeFlag);
-        if (perVertexMaterial) {
-            Put(s[kSwFrontMaterial], v.material[0]);
-            Put(s[kSwBackMaterial], v.material[1]);
-        }
-        return;
+    if (ucStored & kStoreNormal) Put4(s[kSwNormal], v.normal);
+    if (ucStored & kStoreColor) {
+        Put4(s[kSwFrontColor], v.color);
+        Put4(s[kSwBackColor], v.color);
     }
-    Put4(s[kSwNormal], v.normal);
-    Put4(s[kSwFrontColor], v.color);
-    Put4(s[kSwBackColor], v.color);
-    Put4(s[kSwFrontSecondaryColor], v.secondaryColor);
-    Put4(s[kSwBackSecondaryColor], v.secondaryColor);
-    Put(s[kSwFogCoord], v.fog[0]);
+    if (ucStored & kStoreSecondary) {
+        Put4(s[kSwFrontSecondaryColor], v.secondaryColor);
+        Put4(s[kSwBackSecondaryColor], v.secondaryColor);
+    }
+    if (ucStored & kStoreFog) Put(s[kSwFogCoord], v.fog[0]);
     Put(s[kSwEdgeFlag], v.edgeFlag);
-    for (MUINT32 u = 0; u < 4; ++u) Put4(s[kSwTexCoord0 + u], v.texCoords[u]);
+    if (ucStored & kStoreTexCoord0) Put4(s[kSwTexCoord0], v.texCoords[0]);
+    if (ucStored & kStoreTexCoords)
+        for (MUINT32 u = 1; u < 4; ++u) Put4(s[kSwTexCoord0 + u], v.texCoords[u]);
     if (perVertexMaterial) {
         Put(s[kSwFrontMaterial], v.material[0]);
         Put(s[kSwBackMaterial], v.material[1]);

@@ -206,11 +206,26 @@ public:
     // whose estimate does not fit flushes the batch first.
     MINT32 indexBudget = kIndexBudget;
     MUINT8 perVertexMaterial = 0;
-    // Set from glBegin when nothing the primitive's batch does reads a
-    // vertex's colours, normal, fog or texture coordinates (GL_SELECT with
-    // neither lighting nor normal-based texture generation): a vertex then
-    // stores its position and edge flag only.
-    MUINT8 positionsOnly = 0;
+    // The attributes a vertex of the primitive stores beside its position
+    // and edge flag, as kStore bits, set from glBegin by what its batch
+    // reads: GL_RENDER reads them all; GL_SELECT and GL_FEEDBACK read the
+    // normal and colour only for lighting or normal-based texture
+    // generation, and GL_FEEDBACK the colour and unit 0's coordinate of the
+    // feedback types that hold them. Copies, rewinds and saved vertices keep
+    // to the same streams.
+    enum : MUINT8 {
+        kStoreColor = 1,       // front and back colour
+        kStoreSecondary = 2,   // front and back secondary colour
+        kStoreFog = 4,         // fog coordinate
+        kStoreNormal = 8,      // normal
+        kStoreTexCoord0 = 16,  // unit 0's coordinate
+        kStoreTexCoords = 32,  // units 1 to 3
+        kStoreAll = 63
+    };
+    MUINT8 storedAttributes = kStoreAll;
+    // The streams of storedAttributes with the position and edge flag.
+    MUINT8 storedStreamCount = 0;
+    MUINT8 storedStreams[12] = {};
     MaterialRecord currentMaterial[2];  // front, back
     MUINT32 primitiveMode = kNoPrimitive;
     SoftwareViewport viewport;
@@ -276,6 +291,11 @@ private:
     // The vertex forms 17-40 as four floats, in or out of glBegin/glEnd.
     void InstallVertexEntries(bool bInside);
     void WriteVertexAttributes(const CurrentAttribRecord& c);
+    // The attributes of storedAttributes, from the current values or, for a
+    // vertex of glEvalCoord, from the maps of its kind.
+    void WriteStoredAttributes(const CurrentAttribRecord& c, bool bEvaluated);
+    void SelectStoredAttributes();
+    void SetStoredAttributes(MUINT8 ucStored);
     bool Usable() const { return m_poStreams != nullptr && m_poSet != nullptr; }
 
     GLApiExec* m_poExec;
