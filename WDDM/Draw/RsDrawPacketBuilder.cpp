@@ -332,6 +332,20 @@ MUINT32 RsDrawPacketBuilder::PrimitiveCut(const PipelineDrawInfo& info) const {
     // Sub-draws are sized by their records; a fan drawn as a triangle list
     // from its centre counts its batches in list elements.
     if (info.bPixelPassesLinked == 0 || d.uiSubDrawCount != 0 || d.bFanConversion) return 0;
+    // A triangle strip drawn from a range: one triangle a batch, the two
+    // vertices it takes over and its own (an odd triangle's packet keeps
+    // GL's winding, OddStripTriangle).
+    if (d.uiType == 6 && RangeDraw()) return 3;
+    // Line strips and loops drawn from a range: a segment a batch, the
+    // vertex each takes over and its own; a loop's last batch also closes
+    // it (EmitLineStripTail). The board starts the stipple's count anew
+    // with each batch: a stippled strip or loop stays whole, so that its
+    // pattern runs on from segment to segment.
+    if (d.uiType == 3 || d.uiType == 4) {
+        const OutputSetupRecord* g = m_poDrawEngine->OutputSetup();
+        const bool stippled = g == nullptr || (g->oPart.uiRegEE >> 16) != 0xFFFFu;
+        return stippled || !RangeDraw() ? 0 : 2;
+    }
     return OnePrimitive(d.uiType);
 }
 
@@ -475,6 +489,11 @@ void RsDrawPacketBuilder::EmitLineStripTail() {
     WritePacket(kPacketVertices | flag, v, 4);
 }
 
+void RsDrawPacketBuilder::OddStripTriangle(MUINT32 s, MUINT32 uiHeader) {
+    const MUINT32 list[4] = {s, s, s + 1, s + 2};
+    WritePacket(kPacketVertices | uiHeader, list, 4);
+}
+
 void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
     DrawRecord& d = m_oRecord;
     if (d.bCpuFetch) {
@@ -517,6 +536,10 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
                     const MUINT32 r[2] = {s + 4, s + c};
                     WritePacket(kPacketRange | header, r, 2);
                 }
+            } else if (bOddTriangle != 0 && d.uiPassCount == 0) {
+                // These passes draw the triangle from the streams (with main
+                // passes, the output passes draw it from the store).
+                OddStripTriangle(s, header);
             } else if (t == 7 || t == 8 || t == 13) {
                 // A fan or polygon drawn whole: one range whose first vertex
                 // is the centre.
@@ -692,6 +715,10 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
             else
                 ComputeBatch(RangeDraw() ? 1 : 0, limit, indexedOutputPass && !main ? 1 : 0);
             if (uiBatchCount == 0) break;
+            bOddTriangle = d.uiType == 6 && uiElementLimit == 3 && uiBatchCount == 3 && RangeDraw() &&
+                                   ((uiBatchStart - d.uiFirstElement) & 1) != 0
+                               ? 1
+                               : 0;
             if (inBuffer && !m_poEngine->Room(uiIndexDwords + 8 + state)) {
                 ok = false;
                 break;
@@ -770,6 +797,7 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
             }
         }
     }
+    bOddTriangle = 0;
     if (gs != nullptr) gs->UnmapStreamOutputBuffers();
     if (!ok) {
         EndExtraResources();

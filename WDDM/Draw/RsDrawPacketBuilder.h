@@ -93,7 +93,9 @@ public:
     // types whose batches are not cut so (line strips and loops, whose
     // closing packets need the batch whole; polygons, drawn whole anyway;
     // a triangle strip takes two triangles, which share an edge, so that
-    // every batch starts on a triangle of the first one's winding).
+    // every batch starts on a triangle of the first one's winding; range
+    // draws cut strips and unstippled line strips and loops finer,
+    // PrimitiveCut).
     static constexpr MUINT32 OnePrimitive(MUINT32 t) {
         return t <= 1                                    ? 1
                : (t == 2 || t == 11 || t == 14)          ? 2
@@ -107,6 +109,10 @@ public:
     // (a range, indices in a buffer or the client's, vertices the CPU
     // fetches); 0, no limit, otherwise.
     MUINT32 PrimitiveCut(const PipelineDrawInfo& info) const;
+    // The packet of a batch with bOddTriangle set, its vertices from s: the
+    // first triangle (s, s, s + 1) covers no pixel, the second is
+    // (s + 1, s, s + 2), s + 2 provoking both (flat shading).
+    void OddStripTriangle(MUINT32 s, MUINT32 uiHeader);
     // The elements the next batch takes at most: those left, up to the limit.
     MUINT32 BatchElements() const {
         return uiElementLimit != 0 && uiRemaining > uiElementLimit ? uiElementLimit : uiRemaining;
@@ -192,6 +198,12 @@ public:
     // Set from the second batch of a draw on: a fan's packets then name its
     // centre apart from the batch's own vertices.
     MUINT32 bContinuedBatch = 0;
+    // Set for a batch of one triangle of a strip at an odd place in it (a
+    // range draw's strip cut a triangle a batch): GL draws it as (1, 0, 2)
+    // of the batch's three vertices, and a batch's strip starts anew with
+    // the even winding, so the passes that draw it name its vertices as
+    // the list (0, 0, 1, 2) (OddStripTriangle).
+    MUINT32 bOddTriangle = 0;
     MUINT32 uiBatchCount = 0;
     MUINT32 uiPadding = 0;
     MUINT32 uiIndexDwords = 0;

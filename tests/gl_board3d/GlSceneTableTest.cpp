@@ -3678,6 +3678,43 @@ void FoldedIndexedStripInSubPrograms() {
                               [] { G::glDrawElements(GL_TRIANGLE_STRIP, 6, GL_UNSIGNED_INT, kIndices); });
     });
 }
+// A triangle strip of one glDrawArrays folded back over itself: its first
+// two triangles wind clockwise, its last two, over them, counter-clockwise,
+// so that culling back faces keeps only the last two, and an odd triangle
+// drawn with the even winding turns the wrong way.
+template <class G, bool kCullBack>
+void FoldedTriangleStripInSubPrograms() {
+    static const GLfloat kVertices[6][2] = {{-0.83f, -0.71f}, {-0.83f, 0.69f},  {0.61f, -0.71f},
+                                            {0.61f, 0.69f},   {-0.41f, -0.43f}, {-0.41f, 0.47f}};
+    static const GLfloat kColours[6][3] = {{0.2f, 0.5f, 0.3f}, {0.4f, 0.6f, 0.1f}, {0.3f, 0.4f, 0.2f},
+                                           {0.5f, 0.3f, 0.2f}, {0.6f, 0.1f, 0.4f}, {0.5f, 0.2f, 0.6f}};
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        if (kCullBack) G::glEnable(GL_CULL_FACE), G::glCullFace(GL_BACK);
+        DrawColouredArrays<G>(kVertices[0], kColours[0], [] { G::glDrawArrays(GL_TRIANGLE_STRIP, 0, 6); });
+        G::glDisable(GL_CULL_FACE);
+    });
+}
+// Line strips and loops of one glDrawArrays that cross themselves, added:
+// where two segments cross, each counts once. A stippled strip's pattern
+// runs on from segment to segment.
+struct MesaKillLines : MesaKill {
+    static constexpr auto glLineStipple = &::glLineStipple;
+};
+struct BoardKillLines : BoardKill {
+    static constexpr auto glLineStipple = &GLEntry::glLineStipple;
+};
+template <class G, GLenum kMode, bool kStippled>
+void SelfCrossingLinesInSubPrograms() {
+    static const GLfloat kVertices[5][2] = {
+        {-0.87f, -0.79f}, {0.83f, 0.71f}, {0.79f, -0.67f}, {-0.81f, 0.77f}, {-0.13f, -0.91f}};
+    static const GLfloat kColours[5][3] = {{0.4f, 0.2f, 0.3f}, {0.2f, 0.5f, 0.1f}, {0.3f, 0.1f, 0.5f},
+                                           {0.5f, 0.4f, 0.2f}, {0.1f, 0.3f, 0.4f}};
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        if (kStippled) G::glEnable(GL_LINE_STIPPLE), G::glLineStipple(2, 0x3F27);
+        DrawColouredArrays<G>(kVertices[0], kColours[0], [] { G::glDrawArrays(kMode, 0, 5); });
+        G::glDisable(GL_LINE_STIPPLE);
+    });
+}
 // Overlapping triangles of 16-bit client indices through glDrawRangeElements,
 // then of 8-bit ones through glMultiDrawElements (two lists, each of two
 // triangles over each other), added.
@@ -8438,6 +8475,11 @@ const SceneCase kScenes[] = {
     {"ARB fragment program of 120 steps, client indices after many patches", &ChainedElementsAfterManyPatches<MesaChain, 8, 6, 120, false>, &ChainedElementsAfterManyPatches<BoardChain, 8, 6, 120, false>, 0, 0, 0, "five sub-programs; the triangle of the indices given, with the quads and triangles before it; coverage exact"},
     {"ARB fragment program of 120 steps, client indices in a new buffer", &ChainedElementsAfterManyPatches<MesaChain, 0, 0, 120, true>, &ChainedElementsAfterManyPatches<BoardChain, 0, 0, 120, true>, 0, 0, 0, "five sub-programs, whose state takes more patches than a first buffer's lists hold; the triangle of the indices given"},
     {"ARB fragment program, overlapping triangles of an element buffer", &OverlappingIndexedTrianglesInSubPrograms<MesaKill>, &OverlappingIndexedTrianglesInSubPrograms<BoardKill>, 0, 0, 0, "a batch a triangle: where the two overlap, each hands its own running value from sub-program to sub-program"},
+    {"ARB fragment program, a folded triangle strip", &FoldedTriangleStripInSubPrograms<MesaKill, false>, &FoldedTriangleStripInSubPrograms<BoardKill, false>, 0, 0, 0, "a batch a triangle, each odd one in GL's winding; where the last two fold back over the first two, each triangle's colours count once"},
+    {"ARB fragment program, a folded triangle strip, back faces culled", &FoldedTriangleStripInSubPrograms<MesaKill, true>, &FoldedTriangleStripInSubPrograms<BoardKill, true>, 0, 0, 0, "only the last two triangles, which face the viewer, are drawn"},
+    {"ARB fragment program, a self-crossing line strip", &SelfCrossingLinesInSubPrograms<MesaKillLines, GL_LINE_STRIP, false>, &SelfCrossingLinesInSubPrograms<BoardKillLines, GL_LINE_STRIP, false>, 8, 8, 8, "a batch a segment; where segments cross, each counts once; lines of width 1"},
+    {"ARB fragment program, a self-crossing line loop", &SelfCrossingLinesInSubPrograms<MesaKillLines, GL_LINE_LOOP, false>, &SelfCrossingLinesInSubPrograms<BoardKillLines, GL_LINE_LOOP, false>, 8, 8, 8, "a batch a segment, the last closing the loop; where segments cross, each counts once; lines of width 1"},
+    {"ARB fragment program, a self-crossing stippled line strip", &SelfCrossingLinesInSubPrograms<MesaKillLines, GL_LINE_STRIP, true>, &SelfCrossingLinesInSubPrograms<BoardKillLines, GL_LINE_STRIP, true>, 8, 8, 8, "the board starts the stipple count anew with each batch: the strip stays one batch so that its pattern runs on, and where its segments cross they share link entries"},
     {"ARB fragment program, a folded strip of 32-bit client indices", &FoldedIndexedStripInSubPrograms<MesaChain>, &FoldedIndexedStripInSubPrograms<BoardChain>, 0, 0, 0, "two triangles a batch, each batch after the first continuing the strip with its winding; where the last two fold back over the first two, each counts once"},
     {"ARB fragment program, overlapping triangles of glDrawRangeElements and glMultiDrawElements", &OverlappingRangeAndMultiDrawElementsInSubPrograms<MesaChain>, &OverlappingRangeAndMultiDrawElementsInSubPrograms<BoardChain>, 4, 0, 0, "16-bit and widened 8-bit client indices, a batch a triangle; each triangle's colours count once where they overlap; up to six triangles added over a pixel, each sum rounded to 8 bits on its own, so a few pixels are 2 apart"},
     {"ARB fragment program, two KILs on overlapping triangles", &OverlappingTrianglesKilledInSubPrograms<MesaKill>, &OverlappingTrianglesKilledInSubPrograms<BoardKill>, 0, 0, 0, "a killed triangle over a kept one kills none of its fragments"},
@@ -8810,7 +8852,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 518);
+    EXPECT_GE(drawn, 522);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -8859,6 +8901,9 @@ TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
               "ARB fragment program, a folded quad strip", "ARB fragment program, two KILs on overlapping triangles",
               "ARB fragment program, overlapping triangles of an element buffer",
               "ARB fragment program, a folded strip of 32-bit client indices",
+              "ARB fragment program, a folded triangle strip",
+              "ARB fragment program, a folded triangle strip, back faces culled",
+              "ARB fragment program, a self-crossing line strip", "ARB fragment program, a self-crossing line loop",
               "ARB fragment program, overlapping triangles of glDrawRangeElements and glMultiDrawElements",
               "ARB fragment program, two KILs"});
 }
