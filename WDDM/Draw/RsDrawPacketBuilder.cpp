@@ -698,17 +698,19 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
             // buffer overwrites. So the room for the passes' state (and, for
             // indices, their patches and runs) is made before the data is
             // placed, and the batch leaves room for that state.
+            // CPU-fetched vertices lie there as indices do, so their passes'
+            // patches and runs are made room for alike.
             const bool inBuffer = HwIndexed() || d.bCpuFetch;
             const MUINT32 passes = d.uiPassCount + info.uiOutputPassCount;
             const MUINT32 state = auiStateSize[0] + auiStateSize[1] + auiStateSize[2] + auiStateSize[3];
             // Each pass's state writer makes room for its record's most
             // patches before it writes the state, and flushes when they do
-            // not fit: room for every pass of an indexed batch at its most
-            // is made here, before its indices are placed, through the state
-            // writer (which binds its state anew in a buffer it had to
-            // submit). A buffer that holds no work yet is grown, not
+            // not fit: room for every pass of a batch held in the buffer at
+            // its most is made here, before its indices or vertices are
+            // placed, through the state writer (which binds its state anew
+            // in a buffer it had to submit). A buffer that holds no work yet is grown, not
             // submitted, when its lists are too short.
-            if (HwIndexed()) m_poWriter->Reserve(0, auiPatchCount[0] + auiPatchCount[1], passes);
+            if (inBuffer) m_poWriter->Reserve(0, auiPatchCount[0] + auiPatchCount[1], passes);
             const MUINT32 limit = inBuffer ? DwordLimit(indexedOutputPass && d.bRecordMode && main, state) : 0;
             if (d.bFanConversion)
                 ComputeFanBatch(limit);

@@ -131,6 +131,14 @@ public:
     MUINT32 GetMemorySize() override { return link_.BoardBytes(); }
     MUINT32 GetWindowSize() override { return link_.BoardBytes(); }
     MBOOL HasDirectRegisterAccess() override { return 0; }
+    // The check reads the board over the bus, and the engine runs on
+    // meanwhile: a client that spins on a tag in board memory between
+    // checks sees the board make progress, as on the direct road. The
+    // microsecond is posted, so it goes with the next request.
+    MBOOL IsBoardPresent() override {
+        link_.PostAdvanceUs(1);
+        return 1;
+    }
 
 private:
     KernelDeviceLink& link_;

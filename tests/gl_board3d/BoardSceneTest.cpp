@@ -443,13 +443,16 @@ TEST_P(BoardVertexFetch, TheVertexPassReadsTheApplicationsVerticesAtItsStreams) 
         {.systemVertices = c.systemVertices});
     if (HasFatalFailure()) return;
     // The range draws are the vertex program's pass and the pixel
-    // program's for each GL draw: the third is the draw's vertex pass, and
-    // its streams are the last ones named before it.
+    // program's for each GL draw: the last but one is the draw's vertex
+    // pass, and its streams are the last ones named before it. The buffer
+    // decoded is the last one submitted: the first draw lies in it too,
+    // unless the draw's room for its patches had the buffer submitted
+    // between the two (a system-memory draw's vertices lie in the buffer).
     std::vector<tb::render::DrawPacket> ranges;
     for (const tb::render::DrawPacket& p : m_oDecoded.Draws())
         if (p.data.size() == 2) ranges.push_back(p);
-    ASSERT_EQ(ranges.size(), 4u) << m_oListing;
-    const auto draw = ranges.begin() + 2;
+    ASSERT_TRUE(ranges.size() == 4u || (c.systemVertices && ranges.size() == 2u)) << m_oListing;
+    const auto draw = ranges.end() - 2;
     std::uint32_t named = 0;
     for (const tb::render::Event& e : m_oDecoded.Writes(0xD8))
         if (e.kind == tb::render::Event::Write && e.offset < draw->offset) named = e.offset;
