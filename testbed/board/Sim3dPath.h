@@ -773,6 +773,12 @@ private:
             Sim3dRun run;
             run.vertex = true;
             run.words = &program_.words;
+            // Half k of a link unit's entry for vertex v, at *at; null when it
+            // lies past board memory.
+            const auto linkHalf = [&](const Sim3dLinkUnit& l, unsigned k, std::uint64_t* at) {
+                *at = std::uint64_t{l.address} + 16ull * (v - first) * l.Count() + 8ull * l.Half(k);
+                return *at + 8 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(*at), 8) : nullptr;
+            };
             // The link units fill their registers from the link buffer.
             for (const unsigned u : linked) {
                 const Sim3dLinkUnit& l = linkUnits_[u];
@@ -781,10 +787,8 @@ private:
                     run.preloaded[r] = true;
                     // No producer: the values are undefined; the board reads none.
                     if (l.Count() == 0) continue;
-                    const std::uint64_t at =
-                        std::uint64_t{l.address} + 16ull * (v - first) * l.Count() + 8ull * l.Half(k);
-                    const std::uint8_t* p =
-                        at + 8 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 8) : nullptr;
+                    std::uint64_t at = 0;
+                    const std::uint8_t* p = linkHalf(l, k, &at);
                     if (p == nullptr) {
                         char b[120];
                         std::snprintf(b, sizeof b,
@@ -803,10 +807,8 @@ private:
                 const Sim3dLinkUnit& l = *vs.coordinates;
                 float c[4] = {0.0f, 0.0f, 0.0f, 1.0f}, none[4] = {}, texel[4];
                 for (unsigned k = 0; k < l.Halves() && k < 3; k += 2) {
-                    const std::uint64_t at =
-                        std::uint64_t{l.address} + 16ull * (v - first) * l.Count() + 8ull * l.Half(k);
-                    const std::uint8_t* p =
-                        at + 8 <= 0x100000000ull ? memory(static_cast<std::uint32_t>(at), 8) : nullptr;
+                    std::uint64_t at = 0;
+                    const std::uint8_t* p = linkHalf(l, k, &at);
                     if (p == nullptr) {
                         char b[140];
                         std::snprintf(b, sizeof b,

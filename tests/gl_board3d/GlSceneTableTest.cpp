@@ -2490,6 +2490,20 @@ void TextureRenderedThroughAFramebuffer(GLubyte texels[kRenderedSide * kRendered
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     EndTexture<G>(name);
 }
+// glGenerateMipmapEXT on the bound texture, whose levels quads of 8 and 4
+// pixels of the 64-pixel window then sample with GL_REPLACE; the texture
+// is deleted after.
+template <class G>
+void DrawGeneratedLevels(GLuint name) {
+    Extra<G>::GenerateMipmap();
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    // 8 and 4 pixels of the 64-pixel window.
+    TexturedRect<G>(-0.75f, -0.75f, -0.5f, -0.5f, 0, 0, 1, 1);
+    TexturedRect<G>(0.25f, 0.25f, 0.375f, 0.375f, 0, 0, 1, 1);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    EndTexture<G>(name);
+}
 // The levels glGenerateMipmapEXT builds from a base level cleared through a
 // framebuffer object (blue, its lower half red on the left and green on the
 // right) hold the cleared colours: quads of a half and a quarter of the
@@ -2517,14 +2531,7 @@ void MipmapsGeneratedFromARenderedLevel() {
     G::glDisable(GL_SCISSOR_TEST);
     Extra<G>::DeleteFramebuffer(framebuffer);
     G::glClearColor(0, 0, 0, 1);
-    Extra<G>::GenerateMipmap();
-    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    G::glEnable(GL_TEXTURE_2D);
-    // 8 and 4 pixels of the 64-pixel window.
-    TexturedRect<G>(-0.75f, -0.75f, -0.5f, -0.5f, 0, 0, 1, 1);
-    TexturedRect<G>(0.25f, 0.25f, 0.375f, 0.375f, 0, 0, 1, 1);
-    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    EndTexture<G>(name);
+    DrawGeneratedLevels<G>(name);
 }
 // glGenerateMipmapEXT on a texture of a one- or two-channel base format or
 // of a low-precision one, its base level given by glTexImage2D: red, green,
@@ -2551,14 +2558,7 @@ void MipmapsGeneratedInAFormat(GLenum eFormat) {
                     texels.data());
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    Extra<G>::GenerateMipmap();
-    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    G::glEnable(GL_TEXTURE_2D);
-    // 8 and 4 pixels of the 64-pixel window.
-    TexturedRect<G>(-0.75f, -0.75f, -0.5f, -0.5f, 0, 0, 1, 1);
-    TexturedRect<G>(0.25f, 0.25f, 0.375f, 0.375f, 0, 0, 1, 1);
-    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    EndTexture<G>(name);
+    DrawGeneratedLevels<G>(name);
 }
 // ---- One image of a texture rendered through a framebuffer object: a
 // level of a mipmapped 2D texture or a level of a cube-map face is the
@@ -3707,8 +3707,8 @@ template <class G, GLenum kMode, bool kStippled>
 void SelfCrossingLinesInSubPrograms() {
     static const GLfloat kVertices[5][2] = {
         {-0.87f, -0.79f}, {0.83f, 0.71f}, {0.79f, -0.67f}, {-0.81f, 0.77f}, {-0.13f, -0.91f}};
-    static const GLfloat kColours[5][3] = {{0.4f, 0.2f, 0.3f}, {0.2f, 0.5f, 0.1f}, {0.3f, 0.1f, 0.5f},
-                                           {0.5f, 0.4f, 0.2f}, {0.1f, 0.3f, 0.4f}};
+    static const GLfloat kColours[5][3] = {
+        {0.4f, 0.2f, 0.3f}, {0.2f, 0.5f, 0.1f}, {0.3f, 0.1f, 0.5f}, {0.5f, 0.4f, 0.2f}, {0.1f, 0.3f, 0.4f}};
     AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
         if (kStippled) G::glEnable(GL_LINE_STIPPLE), G::glLineStipple(2, 0x3F27);
         DrawColouredArrays<G>(kVertices[0], kColours[0], [] { G::glDrawArrays(kMode, 0, 5); });
