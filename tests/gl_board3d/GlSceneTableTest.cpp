@@ -6434,6 +6434,31 @@ struct BoardCull : BoardRaster {
     R7V_CULL_CALLS(R7V_BOARD_CALL)
 #undef R7V_BOARD_CALL
 };
+// Line loops that start past the array's first vertex (glDrawArrays from
+// vertex 2, of four and of five vertices) and one in glBegin/glEnd after
+// a triangle: each closes to its own first vertex (GL 2.0 2.6.1), not to
+// vertex 0 of the array or of the vertices given before it.
+template <class G>
+void LineLoopsPastTheFirstVertex() {
+    Black<G>();
+    static const GLfloat kAt[] = {0.93f,  0.91f, 0.89f, -0.93f, -0.83f, -0.79f, 0.71f,
+                                  -0.67f, 0.59f, 0.73f, -0.77f, 0.61f,  -0.11f, 0.07f};
+    G::glVertexPointer(2, GL_FLOAT, 0, kAt);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glColor3f(1, 0.5f, 0);
+    G::glDrawArrays(GL_LINE_LOOP, 2, 4);
+    G::glColor3f(0, 1, 0.5f);
+    G::glDrawArrays(GL_LINE_LOOP, 2, 5);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glColor3f(0.5f, 0.5f, 1);
+    G::glBegin(GL_TRIANGLES);
+    G::glVertex2f(0.95f, -0.95f), G::glVertex2f(0.97f, -0.5f), G::glVertex2f(0.6f, -0.95f);
+    G::glEnd();
+    G::glBegin(GL_LINE_LOOP);
+    G::glVertex2f(-0.5f, -0.3f), G::glVertex2f(0.3f, -0.45f), G::glVertex2f(0.2f, 0.4f), G::glVertex2f(-0.4f, 0.35f),
+        G::glVertex2f(-0.6f, 0.0f);
+    G::glEnd();
+}
 #undef R7V_CULL_CALLS
 
 // glCullFace(GL_FRONT_AND_BACK) culls every polygon of either facing
@@ -8246,6 +8271,9 @@ const SceneCase kScenes[] = {
     {"triangle fan of 25000 vertices", R7V_LONG_SCENE(GL_TRIANGLE_FAN), 0, 0, 0, "a disc of thin triangles"},
     {"polygon of 25000 vertices", R7V_LONG_SCENE(GL_POLYGON), 0, 0, 0, "a disc of thin triangles"},
     {"line loop of 25000 vertices", R7V_LONG_SCENE(GL_LINE_LOOP), 0, 0, 0, "one segment again and again, a diagonal"},
+    {"line loops from past the first vertex", R7V_SCENE(LineLoopsPastTheFirstVertex), 2, 2, 2,
+     "each loop closes to its own first vertex; 2 pixels where a y-major closing segment passes midway between two "
+     "pixel centres, which the two sides round apart"},
 // clang-format off
     // Swizzles of GLSL samples across the sample's two halves.
 #define R7V_KINDS_ROW(name, fn, over1, over2, over8, why) {name, &fn<MesaKinds>, &fn<BoardKinds>, over1, over2, over8, why}
@@ -8852,7 +8880,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 522);
+    EXPECT_GE(drawn, 523);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
