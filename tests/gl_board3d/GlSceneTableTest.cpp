@@ -7305,8 +7305,11 @@ enum class EdgeSource { Immediate, List, Array };
 // Under kMode (GL_LINE or GL_POINT) on both faces: two triangles, a quad
 // and a polygon, their vertices a colour each, with every other vertex
 // flagged off. The first flag of GL_FALSE comes inside the first glBegin,
-// after a whole triangle, so that a primitive already open meets it.
-template <class G, GLenum kMode, EdgeSource kSource>
+// after a whole triangle, so that a primitive already open meets it. With
+// kGlsl a vertex shader runs on every vertex (edge flags pass it by): it
+// moves the vertices and swaps their red and blue, so that what is drawn
+// shows the program ran.
+template <class G, GLenum kMode, EdgeSource kSource, bool kGlsl = false>
 void EdgeFlaggedPolygons() {
     struct V {
         GLfloat x, y, r, g, b;
@@ -7352,6 +7355,13 @@ void EdgeFlaggedPolygons() {
     Black<G>();
     G::glPolygonMode(GL_FRONT_AND_BACK, kMode);
     if (kMode == GL_POINT) G::glPointSize(3);
+    const GLuint program =
+        kGlsl ? GlslUse<G>("void main() {\n"
+                           "  gl_FrontColor = gl_Color.bgra;\n"
+                           "  gl_Position = vec4(gl_Vertex.xy * 0.95 + vec2(0.02, -0.03), 0.0, 1.0);\n"
+                           "}\n",
+                           "void main() { gl_FragColor = gl_Color; }\n")
+              : 0;
     GLuint list = 0;
     if (kSource == EdgeSource::List) {
         list = G::glGenLists(1);
@@ -7365,6 +7375,7 @@ void EdgeFlaggedPolygons() {
         G::glCallList(list);
         G::glDeleteLists(list, 1);
     }
+    if (kGlsl) GlslEnd<G>(program);
     G::glEdgeFlag(GL_TRUE);
     G::glPointSize(1);
     G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -8519,6 +8530,11 @@ const SceneCase kScenes[] = {
     {"edge flags, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List>, 8, 8, 8, "the list keeps each vertex's flag"},
     {"edge flags, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array>, 8, 8, 8, "each vertex's flag from the array"},
     {"edge flags, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array>, 0, 0, 0, "each vertex's flag from the array"},
+    {"edge flags under a GLSL vertex shader, immediate polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Immediate, true>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Immediate, true>, 8, 8, 8, "the flags pass the shader by: each polygon drawn as the segments of its flagged edges, the first flag of GL_FALSE coming inside an open primitive"},
+    {"edge flags under a GLSL vertex shader, immediate polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Immediate, true>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Immediate, true>, 0, 0, 0, "each polygon drawn as the points of its flagged vertices"},
+    {"edge flags under a GLSL vertex shader, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List, true>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List, true>, 8, 8, 8, "the list keeps each vertex's flag"},
+    {"edge flags under a GLSL vertex shader, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array, true>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array, true>, 8, 8, 8, "each vertex's flag from the array"},
+    {"edge flags under a GLSL vertex shader, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array, true>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array, true>, 0, 0, 0, "each vertex's flag from the array"},
     {"quads as additive points", &QuadsAsAdditivePoints<MesaRaster>, &QuadsAsAdditivePoints<BoardRaster>, 0, 0, 0, "each vertex of a quad or polygon once, after the edge flags above also on the software vertex path"},
     {"ARB fragment program over incomplete textures", &ArbProgramOverIncompleteTextures<MesaArbKinds>, &ArbProgramOverIncompleteTextures<BoardArbKinds>, 0, 0, 0, "an incomplete texture reads (0, 0, 0, 1); the instruction's target is sampled whatever the unit enables"},
     {"ARB fragment program over imageless 1D and 3D targets", &ArbProgramOverImagelessTargets<MesaKill>, &ArbProgramOverImagelessTargets<BoardKill>, 0, 0, 0, "each target's incomplete texture reads (0, 0, 0, 1)"},
@@ -8880,7 +8896,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 523);
+    EXPECT_GE(drawn, 528);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -9391,6 +9407,26 @@ TEST_P(GlSceneTable, PointPolygonsAfterAFlaggedOffEdgeDrawEachVertexOnce) {
     DrawEachAfter("edge flags, immediate polygons as points",
                   {"polygon of 9000 vertices as points, glBegin", "polygon of 9000 vertices as points, glDrawArrays",
                    "polygon of 1000 vertices as points, late in a batch", "quads as additive points"});
+}
+
+// Polygons drawn as outlines under a vertex shader in a context that has
+// seen no edge flag of GL_FALSE yet: the first comes inside an open
+// glBegin(GL_TRIANGLES), after a whole triangle; from there the polygons
+// are drawn as their flagged edges, the whole triangle before it as it
+// is. The lines first, then the points after the flags are known.
+TEST_P(GlSceneTable, FirstFalseEdgeFlagUnderAVertexShaderInsideAPrimitive) {
+    int drawn = 0;
+    for (const char* name : {"edge flags under a GLSL vertex shader, immediate polygons as lines",
+                             "edge flags under a GLSL vertex shader, immediate polygons as points"}) {
+        DrawScene(Scene(name), &drawn);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(drawn, 2);
+}
+TEST_P(GlSceneTable, FirstFalseEdgeFlagUnderAVertexShaderInsideAPrimitiveAsPoints) {
+    int drawn = 0;
+    DrawScene(Scene("edge flags under a GLSL vertex shader, immediate polygons as points"), &drawn);
+    EXPECT_EQ(drawn, 1);
 }
 
 // A program whose fragment stage splits into more programs than the
