@@ -7300,8 +7300,11 @@ struct BoardEdge : BoardRaster {
 #undef R7V_BOARD_CALL
 };
 #undef R7V_EDGE_CALLS
-// How the flagged vertices reach the driver.
-enum class EdgeSource { Immediate, List, Array };
+// How the flagged vertices reach the driver. Elements: the arrays in a
+// buffer object, drawn by glDrawElements with each primitive's vertices
+// rotated (the same edges and flags, a flag read by draw position would
+// be another vertex's).
+enum class EdgeSource { Immediate, List, Array, Elements };
 // Under kMode (GL_LINE or GL_POINT) on both faces: two triangles, a quad
 // and a polygon, their vertices a colour each, with every other vertex
 // flagged off. The first flag of GL_FALSE comes inside the first glBegin,
@@ -7346,8 +7349,29 @@ void EdgeFlaggedPolygons() {
         G::glDisableClientState(GL_VERTEX_ARRAY), G::glDisableClientState(GL_COLOR_ARRAY);
         G::glDisableClientState(GL_EDGE_FLAG_ARRAY);
     };
+    const auto elements = [](GLenum prim, const V* v, int n) {
+        GLuint buffer = 0;
+        G::glGenBuffers(1, &buffer);
+        G::glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        G::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(V)), v, GL_STATIC_DRAW);
+        G::glVertexPointer(2, GL_FLOAT, sizeof(V), reinterpret_cast<const void*>(offsetof(V, x)));
+        G::glColorPointer(3, GL_FLOAT, sizeof(V), reinterpret_cast<const void*>(offsetof(V, r)));
+        G::glEdgeFlagPointer(sizeof(V), reinterpret_cast<const void*>(offsetof(V, edge)));
+        G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+        G::glEnableClientState(GL_VERTEX_ARRAY), G::glEnableClientState(GL_COLOR_ARRAY);
+        G::glEnableClientState(GL_EDGE_FLAG_ARRAY);
+        const int shift = prim == GL_TRIANGLES ? 3 : prim == GL_QUADS ? 1 : 2;
+        GLushort indices[8];
+        for (int i = 0; i < n; ++i) indices[i] = GLushort((i + shift) % n);
+        G::glDrawElements(prim, n, GL_UNSIGNED_SHORT, indices);
+        G::glDisableClientState(GL_VERTEX_ARRAY), G::glDisableClientState(GL_COLOR_ARRAY);
+        G::glDisableClientState(GL_EDGE_FLAG_ARRAY);
+        G::glDeleteBuffers(1, &buffer);
+    };
     const auto draw = [&](GLenum prim, const V* v, int n) {
-        if (kSource == EdgeSource::Array)
+        if (kSource == EdgeSource::Elements)
+            elements(prim, v, n);
+        else if (kSource == EdgeSource::Array)
             arrays(prim, v, n);
         else
             immediate(prim, v, n);
@@ -7355,13 +7379,13 @@ void EdgeFlaggedPolygons() {
     Black<G>();
     G::glPolygonMode(GL_FRONT_AND_BACK, kMode);
     if (kMode == GL_POINT) G::glPointSize(3);
-    const GLuint program =
-        kGlsl ? GlslUse<G>("void main() {\n"
-                           "  gl_FrontColor = gl_Color.bgra;\n"
-                           "  gl_Position = vec4(gl_Vertex.xy * 0.95 + vec2(0.02, -0.03), 0.0, 1.0);\n"
-                           "}\n",
-                           "void main() { gl_FragColor = gl_Color; }\n")
-              : 0;
+    const GLuint program = kGlsl ? GlslUse<G>(
+                                       "void main() {\n"
+                                       "  gl_FrontColor = gl_Color.bgra;\n"
+                                       "  gl_Position = vec4(gl_Vertex.xy * 0.95 + vec2(0.02, -0.03), 0.0, 1.0);\n"
+                                       "}\n",
+                                       "void main() { gl_FragColor = gl_Color; }\n")
+                                 : 0;
     GLuint list = 0;
     if (kSource == EdgeSource::List) {
         list = G::glGenLists(1);
@@ -8535,6 +8559,8 @@ const SceneCase kScenes[] = {
     {"edge flags under a GLSL vertex shader, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List, true>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List, true>, 8, 8, 8, "the list keeps each vertex's flag"},
     {"edge flags under a GLSL vertex shader, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array, true>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array, true>, 8, 8, 8, "each vertex's flag from the array"},
     {"edge flags under a GLSL vertex shader, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array, true>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array, true>, 0, 0, 0, "each vertex's flag from the array"},
+    {"edge flags under a GLSL vertex shader, buffer-object polygons of glDrawElements as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Elements, true>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Elements, true>, 8, 8, 8, "each vertex's flag from the array in the buffer object, by its index"},
+    {"edge flags under a GLSL vertex shader, buffer-object polygons of glDrawElements as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Elements, true>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Elements, true>, 0, 0, 0, "each vertex's flag from the array in the buffer object, by its index"},
     {"quads as additive points", &QuadsAsAdditivePoints<MesaRaster>, &QuadsAsAdditivePoints<BoardRaster>, 0, 0, 0, "each vertex of a quad or polygon once, after the edge flags above also on the software vertex path"},
     {"ARB fragment program over incomplete textures", &ArbProgramOverIncompleteTextures<MesaArbKinds>, &ArbProgramOverIncompleteTextures<BoardArbKinds>, 0, 0, 0, "an incomplete texture reads (0, 0, 0, 1); the instruction's target is sampled whatever the unit enables"},
     {"ARB fragment program over imageless 1D and 3D targets", &ArbProgramOverImagelessTargets<MesaKill>, &ArbProgramOverImagelessTargets<BoardKill>, 0, 0, 0, "each target's incomplete texture reads (0, 0, 0, 1)"},
@@ -8896,7 +8922,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 528);
+    EXPECT_GE(drawn, 530);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

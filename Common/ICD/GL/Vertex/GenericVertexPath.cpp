@@ -744,7 +744,9 @@ void EmitEdgeVertex(void* pv, const MUINT8* pucVertex) {
 }
 }  // namespace
 
-bool GenericVertexPath::CurrentEdgeFlag() const { return m_poCurrent == nullptr || (m_poCurrent->edgeFlag & 0xFF) != 0; }
+bool GenericVertexPath::CurrentEdgeFlag() const {
+    return m_poCurrent == nullptr || (m_poCurrent->edgeFlag & 0xFF) != 0;
+}
 
 bool GenericVertexPath::ElementEdgeFlag(MUINT32 i) const {
     const VertexArrayState& a = m_poExec->VertexArrays();

@@ -109,7 +109,7 @@ private:
     alignas(16) MUINT8 m_aaucSlots[4][kMaxVertexBytes] = {};
     bool m_abFlags[4] = {};
     MUINT32 m_uiCorners = 0;  // 3 or 4 for separate triangles or quads, 0 for a polygon
-    MUINT32 m_uiCount = 0;  // vertices taken
+    MUINT32 m_uiCount = 0;    // vertices taken
     Sink m_pfnSink = nullptr;
     void* m_pvContext = nullptr;
     bool m_bPoints = false;
