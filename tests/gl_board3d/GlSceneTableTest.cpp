@@ -7287,7 +7287,9 @@ void GlslTexelOfBaseFormat() {
 // ---- Edge flags (GL 2.0 2.6.2, 3.5.4): polygons drawn as lines leave
 // the edges flagged off undrawn, as points the vertices flagged off.
 // clang-format off
-#define R7V_EDGE_CALLS(X) X(glEdgeFlag) X(glEdgeFlagPointer)
+#define R7V_EDGE_CALLS(X)                                                                                          \
+    X(glEdgeFlag) X(glEdgeFlagPointer) X(glGenProgramsARB) X(glBindProgramARB) X(glProgramStringARB)               \
+    X(glDeleteProgramsARB)
 // clang-format on
 struct MesaEdge : MesaRaster {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -7308,12 +7310,14 @@ enum class EdgeSource { Immediate, List, Array, Elements };
 // Under kMode (GL_LINE or GL_POINT) on both faces: two triangles, a quad
 // and a polygon, their vertices a colour each, with every other vertex
 // flagged off. The first flag of GL_FALSE comes inside the first glBegin,
-// after a whole triangle, so that a primitive already open meets it. With
-// kGlsl a vertex shader runs on every vertex (edge flags pass it by): it
-// moves the vertices and swaps their red and blue, so that what is drawn
-// shows the program ran.
-template <class G, GLenum kMode, EdgeSource kSource, bool kGlsl = false>
+// after a whole triangle, so that a primitive already open meets it. Under
+// a GLSL vertex shader or an ARB vertex program (edge flags pass either
+// by), the program moves the vertices and swaps their red and blue, so
+// that what is drawn shows it ran.
+enum class EdgeStage { Fixed, Glsl, Arb };
+template <class G, GLenum kMode, EdgeSource kSource, EdgeStage kStage = EdgeStage::Fixed>
 void EdgeFlaggedPolygons() {
+    constexpr bool kGlsl = kStage == EdgeStage::Glsl;
     struct V {
         GLfloat x, y, r, g, b;
         GLboolean edge;
@@ -7386,6 +7390,19 @@ void EdgeFlaggedPolygons() {
                                        "}\n",
                                        "void main() { gl_FragColor = gl_Color; }\n")
                                  : 0;
+    static const char kArbVertex[] =
+        "!!ARBvp1.0\n"
+        "MAD result.position, vertex.position, {0.95, 0.95, 0, 0}, {0.02, -0.03, 0, 1};\n"
+        "MOV result.color, vertex.color.zyxw;\n"
+        "END\n";
+    GLuint arb = 0;
+    if (kStage == EdgeStage::Arb) {
+        G::glGenProgramsARB(1, &arb);
+        G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, arb);
+        G::glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(sizeof kArbVertex - 1),
+                              kArbVertex);
+        G::glEnable(GL_VERTEX_PROGRAM_ARB);
+    }
     GLuint list = 0;
     if (kSource == EdgeSource::List) {
         list = G::glGenLists(1);
@@ -7400,6 +7417,11 @@ void EdgeFlaggedPolygons() {
         G::glDeleteLists(list, 1);
     }
     if (kGlsl) GlslEnd<G>(program);
+    if (kStage == EdgeStage::Arb) {
+        G::glDisable(GL_VERTEX_PROGRAM_ARB);
+        G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+        G::glDeleteProgramsARB(1, &arb);
+    }
     G::glEdgeFlag(GL_TRUE);
     G::glPointSize(1);
     G::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -8554,13 +8576,15 @@ const SceneCase kScenes[] = {
     {"edge flags, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List>, 8, 8, 8, "the list keeps each vertex's flag"},
     {"edge flags, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array>, 8, 8, 8, "each vertex's flag from the array"},
     {"edge flags, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array>, 0, 0, 0, "each vertex's flag from the array"},
-    {"edge flags under a GLSL vertex shader, immediate polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Immediate, true>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Immediate, true>, 8, 8, 8, "the flags pass the shader by: each polygon drawn as the segments of its flagged edges, the first flag of GL_FALSE coming inside an open primitive"},
-    {"edge flags under a GLSL vertex shader, immediate polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Immediate, true>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Immediate, true>, 0, 0, 0, "each polygon drawn as the points of its flagged vertices"},
-    {"edge flags under a GLSL vertex shader, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List, true>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List, true>, 8, 8, 8, "the list keeps each vertex's flag"},
-    {"edge flags under a GLSL vertex shader, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array, true>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array, true>, 8, 8, 8, "each vertex's flag from the array"},
-    {"edge flags under a GLSL vertex shader, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array, true>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array, true>, 0, 0, 0, "each vertex's flag from the array"},
-    {"edge flags under a GLSL vertex shader, buffer-object polygons of glDrawElements as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Elements, true>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Elements, true>, 8, 8, 8, "each vertex's flag from the array in the buffer object, by its index"},
-    {"edge flags under a GLSL vertex shader, buffer-object polygons of glDrawElements as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Elements, true>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Elements, true>, 0, 0, 0, "each vertex's flag from the array in the buffer object, by its index"},
+    {"edge flags under a GLSL vertex shader, immediate polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Immediate, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Immediate, EdgeStage::Glsl>, 8, 8, 8, "the flags pass the shader by: each polygon drawn as the segments of its flagged edges, the first flag of GL_FALSE coming inside an open primitive"},
+    {"edge flags under a GLSL vertex shader, immediate polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Immediate, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Immediate, EdgeStage::Glsl>, 0, 0, 0, "each polygon drawn as the points of its flagged vertices"},
+    {"edge flags under a GLSL vertex shader, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List, EdgeStage::Glsl>, 8, 8, 8, "the list keeps each vertex's flag"},
+    {"edge flags under a GLSL vertex shader, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array, EdgeStage::Glsl>, 8, 8, 8, "each vertex's flag from the array"},
+    {"edge flags under a GLSL vertex shader, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array, EdgeStage::Glsl>, 0, 0, 0, "each vertex's flag from the array"},
+    {"edge flags under a GLSL vertex shader, buffer-object polygons of glDrawElements as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Elements, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Elements, EdgeStage::Glsl>, 8, 8, 8, "each vertex's flag from the array in the buffer object, by its index"},
+    {"edge flags under a GLSL vertex shader, buffer-object polygons of glDrawElements as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Elements, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Elements, EdgeStage::Glsl>, 0, 0, 0, "each vertex's flag from the array in the buffer object, by its index"},
+    {"edge flags under an ARB vertex program, immediate polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Immediate, EdgeStage::Arb>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Immediate, EdgeStage::Arb>, 8, 8, 8, "the flags pass the program by, as they pass a GLSL vertex shader"},
+    {"edge flags under an ARB vertex program, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array, EdgeStage::Arb>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array, EdgeStage::Arb>, 0, 0, 0, "each vertex's flag from the array"},
     {"quads as additive points", &QuadsAsAdditivePoints<MesaRaster>, &QuadsAsAdditivePoints<BoardRaster>, 0, 0, 0, "each vertex of a quad or polygon once, after the edge flags above also on the software vertex path"},
     {"ARB fragment program over incomplete textures", &ArbProgramOverIncompleteTextures<MesaArbKinds>, &ArbProgramOverIncompleteTextures<BoardArbKinds>, 0, 0, 0, "an incomplete texture reads (0, 0, 0, 1); the instruction's target is sampled whatever the unit enables"},
     {"ARB fragment program over imageless 1D and 3D targets", &ArbProgramOverImagelessTargets<MesaKill>, &ArbProgramOverImagelessTargets<BoardKill>, 0, 0, 0, "each target's incomplete texture reads (0, 0, 0, 1)"},
@@ -8922,7 +8946,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 530);
+    EXPECT_GE(drawn, 532);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
