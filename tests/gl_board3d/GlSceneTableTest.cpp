@@ -7287,7 +7287,9 @@ void GlslTexelOfBaseFormat() {
 // ---- Edge flags (GL 2.0 2.6.2, 3.5.4): polygons drawn as lines leave
 // the edges flagged off undrawn, as points the vertices flagged off.
 // clang-format off
-#define R7V_EDGE_CALLS(X) X(glEdgeFlag) X(glEdgeFlagPointer)
+#define R7V_EDGE_CALLS(X)                                                                                          \
+    X(glEdgeFlag) X(glEdgeFlagPointer) X(glGenProgramsARB) X(glBindProgramARB) X(glProgramStringARB)               \
+    X(glDeleteProgramsARB)
 // clang-format on
 struct MesaEdge : MesaRaster {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -7300,14 +7302,22 @@ struct BoardEdge : BoardRaster {
 #undef R7V_BOARD_CALL
 };
 #undef R7V_EDGE_CALLS
-// How the flagged vertices reach the driver.
-enum class EdgeSource { Immediate, List, Array };
+// How the flagged vertices reach the driver. Elements: the arrays in a
+// buffer object, drawn by glDrawElements with each primitive's vertices
+// rotated (the same edges and flags, a flag read by draw position would
+// be another vertex's).
+enum class EdgeSource { Immediate, List, Array, Elements };
 // Under kMode (GL_LINE or GL_POINT) on both faces: two triangles, a quad
 // and a polygon, their vertices a colour each, with every other vertex
 // flagged off. The first flag of GL_FALSE comes inside the first glBegin,
-// after a whole triangle, so that a primitive already open meets it.
-template <class G, GLenum kMode, EdgeSource kSource>
+// after a whole triangle, so that a primitive already open meets it. Under
+// a GLSL vertex shader or an ARB vertex program (edge flags pass either
+// by), the program moves the vertices and swaps their red and blue, so
+// that what is drawn shows it ran.
+enum class EdgeStage { Fixed, Glsl, Arb };
+template <class G, GLenum kMode, EdgeSource kSource, EdgeStage kStage = EdgeStage::Fixed>
 void EdgeFlaggedPolygons() {
+    constexpr bool kGlsl = kStage == EdgeStage::Glsl;
     struct V {
         GLfloat x, y, r, g, b;
         GLboolean edge;
@@ -7343,8 +7353,29 @@ void EdgeFlaggedPolygons() {
         G::glDisableClientState(GL_VERTEX_ARRAY), G::glDisableClientState(GL_COLOR_ARRAY);
         G::glDisableClientState(GL_EDGE_FLAG_ARRAY);
     };
+    const auto elements = [](GLenum prim, const V* v, int n) {
+        GLuint buffer = 0;
+        G::glGenBuffers(1, &buffer);
+        G::glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        G::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(V)), v, GL_STATIC_DRAW);
+        G::glVertexPointer(2, GL_FLOAT, sizeof(V), reinterpret_cast<const void*>(offsetof(V, x)));
+        G::glColorPointer(3, GL_FLOAT, sizeof(V), reinterpret_cast<const void*>(offsetof(V, r)));
+        G::glEdgeFlagPointer(sizeof(V), reinterpret_cast<const void*>(offsetof(V, edge)));
+        G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+        G::glEnableClientState(GL_VERTEX_ARRAY), G::glEnableClientState(GL_COLOR_ARRAY);
+        G::glEnableClientState(GL_EDGE_FLAG_ARRAY);
+        const int shift = prim == GL_TRIANGLES ? 3 : prim == GL_QUADS ? 1 : 2;
+        GLushort indices[8];
+        for (int i = 0; i < n; ++i) indices[i] = GLushort((i + shift) % n);
+        G::glDrawElements(prim, n, GL_UNSIGNED_SHORT, indices);
+        G::glDisableClientState(GL_VERTEX_ARRAY), G::glDisableClientState(GL_COLOR_ARRAY);
+        G::glDisableClientState(GL_EDGE_FLAG_ARRAY);
+        G::glDeleteBuffers(1, &buffer);
+    };
     const auto draw = [&](GLenum prim, const V* v, int n) {
-        if (kSource == EdgeSource::Array)
+        if (kSource == EdgeSource::Elements)
+            elements(prim, v, n);
+        else if (kSource == EdgeSource::Array)
             arrays(prim, v, n);
         else
             immediate(prim, v, n);
@@ -7352,6 +7383,26 @@ void EdgeFlaggedPolygons() {
     Black<G>();
     G::glPolygonMode(GL_FRONT_AND_BACK, kMode);
     if (kMode == GL_POINT) G::glPointSize(3);
+    const GLuint program = kGlsl ? GlslUse<G>(
+                                       "void main() {\n"
+                                       "  gl_FrontColor = gl_Color.bgra;\n"
+                                       "  gl_Position = vec4(gl_Vertex.xy * 0.95 + vec2(0.02, -0.03), 0.0, 1.0);\n"
+                                       "}\n",
+                                       "void main() { gl_FragColor = gl_Color; }\n")
+                                 : 0;
+    static const char kArbVertex[] =
+        "!!ARBvp1.0\n"
+        "MAD result.position, vertex.position, {0.95, 0.95, 0, 0}, {0.02, -0.03, 0, 1};\n"
+        "MOV result.color, vertex.color.zyxw;\n"
+        "END\n";
+    GLuint arb = 0;
+    if (kStage == EdgeStage::Arb) {
+        G::glGenProgramsARB(1, &arb);
+        G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, arb);
+        G::glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(sizeof kArbVertex - 1),
+                              kArbVertex);
+        G::glEnable(GL_VERTEX_PROGRAM_ARB);
+    }
     GLuint list = 0;
     if (kSource == EdgeSource::List) {
         list = G::glGenLists(1);
@@ -7364,6 +7415,12 @@ void EdgeFlaggedPolygons() {
         G::glEndList();
         G::glCallList(list);
         G::glDeleteLists(list, 1);
+    }
+    if (kGlsl) GlslEnd<G>(program);
+    if (kStage == EdgeStage::Arb) {
+        G::glDisable(GL_VERTEX_PROGRAM_ARB);
+        G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+        G::glDeleteProgramsARB(1, &arb);
     }
     G::glEdgeFlag(GL_TRUE);
     G::glPointSize(1);
@@ -8519,6 +8576,15 @@ const SceneCase kScenes[] = {
     {"edge flags, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List>, 8, 8, 8, "the list keeps each vertex's flag"},
     {"edge flags, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array>, 8, 8, 8, "each vertex's flag from the array"},
     {"edge flags, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array>, 0, 0, 0, "each vertex's flag from the array"},
+    {"edge flags under a GLSL vertex shader, immediate polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Immediate, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Immediate, EdgeStage::Glsl>, 8, 8, 8, "the flags pass the shader by: each polygon drawn as the segments of its flagged edges, the first flag of GL_FALSE coming inside an open primitive"},
+    {"edge flags under a GLSL vertex shader, immediate polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Immediate, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Immediate, EdgeStage::Glsl>, 0, 0, 0, "each polygon drawn as the points of its flagged vertices"},
+    {"edge flags under a GLSL vertex shader, a display list's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::List, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::List, EdgeStage::Glsl>, 8, 8, 8, "the list keeps each vertex's flag"},
+    {"edge flags under a GLSL vertex shader, an edge-flag array's polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Array, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Array, EdgeStage::Glsl>, 8, 8, 8, "each vertex's flag from the array"},
+    {"edge flags under a GLSL vertex shader, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array, EdgeStage::Glsl>, 0, 0, 0, "each vertex's flag from the array"},
+    {"edge flags under a GLSL vertex shader, buffer-object polygons of glDrawElements as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Elements, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Elements, EdgeStage::Glsl>, 8, 8, 8, "each vertex's flag from the array in the buffer object, by its index"},
+    {"edge flags under a GLSL vertex shader, buffer-object polygons of glDrawElements as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Elements, EdgeStage::Glsl>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Elements, EdgeStage::Glsl>, 0, 0, 0, "each vertex's flag from the array in the buffer object, by its index"},
+    {"edge flags under an ARB vertex program, immediate polygons as lines", &EdgeFlaggedPolygons<MesaEdge, GL_LINE, EdgeSource::Immediate, EdgeStage::Arb>, &EdgeFlaggedPolygons<BoardEdge, GL_LINE, EdgeSource::Immediate, EdgeStage::Arb>, 8, 8, 8, "the flags pass the program by, as they pass a GLSL vertex shader"},
+    {"edge flags under an ARB vertex program, an edge-flag array's polygons as points", &EdgeFlaggedPolygons<MesaEdge, GL_POINT, EdgeSource::Array, EdgeStage::Arb>, &EdgeFlaggedPolygons<BoardEdge, GL_POINT, EdgeSource::Array, EdgeStage::Arb>, 0, 0, 0, "each vertex's flag from the array"},
     {"quads as additive points", &QuadsAsAdditivePoints<MesaRaster>, &QuadsAsAdditivePoints<BoardRaster>, 0, 0, 0, "each vertex of a quad or polygon once, after the edge flags above also on the software vertex path"},
     {"ARB fragment program over incomplete textures", &ArbProgramOverIncompleteTextures<MesaArbKinds>, &ArbProgramOverIncompleteTextures<BoardArbKinds>, 0, 0, 0, "an incomplete texture reads (0, 0, 0, 1); the instruction's target is sampled whatever the unit enables"},
     {"ARB fragment program over imageless 1D and 3D targets", &ArbProgramOverImagelessTargets<MesaKill>, &ArbProgramOverImagelessTargets<BoardKill>, 0, 0, 0, "each target's incomplete texture reads (0, 0, 0, 1)"},
@@ -8880,7 +8946,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 523);
+    EXPECT_GE(drawn, 532);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -9391,6 +9457,26 @@ TEST_P(GlSceneTable, PointPolygonsAfterAFlaggedOffEdgeDrawEachVertexOnce) {
     DrawEachAfter("edge flags, immediate polygons as points",
                   {"polygon of 9000 vertices as points, glBegin", "polygon of 9000 vertices as points, glDrawArrays",
                    "polygon of 1000 vertices as points, late in a batch", "quads as additive points"});
+}
+
+// Polygons drawn as outlines under a vertex shader in a context that has
+// seen no edge flag of GL_FALSE yet: the first comes inside an open
+// glBegin(GL_TRIANGLES), after a whole triangle; from there the polygons
+// are drawn as their flagged edges, the whole triangle before it as it
+// is. The lines first, then the points after the flags are known.
+TEST_P(GlSceneTable, FirstFalseEdgeFlagUnderAVertexShaderInsideAPrimitive) {
+    int drawn = 0;
+    for (const char* name : {"edge flags under a GLSL vertex shader, immediate polygons as lines",
+                             "edge flags under a GLSL vertex shader, immediate polygons as points"}) {
+        DrawScene(Scene(name), &drawn);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(drawn, 2);
+}
+TEST_P(GlSceneTable, FirstFalseEdgeFlagUnderAVertexShaderInsideAPrimitiveAsPoints) {
+    int drawn = 0;
+    DrawScene(Scene("edge flags under a GLSL vertex shader, immediate polygons as points"), &drawn);
+    EXPECT_EQ(drawn, 1);
 }
 
 // A program whose fragment stage splits into more programs than the

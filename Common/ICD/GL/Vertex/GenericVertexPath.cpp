@@ -734,6 +734,59 @@ bool GenericVertexPath::PrepareArrayDraw() {
     return ApplyDirtyState(m_oArrayFormat, kGroupMasks[1]);
 }
 
+namespace {
+// One vertex of the segments or points of flagged edges, into the buffer's
+// open primitive.
+void EmitEdgeVertex(void* pv, const MUINT8* pucVertex) {
+    VertexBuffer* vb = static_cast<GenericVertexPath*>(pv)->AttachedVertexBuffer();
+    if (vb == nullptr || !vb->IsUsable()) return;
+    if (MUINT8* pucRoom = vb->Reserve(1); pucRoom != nullptr) memcpy(pucRoom, pucVertex, vb->stride);
+}
+}  // namespace
+
+bool GenericVertexPath::CurrentEdgeFlag() const {
+    return m_poCurrent == nullptr || (m_poCurrent->edgeFlag & 0xFF) != 0;
+}
+
+bool GenericVertexPath::ElementEdgeFlag(MUINT32 i) const {
+    const VertexArrayState& a = m_poExec->VertexArrays();
+    if (!a.enabled[kArrayEdgeFlag]) return CurrentEdgeFlag();
+    const ClientArrayFormat& f = a.formats[kArrayEdgeFlag];
+    MUINT64 uiReadable;
+    const MUINT8* pucData = ArrayData(f, &uiReadable);
+    const MUINT64 uiAt = MUINT64{f.stride > 0 ? static_cast<MUINT32>(f.stride) : 1u} * i;
+    // A flag that cannot be read leaves its edge drawn, as without flags.
+    if (pucData == nullptr || (uiReadable != ~MUINT64{0} && uiAt >= uiReadable)) return true;
+    return pucData[uiAt] != 0;
+}
+
+bool GenericVertexPath::BeginFlaggedEdges(GLenum eMode, bool bPoints, MUINT32 uiStride) {
+    VertexBuffer* vb = m_poVertexBuffer;
+    if (vb == nullptr || !vb->IsUsable() || vb->stride != uiStride) return false;
+    if (!m_oEdges.Begin(eMode, bPoints, uiStride, &EmitEdgeVertex, this)) return false;
+    vb->wholePolygons = 0;
+    vb->OpenPrimitive(bPoints ? glenum::POINTS : glenum::LINES);
+    return true;
+}
+
+void GenericVertexPath::EndFlaggedEdges() {
+    m_oEdges.End();
+    if (m_poVertexBuffer != nullptr && m_poVertexBuffer->IsUsable()) m_poVertexBuffer->ClosePrimitive();
+}
+
+template <class ElementOf>
+bool GenericVertexPath::DrawFlaggedEdges(GLenum eMode, MUINT32 uiCount, ElementOf fnElementOf) {
+    bool bPoints = false;
+    if (m_poExec == nullptr || !ExpandsFlaggedEdges(*m_poExec, eMode, &bPoints)) return false;
+    if (!BeginFlaggedEdges(eMode, bPoints, m_oArrayFormat.vertexSize)) return false;
+    for (MUINT32 k = 0; k < uiCount; ++k) {
+        const MUINT32 e = fnElementOf(k);
+        ConvertSourceRange(m_oEdges.Next(ElementEdgeFlag(e)), e, e + 1);
+    }
+    EndFlaggedEdges();
+    return true;
+}
+
 void GenericVertexPath::DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCount) {
     m_uiDraws += 1;
     if (!CheckDrawArrays(*m_poExec, m_ucOpen != 0, eMode, iFirst, iCount) || CullsEveryPolygon(*m_poExec, eMode) ||
@@ -741,6 +794,8 @@ void GenericVertexPath::DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCoun
         return;
     // Every vertex the draw reads lies inside its arrays' storage, or nothing is drawn.
     if (MUINT64(iFirst) + MUINT64(iCount) > ReadableVertices()) return;
+    const MUINT32 uiFirst = static_cast<MUINT32>(iFirst);
+    if (DrawFlaggedEdges(eMode, static_cast<MUINT32>(iCount), [uiFirst](MUINT32 k) { return uiFirst + k; })) return;
     const RangeFetch pfnFetch = [](void* pv, MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
         static_cast<GenericVertexPath*>(pv)->ConvertSourceRange(pucDest, uiFirst, uiEnd);
     };
@@ -760,6 +815,9 @@ void GenericVertexPath::MultiDrawArraysCopy(GLenum eMode, const GLint* piFirst, 
     };
     for (GLsizei i = 0; i < iPrimcount; ++i) {
         if (piCount[i] < 1 || piFirst[i] < 0 || MUINT64(piFirst[i]) + MUINT64(piCount[i]) > uiReadable) continue;
+        const MUINT32 uiFirst = static_cast<MUINT32>(piFirst[i]);
+        if (DrawFlaggedEdges(eMode, static_cast<MUINT32>(piCount[i]), [uiFirst](MUINT32 k) { return uiFirst + k; }))
+            continue;
         CopyRangeIntoBuffer(*m_poVertexBuffer, m_oArrayFormat.vertexSize, eMode, static_cast<MUINT32>(piFirst[i]),
                             static_cast<MUINT32>(piCount[i]), pfnFetch, this);
     }
@@ -801,6 +859,7 @@ void GenericVertexPath::DrawIndexed(GLenum eMode, const Index* pIndices, MUINT32
     MUINT32 uiLargest = 0;
     for (MUINT32 k = 0; k < uiCount; ++k) uiLargest = pIndices[k] > uiLargest ? pIndices[k] : uiLargest;
     if (uiLargest >= ReadableVertices()) return;
+    if (DrawFlaggedEdges(eMode, uiCount, [pIndices](MUINT32 k) { return static_cast<MUINT32>(pIndices[k]); })) return;
     IndexedFetch<Index> oFetch{this, pIndices, m_oArrayFormat.vertexSize};
     CopyRangeIntoBuffer(*m_poVertexBuffer, m_oArrayFormat.vertexSize, eMode, 0, uiCount, &IndexedFetch<Index>::Fetch,
                         &oFetch);
@@ -975,8 +1034,10 @@ void GenericVertexPath::Begin(GLenum eMode) {
     const MUINT32 uiStride = poProgram != nullptr ? poProgram->m_uiVertexStride : 0;
     if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable() && uiStride != 0) {
         if (bLayoutChange || vb->stride != uiStride || vb->limit == 0) vb->SetStride(uiStride);
-        vb->wholePolygons = DrawsPolygonOutlines(*m_poExec) ? 1 : 0;
         vb->pointPolygons = DrawsPolygonsAsSmoothPoints(*m_poExec) ? 1 : 0;
+        bool bPoints = false;
+        if (ExpandsFlaggedEdges(*m_poExec, eMode, &bPoints) && BeginFlaggedEdges(eMode, bPoints, uiStride)) return;
+        vb->wholePolygons = DrawsPolygonOutlines(*m_poExec) ? 1 : 0;
         vb->OpenPrimitive(eMode);
     }
 }
@@ -987,7 +1048,9 @@ void GenericVertexPath::End() {
         return;
     }
     m_ucOpen = 0;
-    if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable() && vb->stride != 0 && !m_ucCulled)
+    if (m_oEdges.Active())
+        EndFlaggedEdges();
+    else if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable() && vb->stride != 0 && !m_ucCulled)
         vb->ClosePrimitive();
     m_ucCulled = 0;
     InstallVertexEntries(false);
@@ -1007,13 +1070,39 @@ void GenericVertexPath::Flush() {
     if (!vb->ListEmpty()) vb->Submit();
 }
 
+void GenericVertexPath::ReselectEmitters() {
+    VertexBuffer* vb = m_poVertexBuffer;
+    bool bPoints = false;
+    if (!m_ucOpen || m_ucCulled || m_oEdges.Active() || m_poExec == nullptr || vb == nullptr || !vb->IsUsable() ||
+        vb->stride == 0 || vb->stride > PolygonEdgeExpander::kMaxVertexBytes ||
+        vb->mode != static_cast<MINT32>(m_eMode) || !ExpandsFlaggedEdges(*m_poExec, m_eMode, &bPoints))
+        return;
+    // Every vertex so far was flagged TRUE. Whole triangles and quads are
+    // drawn as they are; the vertices of the primitive not yet complete (a
+    // polygon's all) move aside and go on, flagged TRUE, as the first
+    // vertices of its flagged edges.
+    const MUINT32 uiStride = vb->stride;
+    const MUINT32 uiCorners = m_eMode == glenum::TRIANGLES ? 3 : m_eMode == glenum::QUADS ? 4 : 0;
+    const MUINT32 p = vb->count - vb->start;
+    const MUINT32 uiWhole = uiCorners != 0 ? p - p % uiCorners : 0;
+    const MUINT32 uiMoved = p - uiWhole;
+    MUINT8* pucHeld = uiMoved != 0 ? vb->Scratch() : nullptr;
+    // Without room aside the primitive goes on with every edge drawn.
+    if (uiMoved != 0 && pucHeld == nullptr) return;
+    if (uiMoved != 0) memcpy(pucHeld, vb->base + size_t(vb->start + uiWhole) * uiStride, size_t(uiMoved) * uiStride);
+    vb->count = vb->start + uiWhole;
+    vb->CallPrimitiveEnd();
+    if (!BeginFlaggedEdges(m_eMode, bPoints, uiStride)) return;
+    for (MUINT32 i = 0; i < uiMoved; ++i) memcpy(m_oEdges.Next(true), pucHeld + size_t(i) * uiStride, uiStride);
+}
+
 MUINT8* GenericVertexPath::ReserveVertex() {
     m_uiVertices += 1;
     VertexBuffer* vb = m_poVertexBuffer;
     GLSLProgramObject* poProgram = Program();
     if (vb != nullptr && vb->IsUsable() && poProgram != nullptr && vb->stride == poProgram->m_uiVertexStride &&
         vb->stride != 0 && !m_ucCulled)
-        return vb->Reserve(1);
+        return m_oEdges.Active() ? m_oEdges.Next(CurrentEdgeFlag()) : vb->Reserve(1);
     // Without a buffer (or a program) the vertex is written and dropped.
     return poProgram != nullptr && poProgram->m_uiVertexStride <= sizeof m_aucScratchVertex ? m_aucScratchVertex
                                                                                             : nullptr;

@@ -14,6 +14,7 @@
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
 #include "Common/ICD/GL/Vertex/AttributeConverterSet.h"
 #include "Common/ICD/GL/Vertex/EntryCommands.h"
+#include "Common/ICD/GL/Vertex/PolygonEdgeExpander.h"
 #include "Common/ICD/GL/Vertex/ProgramVertexDeclaration.h"
 #include "Common/ICD/GL/Vertex/ProgramVertexLayout.h"
 #include "Common/ICD/GL/Vertex/VertexStreams.h"
@@ -119,7 +120,9 @@ public:
     void HoldStateChangeUntilEnd(MUINT32 uiAreas) { m_uiHeldAreas |= uiAreas; }
     void Activate() override {}
     void Configure(MUINT32, MUINT32) override {}
-    void ReselectEmitters() override {}
+    // The context's first edge flag of GL_FALSE, inside the open primitive:
+    // a polygon drawn as outlines goes on as its flagged edges.
+    void ReselectEmitters() override;
     void EmitRenderTargets() override {}
 
     template <auto Member, class... A>
@@ -189,6 +192,12 @@ public:
     void DrawRangeElementArrayCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount);
     void MultiDrawElements(GLenum eMode, const GLsizei* piCount, GLenum eType, const void* const* ppvIndices,
                            GLsizei iPrimcount);
+    // An array draw of polygons drawn as outlines whose edge flags hide
+    // edges: the vertices of draw positions [0, count), element
+    // ElementOf(k) each, as the segments or points of their flagged edges.
+    // False when the draw is not one of those (nothing drawn then).
+    template <class ElementOf>
+    bool DrawFlaggedEdges(GLenum eMode, MUINT32 uiCount, ElementOf fnElementOf);
     // The vertices every array source can supply (all ones when none lies
     // in a buffer object); 0 when an array's data cannot be resolved.
     MUINT64 ReadableVertices() const;
@@ -283,12 +292,20 @@ private:
     bool PrepareArrayDraw();
     template <class Index>
     void DrawIndexed(GLenum eMode, const Index* pIndices, MUINT32 uiCount);
+    // Starts the expander and opens the buffer's segment or point primitive.
+    bool BeginFlaggedEdges(GLenum eMode, bool bPoints, MUINT32 uiStride);
+    void EndFlaggedEdges();
+    // The edge flag of array element i: the edge-flag array's when it is
+    // enabled (TRUE when its element cannot be read), else the current one.
+    bool ElementEdgeFlag(MUINT32 i) const;
+    bool CurrentEdgeFlag() const;
 
     VertexBuffer* m_poVertexBuffer = nullptr;
     const GLuint* m_puiIndices = nullptr;
     MUINT32 m_uiIndexCount = 0;
     MUINT8 m_ucClientIndices = 0;  // the indices of the draw are an address, not an element-buffer offset
     MUINT8 m_ucCulled = 0;         // the open primitive is a polygon culling removes whatever its facing
+    PolygonEdgeExpander m_oEdges;  // the open primitive's polygons as their flagged edges
     alignas(16) MUINT8 m_aucScratchVertex[512] = {};
 };
 

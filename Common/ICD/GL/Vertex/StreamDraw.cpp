@@ -565,18 +565,27 @@ bool GenericVertexPath::StreamPrologue() {
     return true;
 }
 
+// Polygons drawn as their flagged edges are written into the vertex buffer
+// one output vertex at a time: such draws take the copy entries.
 void GenericVertexPath::DrawArraysStream(GLenum eMode, GLint iFirst, GLsizei iCount) {
+    bool bPoints;
+    if (ExpandsFlaggedEdges(*m_poExec, eMode, &bPoints)) return DrawArraysCopy(eMode, iFirst, iCount);
     m_uiDraws += 1;
     StreamDrawArrays(*this, eMode, iFirst, iCount);
 }
 
 void GenericVertexPath::MultiDrawArraysStream(GLenum eMode, const GLint* piFirst, const GLsizei* piCount,
                                               GLsizei iPrimcount) {
+    bool bPoints;
+    if (ExpandsFlaggedEdges(*m_poExec, eMode, &bPoints))
+        return MultiDrawArraysCopy(eMode, piFirst, piCount, iPrimcount);
     m_uiDraws += 1;
     StreamMultiDrawArrays(*this, eMode, piFirst, piCount, iPrimcount);
 }
 
 void GenericVertexPath::DrawElementsStream(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices) {
+    bool bPoints;
+    if (ExpandsFlaggedEdges(*m_poExec, eMode, &bPoints)) return DrawElementsCopy(eMode, iCount, eType, pvIndices);
     m_uiDraws += 1;
     StreamDrawElements(*this, eMode, iCount, eType, pvIndices);
 }

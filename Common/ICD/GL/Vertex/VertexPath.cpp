@@ -815,6 +815,20 @@ bool EdgeFlagsMayHideEdges(GLApiExec& roExec) {
     return !(bStipple && bTextured);
 }
 
+bool ExpandsFlaggedEdges(GLApiExec& roExec, GLenum eMode, bool* pbPoints) {
+    const PolygonRecord& r = roExec.Polygon();
+    if (eMode != glenum::TRIANGLES && eMode != glenum::QUADS && eMode != glenum::POLYGON) return false;
+    if (r.frontMode != r.backMode || (r.frontMode != glenum::LINE && r.frontMode != glenum::POINT)) return false;
+    if (roExec.m_ucEdgeFlagUsed == 0 && roExec.VertexArrays().enabled[kArrayEdgeFlag] == 0) return false;
+    if (r.cullFaceEnabled || roExec.Lighting().shadeModel != glenum::SMOOTH) return false;
+    const bool bPoints = r.frontMode == glenum::POINT;
+    const bool bOffset = bPoints ? r.offsetPointEnabled != 0 : r.offsetLineEnabled != 0;
+    if (bOffset && (r.offsetFactor != 0.0f || r.offsetUnits != 0.0f)) return false;
+    if (!bPoints && roExec.Line().stippleEnabled && roExec.Line().stipplePattern != 0xFFFF) return false;
+    *pbPoints = bPoints;
+    return true;
+}
+
 bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode) {
     const PolygonRecord& r = roExec.Polygon();
     return eMode >= glenum::TRIANGLES && eMode <= 9 && r.cullFaceEnabled && r.cullFaceMode == glenum::FRONT_AND_BACK;

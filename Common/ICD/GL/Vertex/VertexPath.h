@@ -58,6 +58,17 @@ bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode);
 // software path, which leaves flagged-off edges undrawn.
 constexpr MUINT32 kModeBitEdgeFlags = 0x200;
 bool EdgeFlagsMayHideEdges(GLApiExec& roExec);
+// Whether a draw of mode eMode under a vertex program is drawn as the
+// segments (or points, *pbPoints) of its polygons' flagged edges: separate
+// triangles, separate quads and polygons (the modes whose vertices' edge
+// flags GL reads), both faces in one polygon mode of lines or points, edge
+// flags that may be GL_FALSE, and nothing that needs the polygon itself:
+// no face culling, smooth shading (a flat segment takes its own last
+// vertex, not the polygon's), no polygon offset of that mode and, for
+// lines, no line stipple (its count runs on over a polygon's edges). The
+// board reads no vertex's edge flag, and the software path runs no vertex
+// program: these draws stay on the board as segments or points.
+bool ExpandsFlaggedEdges(GLApiExec& roExec, GLenum eMode, bool* pbPoints);
 // Whether a face of polygons is drawn as lines or points: a GL_POLYGON is
 // then drawn whole, since a polygon split into parts would show the parts'
 // inner edges and their shared vertices again.
