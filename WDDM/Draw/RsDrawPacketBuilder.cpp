@@ -621,9 +621,14 @@ MBOOL RsDrawPacketBuilder::PlaceBatchData(MUINT32 bIndexedOutputPass) {
         // gives its indices back (list types, and strips of types 6 and 10)
         // for the next batch to read again: the submitter resumes where the
         // cursor now stands.
+        // A triangle strip's batch of an odd count ends on a whole triangle:
+        // only one the strip continues after gives its last index back, so
+        // that the next batch starts on the first one's winding. The last
+        // batch keeps it (GL draws every triangle of the strip).
+        const bool triangleStrip = m_oRecord.uiType == 6;
         if (bRewritten != 0) {
             const MUINT32 before = uiBatchCount;
-            if (bIndexedOutputPass) RewindPartialPrimitive();
+            if (bIndexedOutputPass && !(triangleStrip && oClientIndices.m_uiRemaining == 0)) RewindPartialPrimitive();
             const MUINT32 back = oClientIndices.m_uiRemaining != 0 ? before - uiBatchCount : 0;
             uiRemaining = oClientIndices.m_uiRemaining + back;
             if (back != 0) {
@@ -636,7 +641,7 @@ MBOOL RsDrawPacketBuilder::PlaceBatchData(MUINT32 bIndexedOutputPass) {
             return MTRUE;
         }
         const MUINT32 copied = uiBatchCount;
-        if (bIndexedOutputPass) RewindPartialPrimitive();
+        if (bIndexedOutputPass && !(triangleStrip && copied >= uiRemaining)) RewindPartialPrimitive();
         // The last batch drops an incomplete trailing primitive; an earlier
         // one leaves it to the next batch.
         uiRemaining -= copied >= uiRemaining ? uiRemaining : uiBatchCount;
