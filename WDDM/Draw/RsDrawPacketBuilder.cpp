@@ -332,19 +332,21 @@ MUINT32 RsDrawPacketBuilder::PrimitiveCut(const PipelineDrawInfo& info) const {
     // Sub-draws are sized by their records; a fan drawn as a triangle list
     // from its centre counts its batches in list elements.
     if (info.bPixelPassesLinked == 0 || d.uiSubDrawCount != 0 || d.bFanConversion) return 0;
-    // A triangle strip drawn from a range: one triangle a batch, the two
-    // vertices it takes over and its own (an odd triangle's packet keeps
-    // GL's winding, OddStripTriangle).
-    if (d.uiType == 6 && RangeDraw()) return 3;
-    // Line strips and loops drawn from a range: a segment a batch, the
-    // vertex each takes over and its own; a loop's last batch also closes
-    // it (EmitLineStripTail). The board starts the stipple's count anew
-    // with each batch: a stippled strip or loop stays whole, so that its
-    // pattern runs on from segment to segment.
+    // A triangle strip, of any source: one triangle a batch, the two
+    // vertices it takes over and its own (an odd triangle keeps GL's
+    // winding: bOddTriangle).
+    if (d.uiType == 6) return 3;
+    // Line strips and loops: a segment a batch, the vertex each takes over
+    // and its own; a range loop's last batch also closes it
+    // (EmitLineStripTail). The board starts the stipple's count anew with
+    // each batch: a stippled strip or loop stays whole, so that its
+    // pattern runs on from segment to segment. A loop of indices or of
+    // vertices the CPU fetches is closed by no packet of its own; it stays
+    // whole as well.
     if (d.uiType == 3 || d.uiType == 4) {
         const OutputSetupRecord* g = m_poDrawEngine->OutputSetup();
         const bool stippled = g == nullptr || (g->oPart.uiRegEE >> 16) != 0xFFFFu;
-        return stippled || !RangeDraw() ? 0 : 2;
+        return stippled || (d.uiType == 4 && !RangeDraw()) ? 0 : 2;
     }
     return OnePrimitive(d.uiType);
 }
@@ -458,6 +460,9 @@ void RsDrawPacketBuilder::ComputeFanBatch(MUINT32 uiDwordLimit) {
 void RsDrawPacketBuilder::RewindPartialPrimitive() {
     const MUINT32 t = m_oRecord.uiType, c = uiBatchCount;
     MUINT32 back = 0;
+    // A strip cut a triangle a batch ends each batch on a whole triangle
+    // and draws an odd one in its own winding (bOddTriangle).
+    if (t == 6 && uiElementLimit == 3) return;
     if (t == 2 || t == 6 || t == 10 || t == 11 || t == 14)
         back = c & 1;
     else if (t == 5 || t == 12)
@@ -536,9 +541,11 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
                     const MUINT32 r[2] = {s + 4, s + c};
                     WritePacket(kPacketRange | header, r, 2);
                 }
-            } else if (bOddTriangle != 0 && d.uiPassCount == 0) {
-                // These passes draw the triangle from the streams (with main
-                // passes, the output passes draw it from the store).
+            } else if (bOddTriangle != 0) {
+                // Passes that draw the triangle name it so; main passes that
+                // fill the store for the output passes name the same three
+                // vertices, which the store holds by their number from the
+                // batch's first.
                 OddStripTriangle(s, header);
             } else if (t == 7 || t == 8 || t == 13) {
                 // A fan or polygon drawn whole: one range whose first vertex
@@ -693,6 +700,9 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
         uiSubDraw = 0;
         uiSubDrawCount = d.uiSubDrawCount;
         pbIndexCursor = d.pbIndexData;
+        // What an earlier draw's index rewriter left says nothing of this one.
+        bRewritten = 0;
+        uiStripTriangle = 0;
         bool firstBatch = true;
         while (ok && uiRemaining > 0) {
             bContinuedBatch = firstBatch ? 0 : 1;
@@ -722,10 +732,14 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
             else
                 ComputeBatch(RangeDraw() ? 1 : 0, limit, indexedOutputPass && !main ? 1 : 0);
             if (uiBatchCount == 0) break;
-            bOddTriangle = d.uiType == 6 && uiElementLimit == 3 && uiBatchCount == 3 && RangeDraw() &&
-                                   ((uiBatchStart - d.uiFirstElement) & 1) != 0
-                               ? 1
-                               : 0;
+            bOddTriangle = d.uiType == 6 && uiElementLimit == 3 && uiBatchCount == 3 && (uiStripTriangle & 1) != 0;
+            // The index copy writes an odd triangle's indices as four
+            // entries (a, a, b, c): a batch without main passes, which has
+            // no padding, takes one.
+            if (bOddTriangle != 0 && HwIndexed() && uiBatchCount + uiPadding < 4) {
+                uiPadding = 4 - uiBatchCount;
+                uiIndexDwords = d.uiIndexSize == 4 ? 4 : 2;
+            }
             if (inBuffer && !m_poEngine->Room(uiIndexDwords + 8 + state)) {
                 ok = false;
                 break;
@@ -778,7 +792,9 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                 const MUINT32 start = uiBatchStart;
                 if (!d.bPreTransform) {
                     poCurrentOutput = apOutput[0];
-                    uiProcessed = uiBatchCount;
+                    // Hardware-indexed, they draw the batch's index entries:
+                    // an odd triangle's four (a, a, b, c).
+                    uiProcessed = bOddTriangle != 0 && HwIndexed() ? 4 : uiBatchCount;
                     uiBatchStart = 0;
                 }
                 const MBOOL ran = RunOutputPasses(vertexOutput ? 1 : 0, indexedOutputPass);
@@ -793,6 +809,9 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                 uiDrawFlag = 1;
                 if (IsLevel6()) ++uiOpenedPasses;
             }
+            // The next batch's triangle is the strip's next, or the first
+            // of a strip that a restart index began.
+            uiStripTriangle = bRewritten != 0 && oClientIndices.m_uiFreshStart != 0 ? 0 : uiStripTriangle + 1;
             firstBatch = false;
             if (HwIndexed()) {
                 VertexFetchRecord* f = m_poDrawEngine->VertexFetch();
