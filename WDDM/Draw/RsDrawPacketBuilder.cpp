@@ -792,9 +792,9 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                 const MUINT32 start = uiBatchStart;
                 if (!d.bPreTransform) {
                     poCurrentOutput = apOutput[0];
-                    // Hardware-indexed, they draw the batch's index entries:
-                    // an odd triangle's four (a, a, b, c).
-                    uiProcessed = bOddTriangle != 0 && HwIndexed() ? 4 : uiBatchCount;
+                    // Drawn through the batch's indices, they draw its index
+                    // entries: an odd triangle's four (a, a, b, c).
+                    uiProcessed = bOddTriangle != 0 && indexedOutputPass != 0 ? 4 : uiBatchCount;
                     uiBatchStart = 0;
                 }
                 const MBOOL ran = RunOutputPasses(vertexOutput ? 1 : 0, indexedOutputPass);
