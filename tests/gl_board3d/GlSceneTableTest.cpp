@@ -3776,8 +3776,7 @@ void IndexedStripOfAnOddCount() {
     G::glEnable(GL_BLEND);
     G::glBlendFunc(GL_ONE, GL_ONE);
     if (kFlat) G::glShadeModel(GL_FLAT);
-    DrawColouredArrays<G>(kVertices[0], kColours[0],
-                          [] { DrawIndicesFrom<G, kSource>(GL_TRIANGLE_STRIP, kIndices); });
+    DrawColouredArrays<G>(kVertices[0], kColours[0], [] { DrawIndicesFrom<G, kSource>(GL_TRIANGLE_STRIP, kIndices); });
     G::glShadeModel(GL_SMOOTH);
     G::glBlendFunc(GL_ONE, GL_ZERO);
     G::glDisable(GL_BLEND);
@@ -9014,15 +9013,19 @@ TEST_P(GlSceneTable, GlslSamplerDrawnFirstAgreesWithOSMesa) {
 // through the pixel link store: each is drawn, as OSMesa draws it, drawn
 // first in its context and after the scene before it.
 TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
-    DrawEach({"ARB fragment program, two KILs", "smooth triangle",
+    DrawEach({"ARB fragment program, two KILs",
+              "smooth triangle",
               "ARB fragment program, two KILs, the second on a product",
-              "ARB fragment program, a chain of 60 multiply-adds", "ARB fragment program, overlapping quads added",
-              "ARB fragment program, a folded quad strip", "ARB fragment program, two KILs on overlapping triangles",
+              "ARB fragment program, a chain of 60 multiply-adds",
+              "ARB fragment program, overlapping quads added",
+              "ARB fragment program, a folded quad strip",
+              "ARB fragment program, two KILs on overlapping triangles",
               "ARB fragment program, overlapping triangles of an element buffer",
               "ARB fragment program, a folded strip of 32-bit client indices",
               "ARB fragment program, a folded triangle strip",
               "ARB fragment program, a folded triangle strip, back faces culled",
-              "ARB fragment program, a self-crossing line strip", "ARB fragment program, a self-crossing line loop",
+              "ARB fragment program, a self-crossing line strip",
+              "ARB fragment program, a self-crossing line loop",
               "ARB fragment program, a strip of an element buffer folded over its shared edge",
               "ARB fragment program, a strip of an element buffer folded over its shared edge, back faces culled",
               "ARB fragment program, a strip of 8-bit client indices folded over its shared edge, back faces culled",

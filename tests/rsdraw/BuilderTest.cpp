@@ -683,12 +683,11 @@ TEST_F(IndexedDraw, UnderLinkedPixelPassesStripsAreCutAPrimitiveABatchInGlsOrder
         MUINT32 type;  // 6 a triangle strip, 3 a line strip
         Source source;
     };
-    for (const Case& c : {Case{"a CPU-fetched range strip", 6, kCpuRange},
-                          Case{"a CPU-fetched indexed strip", 6, kCpuIndexed},
-                          Case{"a hardware-indexed strip", 6, kHardwareIndexed},
-                          Case{"a CPU-fetched range line strip", 3, kCpuRange},
-                          Case{"a CPU-fetched indexed line strip", 3, kCpuIndexed},
-                          Case{"a hardware-indexed line strip", 3, kHardwareIndexed}}) {
+    for (const Case& c :
+         {Case{"a CPU-fetched range strip", 6, kCpuRange}, Case{"a CPU-fetched indexed strip", 6, kCpuIndexed},
+          Case{"a hardware-indexed strip", 6, kHardwareIndexed}, Case{"a CPU-fetched range line strip", 3, kCpuRange},
+          Case{"a CPU-fetched indexed line strip", 3, kCpuIndexed},
+          Case{"a hardware-indexed line strip", 3, kHardwareIndexed}}) {
         SCOPED_TRACE(c.name);
         if (h != nullptr) {
             TearDown();
