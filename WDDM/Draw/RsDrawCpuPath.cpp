@@ -371,8 +371,9 @@ void RsDrawPacketBuilder::EmitOutputPasses() {
         m_poWriter->BeginPass(0, i, P);
         m_poDrawEngine->BindPassInputs(i, m_oRecord.bCpuFetch, 1, i == 0 ? 1 : 0);
         m_poDrawEngine->EmitPassStreams(m_poEngine, i, 1);
-        // The store holds the batch's vertices in order from its start.
-        if (bOddTriangle != 0 && uiEmulationCount == 3)
+        // The store holds the batch's vertices in order from its start (a
+        // hardware-indexed batch's indices name the odd triangle themselves).
+        if (bOddTriangle != 0 && uiEmulationCount == 3 && !HwIndexed())
             OddStripTriangle(0, m_oRecord.bFetchFlag ? MUINT32(kPacketFetchFlag) : 0u);
         else if (oRoutines.pfnOutput != nullptr)
             oRoutines.pfnOutput(*this, 1, i, i + 1 == P, uiEmulationCount, flag);

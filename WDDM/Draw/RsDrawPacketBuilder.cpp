@@ -332,19 +332,21 @@ MUINT32 RsDrawPacketBuilder::PrimitiveCut(const PipelineDrawInfo& info) const {
     // Sub-draws are sized by their records; a fan drawn as a triangle list
     // from its centre counts its batches in list elements.
     if (info.bPixelPassesLinked == 0 || d.uiSubDrawCount != 0 || d.bFanConversion) return 0;
-    // A triangle strip drawn from a range: one triangle a batch, the two
-    // vertices it takes over and its own (an odd triangle's packet keeps
-    // GL's winding, OddStripTriangle).
-    if (d.uiType == 6 && RangeDraw()) return 3;
-    // Line strips and loops drawn from a range: a segment a batch, the
-    // vertex each takes over and its own; a loop's last batch also closes
-    // it (EmitLineStripTail). The board starts the stipple's count anew
-    // with each batch: a stippled strip or loop stays whole, so that its
-    // pattern runs on from segment to segment.
+    // A triangle strip, of any source: one triangle a batch, the two
+    // vertices it takes over and its own (an odd triangle keeps GL's
+    // winding: bOddTriangle).
+    if (d.uiType == 6) return 3;
+    // Line strips and loops: a segment a batch, the vertex each takes over
+    // and its own; a range loop's last batch also closes it
+    // (EmitLineStripTail). The board starts the stipple's count anew with
+    // each batch: a stippled strip or loop stays whole, so that its
+    // pattern runs on from segment to segment. A loop of indices or of
+    // vertices the CPU fetches is closed by no packet of its own; it stays
+    // whole as well.
     if (d.uiType == 3 || d.uiType == 4) {
         const OutputSetupRecord* g = m_poDrawEngine->OutputSetup();
         const bool stippled = g == nullptr || (g->oPart.uiRegEE >> 16) != 0xFFFFu;
-        return stippled || !RangeDraw() ? 0 : 2;
+        return stippled || (d.uiType == 4 && !RangeDraw()) ? 0 : 2;
     }
     return OnePrimitive(d.uiType);
 }
@@ -458,6 +460,9 @@ void RsDrawPacketBuilder::ComputeFanBatch(MUINT32 uiDwordLimit) {
 void RsDrawPacketBuilder::RewindPartialPrimitive() {
     const MUINT32 t = m_oRecord.uiType, c = uiBatchCount;
     MUINT32 back = 0;
+    // A strip cut a triangle a batch ends each batch on a whole triangle
+    // and draws an odd one in its own winding (bOddTriangle).
+    if (t == 6 && uiElementLimit == 3) return;
     if (t == 2 || t == 6 || t == 10 || t == 11 || t == 14)
         back = c & 1;
     else if (t == 5 || t == 12)
@@ -536,9 +541,11 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
                     const MUINT32 r[2] = {s + 4, s + c};
                     WritePacket(kPacketRange | header, r, 2);
                 }
-            } else if (bOddTriangle != 0 && d.uiPassCount == 0) {
-                // These passes draw the triangle from the streams (with main
-                // passes, the output passes draw it from the store).
+            } else if (bOddTriangle != 0) {
+                // Passes that draw the triangle name it so; main passes that
+                // fill the store for the output passes name the same three
+                // vertices, which the store holds by their number from the
+                // batch's first.
                 OddStripTriangle(s, header);
             } else if (t == 7 || t == 8 || t == 13) {
                 // A fan or polygon drawn whole: one range whose first vertex
@@ -621,9 +628,14 @@ MBOOL RsDrawPacketBuilder::PlaceBatchData(MUINT32 bIndexedOutputPass) {
         // gives its indices back (list types, and strips of types 6 and 10)
         // for the next batch to read again: the submitter resumes where the
         // cursor now stands.
+        // A triangle strip's batch of an odd count ends on a whole triangle:
+        // only one the strip continues after gives its last index back, so
+        // that the next batch starts on the first one's winding. The last
+        // batch keeps it (GL draws every triangle of the strip).
+        const bool triangleStrip = m_oRecord.uiType == 6;
         if (bRewritten != 0) {
             const MUINT32 before = uiBatchCount;
-            if (bIndexedOutputPass) RewindPartialPrimitive();
+            if (bIndexedOutputPass && !(triangleStrip && oClientIndices.m_uiRemaining == 0)) RewindPartialPrimitive();
             const MUINT32 back = oClientIndices.m_uiRemaining != 0 ? before - uiBatchCount : 0;
             uiRemaining = oClientIndices.m_uiRemaining + back;
             if (back != 0) {
@@ -636,7 +648,7 @@ MBOOL RsDrawPacketBuilder::PlaceBatchData(MUINT32 bIndexedOutputPass) {
             return MTRUE;
         }
         const MUINT32 copied = uiBatchCount;
-        if (bIndexedOutputPass) RewindPartialPrimitive();
+        if (bIndexedOutputPass && !(triangleStrip && copied >= uiRemaining)) RewindPartialPrimitive();
         // The last batch drops an incomplete trailing primitive; an earlier
         // one leaves it to the next batch.
         uiRemaining -= copied >= uiRemaining ? uiRemaining : uiBatchCount;
@@ -688,6 +700,9 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
         uiSubDraw = 0;
         uiSubDrawCount = d.uiSubDrawCount;
         pbIndexCursor = d.pbIndexData;
+        // What an earlier draw's index rewriter left says nothing of this one.
+        bRewritten = 0;
+        uiStripTriangle = 0;
         bool firstBatch = true;
         while (ok && uiRemaining > 0) {
             bContinuedBatch = firstBatch ? 0 : 1;
@@ -717,10 +732,14 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
             else
                 ComputeBatch(RangeDraw() ? 1 : 0, limit, indexedOutputPass && !main ? 1 : 0);
             if (uiBatchCount == 0) break;
-            bOddTriangle = d.uiType == 6 && uiElementLimit == 3 && uiBatchCount == 3 && RangeDraw() &&
-                                   ((uiBatchStart - d.uiFirstElement) & 1) != 0
-                               ? 1
-                               : 0;
+            bOddTriangle = d.uiType == 6 && uiElementLimit == 3 && uiBatchCount == 3 && (uiStripTriangle & 1) != 0;
+            // The index copy writes an odd triangle's indices as four
+            // entries (a, a, b, c): a batch without main passes, which has
+            // no padding, takes one.
+            if (bOddTriangle != 0 && HwIndexed() && uiBatchCount + uiPadding < 4) {
+                uiPadding = 4 - uiBatchCount;
+                uiIndexDwords = d.uiIndexSize == 4 ? 4 : 2;
+            }
             if (inBuffer && !m_poEngine->Room(uiIndexDwords + 8 + state)) {
                 ok = false;
                 break;
@@ -773,7 +792,9 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                 const MUINT32 start = uiBatchStart;
                 if (!d.bPreTransform) {
                     poCurrentOutput = apOutput[0];
-                    uiProcessed = uiBatchCount;
+                    // Drawn through the batch's indices, they draw its index
+                    // entries: an odd triangle's four (a, a, b, c).
+                    uiProcessed = bOddTriangle != 0 && indexedOutputPass != 0 ? 4 : uiBatchCount;
                     uiBatchStart = 0;
                 }
                 const MBOOL ran = RunOutputPasses(vertexOutput ? 1 : 0, indexedOutputPass);
@@ -788,6 +809,9 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                 uiDrawFlag = 1;
                 if (IsLevel6()) ++uiOpenedPasses;
             }
+            // The next batch's triangle is the strip's next, or the first
+            // of a strip that a restart index began.
+            uiStripTriangle = bRewritten != 0 && oClientIndices.m_uiFreshStart != 0 ? 0 : uiStripTriangle + 1;
             firstBatch = false;
             if (HwIndexed()) {
                 VertexFetchRecord* f = m_poDrawEngine->VertexFetch();

@@ -90,12 +90,12 @@ public:
     void ComputeFanBatch(MUINT32 uiDwordLimit);
     // The elements a batch of one primitive of type t takes, with the ones
     // a continued primitive takes over from the batch before; 0 for the
-    // types whose batches are not cut so (line strips and loops, whose
-    // closing packets need the batch whole; polygons, drawn whole anyway;
-    // a triangle strip takes two triangles, which share an edge, so that
-    // every batch starts on a triangle of the first one's winding; range
-    // draws cut strips and unstippled line strips and loops finer,
-    // PrimitiveCut).
+    // types whose batches are not cut so (line strips and loops, cut a
+    // segment a batch unless stippled, PrimitiveCut; polygons, drawn whole
+    // anyway). A triangle strip takes two triangles, which share an edge,
+    // so that every batch starts on a triangle of the first one's winding;
+    // PrimitiveCut cuts it a triangle a batch, each odd one kept in its
+    // winding (bOddTriangle).
     static constexpr MUINT32 OnePrimitive(MUINT32 t) {
         return t <= 1                                    ? 1
                : (t == 2 || t == 11 || t == 14)          ? 2
@@ -199,11 +199,15 @@ public:
     // centre apart from the batch's own vertices.
     MUINT32 bContinuedBatch = 0;
     // Set for a batch of one triangle of a strip at an odd place in it (a
-    // range draw's strip cut a triangle a batch): GL draws it as (1, 0, 2)
-    // of the batch's three vertices, and a batch's strip starts anew with
-    // the even winding, so the passes that draw it name its vertices as
-    // the list (0, 0, 1, 2) (OddStripTriangle).
+    // strip cut a triangle a batch): GL draws it as (1, 0, 2) of the
+    // batch's three vertices, and a batch's strip starts anew with the even
+    // winding, so the passes that draw it name its vertices as the list
+    // (0, 0, 1, 2) (OddStripTriangle), or, hardware-indexed, the index
+    // copy writes its indices (a, b, c) as (a, a, b, c).
     MUINT32 bOddTriangle = 0;
+    // The place in its strip of the next batch's triangle (a strip cut a
+    // triangle a batch), from 0.
+    MUINT32 uiStripTriangle = 0;
     MUINT32 uiBatchCount = 0;
     MUINT32 uiPadding = 0;
     MUINT32 uiIndexDwords = 0;

@@ -166,16 +166,41 @@ bool RewriteBatch(RsDrawPacketBuilder& b, MUINT32 size) {
     return true;
 }
 
+// A batch of one odd triangle (a, b, c) of a strip cut a triangle a batch
+// (the builder's bOddTriangle), its `entries` indices copied: written again
+// as (a, a, b, c). The batch's strip starts with the even winding, so its
+// first triangle (a, a, b) covers no pixel and its second is drawn as
+// (b, a, c), GL's order for an odd triangle, c provoking. The batch holds
+// four entries (the builder pads it so); a batch a restart index cut short
+// draws no triangle and stays as written.
+void KeepOddWinding(RsDrawPacketBuilder& b, MUINT32 uiSize, MUINT32 entries) {
+    MUINT32* p = b.puiBatchBlock;
+    if (b.bOddTriangle == 0 || p == nullptr || entries != 3 || b.uiBatchCount + b.uiPadding < 4) return;
+    if (uiSize == 4) {
+        p[3] = p[2];
+        p[2] = p[1];
+        p[1] = p[0];
+    } else {
+        const MUINT32 a = p[0] & 0xFFFF, bb = p[0] >> 16, c = p[1] & 0xFFFF;
+        p[0] = a | a << 16;
+        p[1] = bb | c << 16;
+    }
+}
+
 MBOOL IndexCopy(RsDrawPacketBuilder& b) {
     const DrawRecord& d = *b.GetDrawRecord();
     const MUINT32 size = d.uiIndexSize != 0 ? d.uiIndexSize : 2;
     if (b.pbIndexCursor == nullptr) return MFALSE;
     // The CPU path rebases its indices: the plain copy does that.
     if (!b.bCpuPath && d.uiIndexSize != 0 && (size == 1 || size == 2 || size == 4)) {
-        if (RewriteBatch(b, size)) return MTRUE;
+        if (RewriteBatch(b, size)) {
+            KeepOddWinding(b, size, b.oClientIndices.m_uiOutCount);
+            return MTRUE;
+        }
     }
     const MUINT32 rebase = b.bCpuPath ? d.uiMinIndex : 0;
     if (!CopyIndices(b, size, b.pbIndexCursor, b.uiBatchCount, b.uiBatchCount + b.uiPadding, rebase)) return MFALSE;
+    KeepOddWinding(b, size, b.uiBatchCount);
     b.pbIndexCursor += MUINT64(b.uiBatchCount) * size;
     return MTRUE;
 }

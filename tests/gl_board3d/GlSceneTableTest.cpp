@@ -3715,6 +3715,86 @@ void SelfCrossingLinesInSubPrograms() {
         G::glDisable(GL_LINE_STIPPLE);
     });
 }
+// Where a draw's indices come from: an element buffer of 16-bit indices
+// (glDrawElements), 8-bit client indices through glDrawRangeElements, or
+// 32-bit client indices (glDrawElements).
+enum class IndexSource { kElementBuffer16, kClientRange8, kClient32 };
+template <class G, IndexSource kSource, GLsizei kCount>
+void DrawIndicesFrom(GLenum eMode, const GLuint (&indices)[kCount]) {
+    if (kSource == IndexSource::kClient32) return G::glDrawElements(eMode, kCount, GL_UNSIGNED_INT, indices);
+    if (kSource == IndexSource::kClientRange8) {
+        GLubyte bytes[kCount];
+        GLuint highest = 0;
+        for (GLsizei i = 0; i < kCount; ++i) {
+            bytes[i] = static_cast<GLubyte>(indices[i]);
+            highest = indices[i] > highest ? indices[i] : highest;
+        }
+        return G::glDrawRangeElements(eMode, 0, highest, kCount, GL_UNSIGNED_BYTE, bytes);
+    }
+    GLushort shorts[kCount];
+    for (GLsizei i = 0; i < kCount; ++i) shorts[i] = static_cast<GLushort>(indices[i]);
+    GLuint buffer = 0;
+    G::glGenBuffers(1, &buffer);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof shorts, shorts, GL_STATIC_DRAW);
+    G::glDrawElements(eMode, kCount, GL_UNSIGNED_SHORT, nullptr);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(1, &buffer);
+}
+// An indexed triangle strip whose second triangle folds back over its
+// first across their shared edge, then a third over both: the first and
+// third wind counter-clockwise, the second, odd one, clockwise (GL 2.0
+// 2.6.1), so culling back faces drops it and an odd triangle drawn in the
+// even winding turns the wrong way. The vertices lie in the array out of
+// the strip's order.
+template <class G, IndexSource kSource, bool kCullBack>
+void FoldedIndexedStripOverItsSharedEdge() {
+    static const GLfloat kVertices[5][2] = {
+        {-0.45f, -0.25f}, {0.65f, -0.75f}, {0.35f, 0.45f}, {-0.85f, -0.75f}, {-0.15f, 0.85f}};
+    static const GLfloat kColours[5][3] = {
+        {0.5f, 0.1f, 0.3f}, {0.2f, 0.4f, 0.1f}, {0.1f, 0.3f, 0.4f}, {0.3f, 0.2f, 0.5f}, {0.4f, 0.5f, 0.2f}};
+    static const GLuint kIndices[5] = {3, 1, 4, 0, 2};
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        if (kCullBack) G::glEnable(GL_CULL_FACE), G::glCullFace(GL_BACK);
+        DrawColouredArrays<G>(kVertices[0], kColours[0],
+                              [] { DrawIndicesFrom<G, kSource>(GL_TRIANGLE_STRIP, kIndices); });
+        G::glDisable(GL_CULL_FACE);
+    });
+}
+// An indexed triangle strip of five vertices, added (no sub-programs: one
+// batch): its odd count ends on a whole triangle, the third, which GL
+// draws as the other two (GL 2.0 2.6.1); flat shaded, each triangle takes
+// the colour of its last vertex (GL 2.0 2.14.7).
+template <class G, IndexSource kSource, bool kFlat>
+void IndexedStripOfAnOddCount() {
+    static const GLfloat kVertices[5][2] = {
+        {-0.85f, -0.75f}, {0.65f, -0.75f}, {-0.15f, 0.85f}, {-0.45f, -0.25f}, {0.35f, 0.45f}};
+    static const GLfloat kColours[5][3] = {
+        {0.3f, 0.2f, 0.5f}, {0.2f, 0.4f, 0.1f}, {0.4f, 0.5f, 0.2f}, {0.5f, 0.1f, 0.3f}, {0.1f, 0.3f, 0.4f}};
+    static const GLuint kIndices[5] = {0, 1, 2, 3, 4};
+    Black<G>();
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    if (kFlat) G::glShadeModel(GL_FLAT);
+    DrawColouredArrays<G>(kVertices[0], kColours[0], [] { DrawIndicesFrom<G, kSource>(GL_TRIANGLE_STRIP, kIndices); });
+    G::glShadeModel(GL_SMOOTH);
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+}
+// Indexed line strips and loops that cross themselves (the vertices of the
+// range rows, out of order in the array), added: where two segments cross,
+// each counts once, the loop's closing segment too.
+template <class G, GLenum kMode, IndexSource kSource>
+void SelfCrossingIndexedLinesInSubPrograms() {
+    static const GLfloat kVertices[5][2] = {
+        {0.79f, -0.67f}, {-0.13f, -0.91f}, {-0.87f, -0.79f}, {-0.81f, 0.77f}, {0.83f, 0.71f}};
+    static const GLfloat kColours[5][3] = {
+        {0.3f, 0.1f, 0.5f}, {0.1f, 0.3f, 0.4f}, {0.4f, 0.2f, 0.3f}, {0.5f, 0.4f, 0.2f}, {0.2f, 0.5f, 0.1f}};
+    static const GLuint kIndices[5] = {2, 4, 0, 3, 1};
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        DrawColouredArrays<G>(kVertices[0], kColours[0], [] { DrawIndicesFrom<G, kSource>(kMode, kIndices); });
+    });
+}
 // Overlapping triangles of 16-bit client indices through glDrawRangeElements,
 // then of 8-bit ones through glMultiDrawElements (two lists, each of two
 // triangles over each other), added.
@@ -8566,6 +8646,16 @@ const SceneCase kScenes[] = {
     {"ARB fragment program, a self-crossing line loop", &SelfCrossingLinesInSubPrograms<MesaKillLines, GL_LINE_LOOP, false>, &SelfCrossingLinesInSubPrograms<BoardKillLines, GL_LINE_LOOP, false>, 8, 8, 8, "a batch a segment, the last closing the loop; where segments cross, each counts once; lines of width 1"},
     {"ARB fragment program, a self-crossing stippled line strip", &SelfCrossingLinesInSubPrograms<MesaKillLines, GL_LINE_STRIP, true>, &SelfCrossingLinesInSubPrograms<BoardKillLines, GL_LINE_STRIP, true>, 8, 8, 8, "the board starts the stipple count anew with each batch: the strip stays one batch so that its pattern runs on, and where its segments cross they share link entries"},
     {"ARB fragment program, a folded strip of 32-bit client indices", &FoldedIndexedStripInSubPrograms<MesaChain>, &FoldedIndexedStripInSubPrograms<BoardChain>, 0, 0, 0, "two triangles a batch, each batch after the first continuing the strip with its winding; where the last two fold back over the first two, each counts once"},
+    {"ARB fragment program, a strip of an element buffer folded over its shared edge", &FoldedIndexedStripOverItsSharedEdge<MesaChain, IndexSource::kElementBuffer16, false>, &FoldedIndexedStripOverItsSharedEdge<BoardChain, IndexSource::kElementBuffer16, false>, 0, 0, 0, "a batch a triangle, the odd one in GL's winding; where the second folds back over the first, each counts once"},
+    {"ARB fragment program, a strip of an element buffer folded over its shared edge, back faces culled", &FoldedIndexedStripOverItsSharedEdge<MesaChain, IndexSource::kElementBuffer16, true>, &FoldedIndexedStripOverItsSharedEdge<BoardChain, IndexSource::kElementBuffer16, true>, 0, 0, 0, "the odd triangle, which winds clockwise, is culled"},
+    {"ARB fragment program, a strip of 8-bit client indices folded over its shared edge, back faces culled", &FoldedIndexedStripOverItsSharedEdge<MesaChain, IndexSource::kClientRange8, true>, &FoldedIndexedStripOverItsSharedEdge<BoardChain, IndexSource::kClientRange8, true>, 0, 0, 0, "glDrawRangeElements; the odd triangle, which winds clockwise, is culled"},
+    {"ARB fragment program, a strip of 32-bit client indices folded over its shared edge", &FoldedIndexedStripOverItsSharedEdge<MesaChain, IndexSource::kClient32, false>, &FoldedIndexedStripOverItsSharedEdge<BoardChain, IndexSource::kClient32, false>, 0, 0, 0, "a batch a triangle, the odd one in GL's winding; where the second folds back over the first, each counts once"},
+    {"triangle strip of five indices of an element buffer", &IndexedStripOfAnOddCount<MesaChain, IndexSource::kElementBuffer16, false>, &IndexedStripOfAnOddCount<BoardChain, IndexSource::kElementBuffer16, false>, 0, 0, 0, "one batch: the strip's odd count ends on a whole triangle, which is drawn"},
+    {"triangle strip of five 32-bit client indices, flat shaded", &IndexedStripOfAnOddCount<MesaChain, IndexSource::kClient32, true>, &IndexedStripOfAnOddCount<BoardChain, IndexSource::kClient32, true>, 0, 0, 0, "one batch, its last triangle drawn; each triangle in the colour of its last vertex"},
+    {"ARB fragment program, a self-crossing line strip of an element buffer", &SelfCrossingIndexedLinesInSubPrograms<MesaChain, GL_LINE_STRIP, IndexSource::kElementBuffer16>, &SelfCrossingIndexedLinesInSubPrograms<BoardChain, GL_LINE_STRIP, IndexSource::kElementBuffer16>, 8, 8, 8, "a batch a segment; where segments cross, each counts once; lines of width 1"},
+    {"ARB fragment program, a self-crossing line strip of 8-bit client indices", &SelfCrossingIndexedLinesInSubPrograms<MesaChain, GL_LINE_STRIP, IndexSource::kClientRange8>, &SelfCrossingIndexedLinesInSubPrograms<BoardChain, GL_LINE_STRIP, IndexSource::kClientRange8>, 8, 8, 8, "glDrawRangeElements, a batch a segment; where segments cross, each counts once; lines of width 1"},
+    {"ARB fragment program, a self-crossing line loop of an element buffer", &SelfCrossingIndexedLinesInSubPrograms<MesaChain, GL_LINE_LOOP, IndexSource::kElementBuffer16>, &SelfCrossingIndexedLinesInSubPrograms<BoardChain, GL_LINE_LOOP, IndexSource::kElementBuffer16>, 8, 8, 8, "a batch a segment, the closing one from the first index; where segments cross, each counts once; lines of width 1"},
+    {"ARB fragment program, a self-crossing line loop of 32-bit client indices", &SelfCrossingIndexedLinesInSubPrograms<MesaChain, GL_LINE_LOOP, IndexSource::kClient32>, &SelfCrossingIndexedLinesInSubPrograms<BoardChain, GL_LINE_LOOP, IndexSource::kClient32>, 8, 8, 8, "a batch a segment, the closing one from the first index; where segments cross, each counts once; lines of width 1"},
     {"ARB fragment program, overlapping triangles of glDrawRangeElements and glMultiDrawElements", &OverlappingRangeAndMultiDrawElementsInSubPrograms<MesaChain>, &OverlappingRangeAndMultiDrawElementsInSubPrograms<BoardChain>, 4, 0, 0, "16-bit and widened 8-bit client indices, a batch a triangle; each triangle's colours count once where they overlap; up to six triangles added over a pixel, each sum rounded to 8 bits on its own, so a few pixels are 2 apart"},
     {"ARB fragment program, two KILs on overlapping triangles", &OverlappingTrianglesKilledInSubPrograms<MesaKill>, &OverlappingTrianglesKilledInSubPrograms<BoardKill>, 0, 0, 0, "a killed triangle over a kept one kills none of its fragments"},
     // The same chain under the depth test, over a cleared depth and an earlier quad.
@@ -8946,7 +9036,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 532);
+    EXPECT_GE(drawn, 542);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -8989,15 +9079,27 @@ TEST_P(GlSceneTable, GlslSamplerDrawnFirstAgreesWithOSMesa) {
 // through the pixel link store: each is drawn, as OSMesa draws it, drawn
 // first in its context and after the scene before it.
 TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
-    DrawEach({"ARB fragment program, two KILs", "smooth triangle",
+    DrawEach({"ARB fragment program, two KILs",
+              "smooth triangle",
               "ARB fragment program, two KILs, the second on a product",
-              "ARB fragment program, a chain of 60 multiply-adds", "ARB fragment program, overlapping quads added",
-              "ARB fragment program, a folded quad strip", "ARB fragment program, two KILs on overlapping triangles",
+              "ARB fragment program, a chain of 60 multiply-adds",
+              "ARB fragment program, overlapping quads added",
+              "ARB fragment program, a folded quad strip",
+              "ARB fragment program, two KILs on overlapping triangles",
               "ARB fragment program, overlapping triangles of an element buffer",
               "ARB fragment program, a folded strip of 32-bit client indices",
               "ARB fragment program, a folded triangle strip",
               "ARB fragment program, a folded triangle strip, back faces culled",
-              "ARB fragment program, a self-crossing line strip", "ARB fragment program, a self-crossing line loop",
+              "ARB fragment program, a self-crossing line strip",
+              "ARB fragment program, a self-crossing line loop",
+              "ARB fragment program, a strip of an element buffer folded over its shared edge",
+              "ARB fragment program, a strip of an element buffer folded over its shared edge, back faces culled",
+              "ARB fragment program, a strip of 8-bit client indices folded over its shared edge, back faces culled",
+              "ARB fragment program, a strip of 32-bit client indices folded over its shared edge",
+              "ARB fragment program, a self-crossing line strip of an element buffer",
+              "ARB fragment program, a self-crossing line strip of 8-bit client indices",
+              "ARB fragment program, a self-crossing line loop of an element buffer",
+              "ARB fragment program, a self-crossing line loop of 32-bit client indices",
               "ARB fragment program, overlapping triangles of glDrawRangeElements and glMultiDrawElements",
               "ARB fragment program, two KILs"});
 }

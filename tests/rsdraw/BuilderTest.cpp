@@ -605,4 +605,141 @@ TEST_F(IndexedDraw, UnderLinkedPixelPassesEachCpuFetchedBatchHoldsOneTriangle) {
     }
 }
 
+// The primitives the drawing packet of each batch names, as the board's
+// assembly forms them: a batch starts at its data block and is drawn by
+// its last draw packet (with main passes, those before it only fill the
+// vertex store), whose vertex numbers name the block's vertices (their
+// first components; CPU-fetched) or the block's 16-bit indices (their
+// values; hardware-indexed). A strip's triangle at an even place in the
+// packet is (p2, p1, v), at an odd one (p1, p2, v); a line strip's
+// segment (p1, v). Primitives of two vertices alike draw nothing and are
+// left out.
+using Primitive = std::vector<float>;
+void BatchPrimitives(const std::vector<Words>& packets, bool bTriangles, std::vector<std::vector<Primitive>>* batches) {
+    std::vector<std::uint32_t> block;
+    const Words* drawing = nullptr;
+    const auto close = [&] {
+        if (drawing == nullptr) return;
+        std::vector<float> named;
+        const std::uint32_t op = (drawing->header >> 24) & ~0x40u;
+        if (op == 0x26) {
+            ASSERT_EQ(drawing->data.size(), 2u);
+            const std::uint32_t word = drawing->data[1];
+            const std::uint32_t bytes = (word & ~3u) - ((word & 2) != 0 ? 2 : 0) - drawing->data[0];
+            ASSERT_LE(bytes, 4 * block.size()) << "the indices lie within the batch's block";
+            for (std::uint32_t k = 0; k < bytes / 2; ++k)
+                named.push_back(float((block[k / 2] >> (16 * (k & 1))) & 0xFFFF));
+        } else {
+            std::vector<std::uint32_t> v = drawing->data;
+            if (op == 0x23) {
+                ASSERT_EQ(v.size(), 2u);
+                v.clear();
+                for (std::uint32_t k = drawing->data[0]; k < drawing->data[1]; ++k) v.push_back(k);
+            }
+            for (std::uint32_t k : v) {
+                ASSERT_LT(std::uint64_t{k} * 4, block.size()) << "a vertex within the batch's copy";
+                float x;
+                std::memcpy(&x, &block[4 * size_t{k}], 4);
+                named.push_back(x);
+            }
+        }
+        std::vector<Primitive> out;
+        for (size_t n = bTriangles ? 2 : 1; n < named.size(); ++n) {
+            const Primitive p = !bTriangles  ? Primitive{named[n - 1], named[n]}
+                                : n % 2 == 0 ? Primitive{named[n - 2], named[n - 1], named[n]}
+                                             : Primitive{named[n - 1], named[n - 2], named[n]};
+            bool alike = false;
+            for (size_t a = 0; a < p.size(); ++a)
+                for (size_t b = a + 1; b < p.size(); ++b) alike |= p[a] == p[b];
+            if (!alike) out.push_back(p);
+        }
+        batches->push_back(out);
+        drawing = nullptr;
+    };
+    for (const Words& p : packets) {
+        const std::uint32_t op = (p.header >> 24) & ~0x40u;
+        if (op == 0x24) {
+            ASSERT_NO_FATAL_FAILURE(close());
+            block = p.data;
+        } else if (op == 0x22 || op == 0x23 || op == 0x26) {
+            drawing = &p;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(close());
+}
+
+// Under linked pixel passes a triangle strip is drawn a triangle a batch,
+// whatever its source (vertices the CPU fetches from a range or through
+// indices, indices copied for the hardware), each triangle in GL's order:
+// (i, i + 1, i + 2) at an even place i, (i + 1, i, i + 2) at an odd one
+// (GL 2.0 2.6.1), which keeps its facing and its last vertex provoking; a
+// line strip is drawn a segment a batch. The hardware-indexed strips come
+// back to index 0 every third index, so that no batch's indices are
+// rebased for its output passes.
+TEST_F(IndexedDraw, UnderLinkedPixelPassesStripsAreCutAPrimitiveABatchInGlsOrder) {
+    enum Source { kCpuRange, kCpuIndexed, kHardwareIndexed };
+    struct Case {
+        const char* name;
+        MUINT32 type;  // 6 a triangle strip, 3 a line strip
+        Source source;
+    };
+    for (const Case& c :
+         {Case{"a CPU-fetched range strip", 6, kCpuRange}, Case{"a CPU-fetched indexed strip", 6, kCpuIndexed},
+          Case{"a hardware-indexed strip", 6, kHardwareIndexed}, Case{"a CPU-fetched range line strip", 3, kCpuRange},
+          Case{"a CPU-fetched indexed line strip", 3, kCpuIndexed},
+          Case{"a hardware-indexed line strip", 3, kHardwareIndexed}}) {
+        SCOPED_TRACE(c.name);
+        if (h != nullptr) {
+            TearDown();
+            h = nullptr;
+        }
+        const bool triangles = c.type == 6;
+        // The sequence the strip runs through: the indices, or the range's
+        // vertices from 0.
+        std::vector<std::uint16_t> seq;
+        if (c.source == kHardwareIndexed) {
+            seq = triangles ? std::vector<std::uint16_t>{0, 1, 2, 0, 3, 4, 0, 5, 6}
+                            : std::vector<std::uint16_t>{0, 1, 0, 2, 0, 3, 0};
+            MakeIndexed(seq, 64);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(MakeBackwardClientIndices(8, &seq));
+            if (c.source == kCpuRange)
+                for (std::uint16_t i = 0; i < 8; ++i) seq[i] = i;
+        }
+        const MUINT32 type = c.type;
+        C().SetPrimitiveType(type);
+        // A first draw builds the pipeline; its passes then hand on by pixel.
+        const MUINT32 first[2] = {0, 3};
+        ASSERT_TRUE(E().DrawB(first, 1));
+        ASSERT_NE(E().CurrentPipeline(), nullptr);
+        E().CurrentPipeline()->Draw().bPixelPassesLinked = 1;
+        const MUINT32* from = Mark();
+        const MUINT32 n = MUINT32(seq.size());
+        if (c.source == kCpuRange) {
+            const MUINT32 ranges[2] = {0, n};
+            ASSERT_TRUE(E().DrawB(ranges, 1));
+        } else {
+            DrawSubRecord rec[1] = {{0, n, 0, 0, n, 0, type}};
+            ASSERT_TRUE(E().DrawA(rec, 1));
+        }
+        EXPECT_EQ(E().Builder()->GetDrawRecord()->bCpuFetch != 0, c.source != kHardwareIndexed);
+        std::vector<Primitive> want;
+        for (MUINT32 i = 0; i + (triangles ? 2 : 1) < n; ++i) {
+            const float a = seq[i], b = seq[i + 1];
+            if (!triangles)
+                want.push_back(Primitive{a, b});
+            else
+                want.push_back(i % 2 == 0 ? Primitive{a, b, float(seq[i + 2])} : Primitive{b, a, float(seq[i + 2])});
+        }
+        std::vector<std::vector<Primitive>> batches;
+        ASSERT_NO_FATAL_FAILURE(BatchPrimitives(Packets(from), triangles, &batches));
+        std::vector<Primitive> drawn;
+        for (const auto& b : batches) {
+            EXPECT_EQ(b.size(), 1u) << "one primitive a batch";
+            drawn.insert(drawn.end(), b.begin(), b.end());
+        }
+        EXPECT_EQ(drawn, want);
+    }
+}
+
 }  // namespace
