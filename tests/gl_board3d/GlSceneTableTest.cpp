@@ -2768,6 +2768,9 @@ struct AttachedSliceCase {
     std::vector<int> slices;
     bool noTexels = false;  // glTexImage3D without texels (every slice is then cleared)
     bool readWhileBound = true;  // glReadPixels after each slice's draw
+    // The filters set only after the drawing: the texture is drawn into while
+    // incomplete (a mipmap filter over one level).
+    bool filtersAfter = false;
 };
 template <class G>
 void VolumeSlicesRenderedThroughAFramebuffer(const AttachedSliceCase& c, std::vector<GLubyte>* out) {
@@ -2790,8 +2793,11 @@ void VolumeSlicesRenderedThroughAFramebuffer(const AttachedSliceCase& c, std::ve
         G::glTexImage3D(GL_TEXTURE_3D, l, GL_RGBA8, w, w, d, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                         c.noTexels ? nullptr : texels.data());
     }
-    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, c.mipmapped ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
-    G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const auto filters = [&] {
+        G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, c.mipmapped ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    };
+    if (!c.filtersAfter) filters();
     GLuint framebuffer = 0;
     G::glGenFramebuffersEXT(1, &framebuffer);
     G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
@@ -2813,6 +2819,7 @@ void VolumeSlicesRenderedThroughAFramebuffer(const AttachedSliceCase& c, std::ve
     }
     G::glColor4f(1, 1, 1, 1);
     Extra<G>::DeleteFramebuffer(framebuffer);
+    if (c.filtersAfter) filters();
     Extra<G>::Viewport(0, 0, kSide, kSide);
     for (int l = 0, lw = c.side, d = c.depth; l < levels; ++l, lw = std::max(lw / 2, 1), d = std::max(d / 2, 1)) {
         const size_t bytes = size_t(lw) * lw * d * 4;
@@ -9349,6 +9356,10 @@ TEST_P(GlSceneTable, OnlyTheAttachedSliceTakesTheRendering) {
         {"32 x 32 x 6, one level, every slice", 32, 6, false, {0, 1, 2, 3, 4, 5}},
         {"32 x 32 x 6, one level without texels, every slice", 32, 6, false, {0, 1, 2, 3, 4, 5}, true},
         {"32 x 32 x 6, every slice drawn before any is read", 32, 6, false, {0, 1, 2, 3, 4, 5}, true, false},
+        // Texels given to an incomplete texture wait for it to be complete;
+        // what was drawn into it meanwhile stays over them.
+        {"32 x 32 x 4, drawn while incomplete", 32, 4, false, {0, 2, 3}, false, false, true},
+        {"32 x 32 x 4 without texels, drawn while incomplete", 32, 4, false, {0, 1, 2, 3}, true, false, true},
     };
     for (const AttachedSliceCase& c : kCases) {
         SCOPED_TRACE(c.name);
