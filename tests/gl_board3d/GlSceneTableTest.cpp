@@ -2766,7 +2766,7 @@ struct AttachedSliceCase {
     int side, depth;  // level 0's size
     bool mipmapped;   // every level down to 1 x 1 x 1, else level 0 alone
     std::vector<int> slices;
-    bool noTexels = false;  // glTexImage3D without texels (every slice is then cleared)
+    bool noTexels = false;       // glTexImage3D without texels (every slice is then cleared)
     bool readWhileBound = true;  // glReadPixels after each slice's draw
     // The filters set only after the drawing: the texture is drawn into while
     // incomplete (a mipmap filter over one level).
