@@ -43,21 +43,35 @@ void RsDrawObject::ReleaseViews() {
     m_oViews.FreeStorage();
 }
 
-RsDrawObject* RsDrawObject::ImageView(MUINT32 uiImage) {
-    if (m_poViewOf != nullptr) return m_poViewOf->ImageView(uiImage);
+bool RsDrawObject::IsPackedImage(MUINT32 uiImage) const {
+    RsTexture* t = Texture();
+    if (t == nullptr || uiImage >= t->SubresourceCount()) return false;
+    const Zor::SurfDescInitOpt& o = t->GetSubresourceSurface(uiImage)->GetDescriptor()->Options();
+    return o.m_auiWord[6] != 0 || o.m_auiWord[7] != 0;
+}
+
+RsDrawObject* RsDrawObject::ImageView(MUINT32 uiImage, MUINT32 uiSlice) {
+    if (m_poViewOf != nullptr) return m_poViewOf->ImageView(uiImage, uiSlice);
     RsTexture* t = Texture();
     if (t == nullptr || uiImage >= t->SubresourceCount()) return nullptr;
-    if (uiImage == 0) return this;
+    // A volume's image holds its slices one after another; other images one.
+    const MUINT32 uiSlices = t->GetKind() == RsTexture::kVolume ? t->GetSubresourceSurface(uiImage)->GetDepth() : 1;
+    if (uiSlice >= (uiSlices != 0 ? uiSlices : 1)) return nullptr;
+    // A volume of several slices is drawn through views alone, slice 0 too:
+    // its image's locations cover a group of slices until one is selected.
+    if (uiImage == 0 && uiSlices <= 1) return this;
     // A small level packed into its chain's tile block beside the others
     // lies at an origin inside the block's rows: a target starts at a
     // surface's first texel, so such an image has no target of its own.
-    const Zor::SurfDescInitOpt& o = t->GetSubresourceSurface(uiImage)->GetDescriptor()->Options();
-    if (o.m_auiWord[6] != 0 || o.m_auiWord[7] != 0) return nullptr;
-    for (MUINT32 i = 0; i < m_oViews.Size(); ++i)
-        if (m_oViews.Get(i)->m_uiImage == uiImage) return m_oViews.Get(i);
+    if (IsPackedImage(uiImage)) return nullptr;
+    for (MUINT32 i = 0; i < m_oViews.Size(); ++i) {
+        RsDrawObject* v = m_oViews.Get(i);
+        if (v->m_poViewOf == this && v->m_uiImage == uiImage && v->m_uiSlice == uiSlice) return v;
+    }
     RsDrawObject* v = MNew<RsDrawObject>(m_poObject, m_eKind, m_uiEngine);
     if (v == nullptr) return nullptr;
     v->m_uiImage = uiImage;
+    v->m_uiSlice = uiSlice;
     v->m_poViewOf = this;
     for (MUINT32 i = 0; i < 4; ++i) v->m_aucDescriptor[i] = m_aucDescriptor[i];
     if (!m_oViews.Append(v)) {
@@ -66,6 +80,33 @@ RsDrawObject* RsDrawObject::ImageView(MUINT32 uiImage) {
         return nullptr;
     }
     return v;
+}
+
+RsDrawObject* RsDrawObject::StandIn(MUINT32 uiImage) const {
+    for (MUINT32 i = 0; i < m_oViews.Size(); ++i) {
+        RsDrawObject* v = m_oViews.Get(i);
+        if (v->m_poStandInOf == this && v->m_uiStandInImage == uiImage) return v;
+    }
+    return nullptr;
+}
+
+bool RsDrawObject::AdoptStandIn(MUINT32 uiImage, RsDrawObject* poStandIn) {
+    if (poStandIn == nullptr || m_poViewOf != nullptr || !m_oViews.Append(poStandIn)) return false;
+    poStandIn->m_poStandInOf = this;
+    poStandIn->m_uiStandInImage = uiImage;
+    poStandIn->m_bStandInLoaded = false;
+    return true;
+}
+
+template <class F>
+bool RsDrawObject::AtSlice(F fQuery) const {
+    RsTexture* t = Texture();
+    RsSurface* s = DrawnSurface();
+    if (m_poViewOf == nullptr || t == nullptr || s == nullptr || t->GetKind() != RsTexture::kVolume) return fQuery();
+    s->SelectSlice(m_uiSlice);
+    const bool r = fQuery();
+    s->ClearSlice();
+    return r;
 }
 
 MUINT32 RsDrawObject::Release() {
@@ -250,8 +291,11 @@ MBOOL RsDrawObject::FillRect(const MUINT32* w, const RsClearRect& r, MUINT32 uiC
     RsSubSurface* s = DrawnImage();
     if (s == nullptr) return MFALSE;
     if ((uiChannels & 15) == 0 || r.iRight <= r.iLeft || r.iBottom <= r.iTop) return MTRUE;
-    return s->ColorFill(w[0], w[1], w[2], w[3], r.iLeft, r.iTop, r.iRight, r.iBottom, uiChannels & 15) != 0 ? MTRUE
-                                                                                                            : MFALSE;
+    const MUINT32 ok = s->ColorFill(w[0], w[1], w[2], w[3], r.iLeft, r.iTop, r.iRight, r.iBottom, uiChannels & 15,
+                                    static_cast<MINT32>(m_uiSlice));
+    // The fill leaves its last slice selected: the image's own locations again.
+    if (Texture()->GetKind() == RsTexture::kVolume) s->ClearSlice();
+    return ok != 0 ? MTRUE : MFALSE;
 }
 
 namespace {
@@ -362,7 +406,8 @@ MBOOL RsDrawObject::GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) {
     *poOut = kDefaultSurfaceAddress;
     if (Texture() != nullptr) {
         RsSurface* s = DrawnSurface();
-        return s != nullptr && s->GetLocation(uiKind, poOut, nullptr, nullptr) != 0 ? MTRUE : MFALSE;
+        if (s == nullptr) return MFALSE;
+        return AtSlice([&] { return s->GetLocation(uiKind, poOut, nullptr, nullptr) != 0; }) ? MTRUE : MFALSE;
     }
     if (RsStreamBuffer* b = Stream()) return b->GetAddress(0, poOut, nullptr, nullptr) != 0 ? MTRUE : MFALSE;
     if (m_eKind == Kind::Space) return static_cast<RsSpaceResource*>(m_poObject)->GetAddress(0, poOut, nullptr);
@@ -377,14 +422,16 @@ MBOOL RsDrawObject::GetLocationWord(MUINT32 uiSelector, SurfaceAddress* poOut, M
         s = DrawnSurface();
     else if (Zor::RsZBuffer* z = ZBuffer())
         s = z;
-    return s != nullptr && s->GetLocation(uiSelector, poOut, puiWord, nullptr) != 0 ? MTRUE : MFALSE;
+    if (s == nullptr) return MFALSE;
+    return AtSlice([&] { return s->GetLocation(uiSelector, poOut, puiWord, nullptr) != 0; }) ? MTRUE : MFALSE;
 }
 
 MBOOL RsDrawObject::GetLocationWords(MUINT32 uiSelector, SurfaceAddress* poOut, MUINT32* puiWord1, MUINT32* puiWord2) {
     *poOut = kDefaultSurfaceAddress;
     *puiWord1 = *puiWord2 = 0;
     RsSurface* s = DrawnSurface();
-    return s != nullptr && s->GetLocation(uiSelector, poOut, puiWord1, puiWord2) != 0 ? MTRUE : MFALSE;
+    if (s == nullptr) return MFALSE;
+    return AtSlice([&] { return s->GetLocation(uiSelector, poOut, puiWord1, puiWord2) != 0; }) ? MTRUE : MFALSE;
 }
 
 DmaTagRecord* RsDrawObject::GetTagRecord() {

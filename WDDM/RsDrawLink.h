@@ -100,18 +100,53 @@ public:
     MUINT32 StreamStride() const { return m_uiStreamStride; }
 
     // The object a draw or a clear writes one image of a texture through
-    // (the image numbered as the texture's sub-resources are): this object
-    // for image 0, else a view of that image, made on first use and kept
-    // with the texture. The view answers the draw side's size, location and
-    // clear queries from its image and shares the texture's storage and
-    // tags; it never releases the texture. Null past the texture's images,
-    // for an image packed at an origin inside its chain's tile block, for
-    // the other kinds and when no view can be made.
-    RsDrawObject* ImageView(MUINT32 uiImage);
-    // The views made so far, for unbinding them with the texture.
+    // (the image numbered as the texture's sub-resources are, and for a
+    // volume the slice of it): this object for image 0 of a texture that
+    // is not a volume of several slices, else a view of that image and
+    // slice, made on first use and kept with the
+    // texture. The view answers the draw side's size, location and clear
+    // queries from its image (a volume's with its slice selected) and
+    // shares the texture's storage and tags; it never releases the texture.
+    // Null past the texture's images or the image's slices, for an image
+    // packed at an origin inside its chain's tile block, for the other
+    // kinds and when no view can be made.
+    RsDrawObject* ImageView(MUINT32 uiImage, MUINT32 uiSlice = 0);
+    // Whether an image of a texture is packed beside others in its chain's
+    // tile block (at an origin inside the block), where no target can start.
+    bool IsPackedImage(MUINT32 uiImage) const;
+    // A packed image is drawn through a stand-in: a texture of its own of
+    // the image's size and format, which the device link fills from the
+    // image and copies back into it. The stand-in is kept with the texture
+    // among its views and released with it (it owns its storage and tags).
+    // Null when the image has none yet.
+    RsDrawObject* StandIn(MUINT32 uiImage) const;
+    // Keeps a stand-in of an image; false (the caller keeps it) when it
+    // cannot be held.
+    bool AdoptStandIn(MUINT32 uiImage, RsDrawObject* poStandIn);
+    // A stand-in's texture and image; null and 0 for other objects.
+    RsDrawObject* StandInOf() const { return m_poStandInOf; }
+    MUINT32 StandInImage() const { return m_uiStandInImage; }
+    // Whether the stand-in holds the image's texels (it was filled from the
+    // image and is drawn into): they go back into the image before the
+    // image itself is read, and the stand-in is filled again after the
+    // image was written.
+    bool StandInLoaded() const { return m_bStandInLoaded; }
+    void SetStandInLoaded(bool bLoaded) { m_bStandInLoaded = bLoaded; }
+    // The image is being written: the stand-in is filled again afterwards.
+    bool StandInReload() const { return m_bStandInReload; }
+    void SetStandInReload(bool bReload) { m_bStandInReload = bReload; }
+    // The views made so far (and the stand-ins), for unbinding them with the texture.
     MUINT32 ViewCount() const { return m_oViews.Size(); }
     RsDrawObject* View(MUINT32 i) const { return m_oViews.Get(i); }
     MUINT32 ImageIndex() const { return m_uiImage; }
+    MUINT32 SliceIndex() const { return m_uiSlice; }
+    // The creation words a resource was made with (flags, reserved word,
+    // type, destination format code), for making a stand-in like it.
+    void SetCreation(MUINT32 uiFlags, MUINT32 uiReserved, MUINT32 uiType, MUINT32 uiFormatCode) {
+        m_auiCreation[0] = uiFlags, m_auiCreation[1] = uiReserved, m_auiCreation[2] = uiType;
+        m_auiCreation[3] = uiFormatCode;
+    }
+    const MUINT32* Creation() const { return m_auiCreation; }
 
     Kind GetObjectKind() const { return m_eKind; }
     // The lock in progress: whether there is one, and a buffer's byte range.
@@ -137,12 +172,23 @@ private:
     RsSubSurface* DrawnImage() const;
     RsSurface* DrawnSurface() const;
     void ReleaseViews();
+    // Runs a location query of the drawn image; a view of a volume's image
+    // has its slice selected for it and none afterwards.
+    template <class F>
+    bool AtSlice(F fQuery) const;
 
     RsObject* m_poObject;
     void* m_pvSystemBlock = nullptr;
     // A view's image and the texture object it belongs to (null: none).
     MUINT32 m_uiImage = 0;
+    MUINT32 m_uiSlice = 0;
     RsDrawObject* m_poViewOf = nullptr;
+    // A stand-in's texture and packed image.
+    RsDrawObject* m_poStandInOf = nullptr;
+    MUINT32 m_uiStandInImage = 0;
+    bool m_bStandInLoaded = false;
+    bool m_bStandInReload = false;
+    MUINT32 m_auiCreation[4] = {0, 0, 0, 0};
     TPtrVector<RsDrawObject> m_oViews;
     Kind m_eKind;
     MUINT32 m_uiEngine;

@@ -377,7 +377,7 @@ MUINT32 RsSubSurface::PackFloatClearValue(float a, float r, float g, float b, Rs
 }
 
 MUINT32 RsSubSurface::ColorFill(MUINT32 v0, MUINT32 v1, MUINT32 v2, MUINT32 v3, MINT32 x0, MINT32 y0, MINT32 x1,
-                                MINT32 y1, MUINT32 uiChannels) {
+                                MINT32 y1, MUINT32 uiChannels, MINT32 iSlice) {
     if (m_oLink.IsLinked() && m_uiSuppressLinkedFill == 0) {
         const MUINT32 argb = ColorConverter::TexelToArgb(GetFormat(), v0);
         LinkedFillRecord rec{};
@@ -393,7 +393,7 @@ MUINT32 RsSubSurface::ColorFill(MUINT32 v0, MUINT32 v1, MUINT32 v2, MUINT32 v3, 
         return RsLinkedPasses::LinkedColourFill(this, &rec, &m_oLink);
     }
     RsFillRequest f{};
-    f.oBox = RsBox{x0, y0, 0, x1, y1, 1};
+    f.oBox = RsBox{x0, y0, iSlice, x1, y1, iSlice + 1};
     f.auiValue[0] = v0, f.auiValue[1] = v1, f.auiValue[2] = v2, f.auiValue[3] = v3;
     if (uiChannels != 15) {
         f.uiFlags |= kFillMask;

@@ -177,8 +177,9 @@ public:
     virtual MUINT32 PackPlaneClearValue(MUINT32 uiColour, RsClearValue* poOut);
     virtual MUINT32 PackColourAsFloats(MUINT32 uiColour, RsClearValue* poOut);
     virtual MUINT32 PackFloatClearValue(float a, float r, float g, float b, RsClearValue* poOut);
+    // Fills a rectangle of slice z (0 for a surface of one slice).
     virtual MUINT32 ColorFill(MUINT32 v0, MUINT32 v1, MUINT32 v2, MUINT32 v3, MINT32 x0, MINT32 y0, MINT32 x1,
-                              MINT32 y1, MUINT32 uiChannels);
+                              MINT32 y1, MUINT32 uiChannels, MINT32 iSlice = 0);
     virtual MUINT32 IsBlendable(MUINT32 bAsk);
     virtual MUINT32 GetAttributeFlag() { return m_uiAttributeFlag; }
     MUINT32 PresentRects(MUINT32 uiFlags, MRECT32* poRects, MUINT32 uiCount, MUINT32 uiC,

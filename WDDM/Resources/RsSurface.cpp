@@ -304,6 +304,12 @@ void RsSurface::SelectSlice(MUINT32 uiSlice) {
     m_oDesc.m_uiLocationsComputed &= ~(Zor::MmSurfDescEx::LocationBit(8) | Zor::MmSurfDescEx::LocationBit(9));
 }
 
+void RsSurface::ClearSlice() {
+    m_oDesc.m_uiStatus &= ~Zor::SURFDESC_LAYER;
+    m_oDesc.m_uiLayer = 0;
+    m_oDesc.m_uiLocationsComputed &= ~(Zor::MmSurfDescEx::LocationBit(8) | Zor::MmSurfDescEx::LocationBit(9));
+}
+
 // ---------------------------------------------------------------------------
 // CPU access and engine brackets
 

@@ -137,6 +137,8 @@ public:
     MUINT32 IsAllocationPlanar() const;
     // Selects slice z of the main descriptor: locations 8 and 9 are built anew for it.
     void SelectSlice(MUINT32 uiSlice);
+    // Back to the descriptor's own locations, without a slice.
+    void ClearSlice();
 
     RsDeviceBase* Device() const { return m_poDevice; }
     RsResourceBase* Allocation() const { return m_poAllocation; }

@@ -2658,10 +2658,12 @@ void TextureImageRenderedThroughAFramebuffer(const AttachedImageCase& c, std::ve
         G::glClear(GL_DEPTH_BUFFER_BIT);
         G::glDisable(GL_SCISSOR_TEST);
     }
+    // The top edge at 0.8 of the height meets no pixel's centre at any level
+    // (a 2 x 2 level's 0.75 would, where the two rasterizers' tie rules differ).
     G::glColor4f(1, 0.5f, 0.25f, 1);
     G::glBegin(GL_QUADS);
-    G::glVertex2f(-1, -1), G::glVertex2f(c.depth ? 1.0f : 0.0f, -1), G::glVertex2f(c.depth ? 1.0f : 0.0f, 0.5f),
-        G::glVertex2f(-1, 0.5f);
+    G::glVertex2f(-1, -1), G::glVertex2f(c.depth ? 1.0f : 0.0f, -1), G::glVertex2f(c.depth ? 1.0f : 0.0f, 0.6f),
+        G::glVertex2f(-1, 0.6f);
     G::glEnd();
     G::glColor4f(1, 1, 1, 1);
     G::glDisable(GL_DEPTH_TEST);
@@ -2738,6 +2740,109 @@ void TextureImageRenderedThroughAFramebuffer(const AttachedImageCase& c, std::ve
     G::glDisable(eBind);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     G::glDeleteTextures(2, names);
+}
+// ---- Slices of a 3D texture rendered through a framebuffer object
+// (glFramebufferTexture3DEXT, EXT_framebuffer_object 4.4.2.3): each slice
+// named is attached in its turn, cleared to a colour of its own and drawn
+// over on its lower left, and read back with glReadPixels while bound; then
+// glGetTexImage returns every slice of every level, and the window samples
+// each slice of level 0 on a quad of its own. Only the attached slices
+// change.
+#define R7V_SLICE_CALLS(X) \
+    X(glGetTexImage) X(glTexCoord3f) X(glCheckFramebufferStatusEXT) X(glTexImage3D) X(glFramebufferTexture3DEXT)
+struct MesaSlices : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_SLICE_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardSlices : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_SLICE_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_SLICE_CALLS
+struct AttachedSliceCase {
+    const char* name;
+    int side, depth;  // level 0's size
+    bool mipmapped;   // every level down to 1 x 1 x 1, else level 0 alone
+    std::vector<int> slices;
+    bool noTexels = false;       // glTexImage3D without texels (every slice is then cleared)
+    bool readWhileBound = true;  // glReadPixels after each slice's draw
+    // The filters set only after the drawing: the texture is drawn into while
+    // incomplete (a mipmap filter over one level).
+    bool filtersAfter = false;
+};
+template <class G>
+void VolumeSlicesRenderedThroughAFramebuffer(const AttachedSliceCase& c, std::vector<GLubyte>* out) {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_3D, name);
+    int levels = 1;
+    for (int w = c.side, d = c.depth; c.mipmapped && (w > 1 || d > 1); w = std::max(w / 2, 1), d = std::max(d / 2, 1))
+        ++levels;
+    // Slice z of level l: a flat colour of its own.
+    const auto colour = [](int l, int z, GLubyte* rgba) {
+        rgba[0] = GLubyte(40 + 20 * z), rgba[1] = GLubyte(200 - 30 * l), rgba[2] = GLubyte(60 + 10 * (z + l));
+        rgba[3] = 255;
+    };
+    for (int l = 0, w = c.side, d = c.depth; l < levels; ++l, w = std::max(w / 2, 1), d = std::max(d / 2, 1)) {
+        std::vector<GLubyte> texels(size_t(w) * w * d * 4);
+        for (int z = 0; z < d; ++z)
+            for (int i = 0; i < w * w; ++i) colour(l, z, &texels[(size_t(z) * w * w + i) * 4]);
+        G::glTexImage3D(GL_TEXTURE_3D, l, GL_RGBA8, w, w, d, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        c.noTexels ? nullptr : texels.data());
+    }
+    const auto filters = [&] {
+        G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, c.mipmapped ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    };
+    if (!c.filtersAfter) filters();
+    GLuint framebuffer = 0;
+    G::glGenFramebuffersEXT(1, &framebuffer);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    const int w = c.side;
+    Extra<G>::Viewport(0, 0, w, w);
+    for (const int z : c.slices) {
+        G::glFramebufferTexture3DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_3D, name, 0, z);
+        out->push_back(G::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT ? 1 : 0);
+        G::glClearColor(0.1f * float(z), 0.4f, 0.6f, 0.8f);
+        G::glClear(GL_COLOR_BUFFER_BIT);
+        G::glColor4f(1, 0.5f, 0.05f * float(z), 1);
+        G::glBegin(GL_QUADS);
+        G::glVertex2f(-1, -1), G::glVertex2f(0, -1), G::glVertex2f(0, 0.5f), G::glVertex2f(-1, 0.5f);
+        G::glEnd();
+        if (!c.readWhileBound) continue;
+        const size_t bytes = size_t(w) * w * 4;
+        out->resize(out->size() + bytes);
+        G::glReadPixels(0, 0, w, w, GL_RGBA, GL_UNSIGNED_BYTE, out->data() + out->size() - bytes);
+    }
+    G::glColor4f(1, 1, 1, 1);
+    Extra<G>::DeleteFramebuffer(framebuffer);
+    if (c.filtersAfter) filters();
+    Extra<G>::Viewport(0, 0, kSide, kSide);
+    for (int l = 0, lw = c.side, d = c.depth; l < levels; ++l, lw = std::max(lw / 2, 1), d = std::max(d / 2, 1)) {
+        const size_t bytes = size_t(lw) * lw * d * 4;
+        out->resize(out->size() + bytes);
+        G::glGetTexImage(GL_TEXTURE_3D, l, GL_RGBA, GL_UNSIGNED_BYTE, out->data() + out->size() - bytes);
+    }
+    // An 8 x 8 quad a slice, r at the slice's middle.
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_3D);
+    const float fPixel = 2.0f / kSide;
+    for (int z = 0; z < c.depth; ++z) {
+        const float x0 = -1 + fPixel * float(9 * (z % 7)), y0 = -1 + fPixel * float(9 * (z / 7));
+        const float x1 = x0 + 8 * fPixel, y1 = y0 + 8 * fPixel, r = (float(z) + 0.5f) / float(c.depth);
+        G::glBegin(GL_QUADS);
+        G::glTexCoord3f(0, 0, r), G::glVertex2f(x0, y0);
+        G::glTexCoord3f(1, 0, r), G::glVertex2f(x1, y0);
+        G::glTexCoord3f(1, 1, r), G::glVertex2f(x1, y1);
+        G::glTexCoord3f(0, 1, r), G::glVertex2f(x0, y1);
+        G::glEnd();
+    }
+    G::glDisable(GL_TEXTURE_3D);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glDeleteTextures(1, &name);
 }
 // ---- GL_GENERATE_MIPMAP: the levels below the base are built from it
 // when glTexImage2D, glTexSubImage2D or glCopyTexImage2D gives the base
@@ -9358,12 +9463,26 @@ TEST_P(GlSceneTable, ATextureRenderedThroughAFramebufferIsReadBackAndSampled) {
 // OSMesa's.
 TEST_P(GlSceneTable, OnlyTheAttachedLevelOrFaceTakesTheRendering) {
     static constexpr AttachedImageCase kCases[] = {
+        {"2D level 0", GL_TEXTURE_2D, 0, false},
         {"2D level 1", GL_TEXTURE_2D, 1, false},
         {"2D level 2", GL_TEXTURE_2D, 2, false},
+        // The levels packed beside each other in one tile block.
+        {"2D level 3", GL_TEXTURE_2D, 3, false},
+        {"2D level 4", GL_TEXTURE_2D, 4, false},
+        {"2D level 5", GL_TEXTURE_2D, 5, false},
+        {"2D level 6 (1 x 1)", GL_TEXTURE_2D, 6, false},
+        {"cube +X", GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, false},
         {"cube -X", GL_TEXTURE_CUBE_MAP_NEGATIVE_X, 0, false},
+        {"cube +Y", GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 0, false},
         {"cube -Y", GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, false},
+        {"cube +Z", GL_TEXTURE_CUBE_MAP_POSITIVE_Z, 0, false},
         {"cube -Z", GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, false},
         {"cube +Y level 1", GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 1, false},
+        {"cube +X level 2", GL_TEXTURE_CUBE_MAP_POSITIVE_X, 2, false},
+        {"cube -Y level 3", GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 3, false},
+        {"cube +Z level 4", GL_TEXTURE_CUBE_MAP_POSITIVE_Z, 4, false},
+        {"cube -Z level 5 (1 x 1)", GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 5, false},
+        {"2D level 4 as the base level", GL_TEXTURE_2D, 4, false, true},
         {"2D level 1 over depth level 1", GL_TEXTURE_2D, 1, true},
         {"2D level 1 as the base level", GL_TEXTURE_2D, 1, false, true},
         {"cube -Z level 1 as the base level", GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 1, false, true},
@@ -9394,13 +9513,56 @@ TEST_P(GlSceneTable, OnlyTheAttachedLevelOrFaceTakesTheRendering) {
     }
 }
 
-// A small level that the storage packs beside others in one tile block
-// has no render target of its own on the board: the framebuffer object is
+// Clears and draws into slices of a 3D texture's level 0 change those
+// slices alone: the framebuffer's pixels, every slice glGetTexImage returns
+// and the window that samples them agree with OSMesa's.
+TEST_P(GlSceneTable, OnlyTheAttachedSliceTakesTheRendering) {
+    const AttachedSliceCase kCases[] = {
+        {"32 x 32 x 8, mipmapped, slices 0, 3 and 7", 32, 8, true, {0, 3, 7}},
+        {"16 x 16 x 4, one level, slices 2 and 1", 16, 4, false, {2, 1}},
+        {"64 x 64 x 2, one level, slice 1 twice", 64, 2, false, {1, 0, 1}},
+        {"32 x 32 x 6, one level, every slice", 32, 6, false, {0, 1, 2, 3, 4, 5}},
+        {"32 x 32 x 6, one level without texels, every slice", 32, 6, false, {0, 1, 2, 3, 4, 5}, true},
+        {"32 x 32 x 6, every slice drawn before any is read", 32, 6, false, {0, 1, 2, 3, 4, 5}, true, false},
+        // Texels given to an incomplete texture wait for it to be complete;
+        // what was drawn into it meanwhile stays over them.
+        {"32 x 32 x 4, drawn while incomplete", 32, 4, false, {0, 2, 3}, false, false, true},
+        {"32 x 32 x 4 without texels, drawn while incomplete", 32, 4, false, {0, 1, 2, 3}, true, false, true},
+    };
+    for (const AttachedSliceCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GLubyte> want, got;
+        Image window(size_t(kSide) * kSide * 4);
+        {
+            mesapeer::MesaContext mesa(OSMESA_RGBA, 24, 8);
+            ASSERT_TRUE(mesa.MakeCurrent(window.data(), GL_UNSIGNED_BYTE, kSide, kSide));
+            glViewport(0, 0, kSide, kSide);
+            VolumeSlicesRenderedThroughAFramebuffer<MesaSlices>(c, &want);
+            glFinish();
+        }
+        ASSERT_EQ(want.at(0), 1) << "OSMesa's framebuffer is complete";
+        ExpectDrawnLike([&] { VolumeSlicesRenderedThroughAFramebuffer<BoardSlices>(c, &got); }, window, c.name);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(got.size(), want.size());
+        int wrong = 0;
+        std::string first;
+        for (size_t i = 0; i < want.size(); ++i) {
+            if (std::abs(int(got[i]) - int(want[i])) <= 1) continue;
+            if (wrong++ == 0)
+                first = "byte " + std::to_string(i) + ": " + std::to_string(got[i]) + " not " + std::to_string(want[i]);
+        }
+        EXPECT_EQ(wrong, 0) << first;
+    }
+}
+
+// A small depth level that the storage packs beside others in one tile
+// block has no depth target of its own on the board (colour levels are
+// drawn through a stand-in, depth ones are not): the framebuffer object is
 // refused as unsupported (EXT_framebuffer_object 4.4.4), the clear and the
-// draw fail with GL_INVALID_FRAMEBUFFER_OPERATION_EXT, and every level
-// keeps the texels it was given.
+// draw fail with GL_INVALID_FRAMEBUFFER_OPERATION_EXT, and every level of
+// the colour texture keeps the texels it was given.
 TEST_P(GlSceneTable, ALevelTheBoardCannotDrawIsRefusedAndKeepsItsTexels) {
-    const AttachedImageCase c = {"2D level 3", GL_TEXTURE_2D, 3, false};
+    const AttachedImageCase c = {"2D level 3 over depth level 3", GL_TEXTURE_2D, 3, true};
     std::vector<GLubyte> got;
     DrawThroughDmaBuffer(
         {.bindTarget = false, .generic = true}, [&] { TextureImageRenderedThroughAFramebuffer<BoardImages>(c, &got); },

@@ -57,9 +57,12 @@ void GLApiExec::glFramebufferTexture2DEXT(GLenum target, GLenum attachment, GLen
         Framebuffer().FramebufferTexture(target, attachment, textarget, texture, level);
 }
 
-void GLApiExec::glFramebufferTexture3DEXT(GLenum, GLenum, GLenum textarget, GLuint, GLint, GLint) {
-    // Three-dimensional attachments are not kept.
-    if (textarget != glenum::TEXTURE_3D) m_oErrorRecord.Record(glenum::INVALID_ENUM);
+void GLApiExec::glFramebufferTexture3DEXT(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
+                                          GLint level, GLint zoffset) {
+    if (textarget != glenum::TEXTURE_3D)
+        m_oErrorRecord.Record(glenum::INVALID_ENUM);
+    else
+        Framebuffer().FramebufferTexture(target, attachment, textarget, texture, level, zoffset);
 }
 
 void GLApiExec::glFramebufferRenderbufferEXT(GLenum target, GLenum attachment, GLenum renderbuffertarget,

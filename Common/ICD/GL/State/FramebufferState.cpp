@@ -60,6 +60,10 @@ GLenum AttachmentSizeFormat(FramebufferAttachment& oAttachment, MUINT32* puiWidt
         if (poTexture->HardwareImage() == nullptr) poTexture->Validate();
         if (poTexture->HardwareImage() == nullptr) return glenum::FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
         const TextureImage* poImage = poTexture->Image(oAttachment.level, 0);
+        // A slice past the 3D level's depth is no image at all.
+        if (poTexture->target == glenum::TEXTURE_3D &&
+            (poImage == nullptr || oAttachment.zOffset >= static_cast<MUINT32>(poImage->depth)))
+            return glenum::FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
         *puiWidth = poImage != nullptr ? static_cast<MUINT32>(poImage->width) : 0;
         *puiHeight = poImage != nullptr ? static_cast<MUINT32>(poImage->height) : 0;
         *puiFormat = poTexture->HardwareImage()->Format();
@@ -125,7 +129,7 @@ bool FramebufferAttachment::StorageImage(MUINT32* puiLevel, MUINT32* puiFace) co
         return false;
     }
     *puiLevel = static_cast<MUINT32>(level - iBase);
-    *puiFace = face;
+    *puiFace = texture->target == glenum::TEXTURE_3D ? zOffset : face;
     return true;
 }
 
@@ -268,10 +272,10 @@ GLenum FramebufferState::FramebufferStatus(GLenum eTarget) {
 bool FramebufferState::IsDrawableImage(const FramebufferAttachment& roAttachment) {
     if (roAttachment.type != glenum::TEXTURE) return true;
     // The level must lie in the storage, and the device must be able to
-    // draw into that image of it (a small level packed beside others in
-    // one tile block has no render target of its own): otherwise draws and
-    // clears could not reach it, and the object is refused, not drawn into
-    // some other image.
+    // draw into that image of it (a colour level packed beside others in one
+    // tile block is drawn through a stand-in; a depth one cannot be):
+    // otherwise draws and clears could not reach it, and the object is
+    // refused, not drawn into some other image.
     MUINT32 uiLevel = 0, uiFace = 0;
     if (!roAttachment.StorageImage(&uiLevel, &uiFace)) return false;
     GLSurface* poStorage = roAttachment.texture->HardwareImage();
@@ -545,7 +549,7 @@ void FramebufferState::GetRenderbufferParameteriv(GLenum eTarget, GLenum ePname,
 }
 
 void FramebufferState::FramebufferTexture(GLenum eTarget, GLenum eAttachment, GLenum eTexTarget, GLuint uiTexture,
-                                          GLint iLevel) {
+                                          GLint iLevel, GLint iZOffset) {
     SyncDeletions();
     FramebufferObject* poObject = BoundFramebuffer();
     if (poObject == nullptr) {
@@ -584,6 +588,12 @@ void FramebufferState::FramebufferTexture(GLenum eTarget, GLenum eAttachment, GL
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
+    // A z offset lies below the largest 3D texture's depth
+    // (EXT_framebuffer_object 4.4.2.3).
+    if (iZOffset < 0 || iZOffset >= kMaxRenderbufferSize) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
     if (!bSlot) {
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
@@ -594,6 +604,7 @@ void FramebufferState::FramebufferTexture(GLenum eTarget, GLenum eAttachment, GL
     oAttachment.texture.Assign(poTexture);
     oAttachment.level = iLevel;
     oAttachment.face = uiSlot < kColorAttachments && bCube ? eTexTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X : 0;
+    oAttachment.zOffset = eTexTarget == glenum::TEXTURE_3D ? static_cast<MUINT32>(iZOffset) : 0;
 }
 
 void FramebufferState::FramebufferRenderbuffer(GLenum eTarget, GLenum eAttachment, GLenum eRenderbufferTarget,

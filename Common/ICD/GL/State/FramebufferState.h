@@ -63,8 +63,9 @@ struct FramebufferAttachment {
     // The surface id of that storage, 0 without one.
     MUINT32 GetSurface();
     // The image of that storage the attachment names: a texture's level as
-    // the storage counts it (from its base level) and its cube face; level
-    // and face 0 for a renderbuffer or no attachment. A texture level the
+    // the storage counts it (from its base level) and its cube face, or a
+    // 3D texture's slice (its z offset) in the face's place; level and face
+    // 0 for a renderbuffer or no attachment. A texture level the
     // storage does not hold (below the base level or above the levels in
     // use) gives kNoStorageLevel, which the device binds to no image at all,
     // and false.
@@ -162,7 +163,9 @@ public:
     void BindFramebuffer(GLenum eTarget, GLuint uiName);
     void DeleteFramebuffers(GLsizei n, const GLuint* puiNames);
     void GenFramebuffers(GLsizei n, GLuint* puiNames);
-    void FramebufferTexture(GLenum eTarget, GLenum eAttachment, GLenum eTexTarget, GLuint uiTexture, GLint iLevel);
+    // A 3D texture's attachment names the slice at the z offset of the level.
+    void FramebufferTexture(GLenum eTarget, GLenum eAttachment, GLenum eTexTarget, GLuint uiTexture, GLint iLevel,
+                            GLint iZOffset = 0);
     void FramebufferRenderbuffer(GLenum eTarget, GLenum eAttachment, GLenum eRenderbufferTarget, GLuint uiRenderbuffer);
     void GetAttachmentParameteriv(GLenum eTarget, GLenum eAttachment, GLenum ePname, GLint* piParams);
     void GenerateMipmap(GLenum eTarget);

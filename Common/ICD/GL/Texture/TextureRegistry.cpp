@@ -246,20 +246,36 @@ MUINT32 TextureObject::Validate(MUINT32* puiStorageChanged) {
             bForce = true;
         }
     }
-    if (!IsComplete()) return 0;
+    // An incomplete texture's levels go up too, those of the storage's
+    // chain: a framebuffer object draws into the storage while the texture
+    // is incomplete (a mipmap filter over its base level alone), and texels
+    // left waiting would land over the drawing once it is complete. It
+    // stays to be validated and samples as no texture.
+    const bool bComplete = IsComplete();
     poStorage = HardwareImage();
-    if (!(stateFlags & kNeedsValidation) && !bForce) return poStorage->Id();
+    if (!(stateFlags & kNeedsValidation) && !bForce) return bComplete ? poStorage->Id() : 0;
+    const TextureImage& oChainBase = images[0][b];
+    const GLint iBorder = oChainBase.border;
     for (MUINT32 f = 0; f < FaceCount(); ++f) {
         for (GLint l = b; l <= m; ++l) {
             TextureImage& oImage = images[f][l];
             if (bForce && oImage.data != nullptr) oImage.MarkAllDirty();
             if (!oImage.dirtyValid) continue;
+            if (!bComplete) {
+                const auto chain = [&](GLint s) { return std::max((s - 2 * iBorder) >> (l - b), 1) + 2 * iBorder; };
+                if (oImage.internalFormat != oChainBase.internalFormat || oImage.border != iBorder ||
+                    oImage.width != chain(oChainBase.width) ||
+                    (oChainBase.height > 1 && oImage.height != chain(oChainBase.height)) ||
+                    (oChainBase.depth > 1 && oImage.depth != chain(oChainBase.depth)))
+                    continue;
+            }
             // A failed level keeps its box and those after it: the next validation retries.
             if (!TextureUploader::UploadLevelBox(oImage, oImage.dirtyBox, static_cast<MUINT32>(l - b), f, poStorage))
                 return 0;
             oImage.ResetDirtyBox();
         }
     }
+    if (!bComplete) return 0;
     stateFlags &= ~kNeedsValidation;
     return poStorage->Id();
 }

@@ -6,7 +6,9 @@
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLResourceDesc.h"
 #include "Common/ICD/OS/WDDM/GLResources.h"
+#include "Common/ICD/OS/WDDM/GLSurface.h"
 #include "WDDM/Blit/ColorConverter.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsDeviceCreate.h"
@@ -495,6 +497,7 @@ MUINT32 GLCoreLink::CreateSurfaceResource(const MUINT32 w[8], MUINT32 uiHandle) 
     DeviceLockScope oLock;
     RsDrawObject* r = CreateResource(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], 0);
     if (r == nullptr) return kGlStatusFailed;
+    r->SetCreation(w[0], w[1], w[2], w[3]);
     if (!Put(m_oSurfaces, uiHandle, r)) {
         DestroyResource(r);
         return kGlStatusFailed;
@@ -600,7 +603,10 @@ MUINT32 GLCoreLink::GenerateMipmaps(MUINT32 uiHandle) {
     RsDrawObject* r = FindSurfaceByHandle(uiHandle);
     if (r == nullptr) return kGlStatusNoSurface;
     GLTexture* t = GlTextureOf(r);
-    return t != nullptr && t->GenerateMipmaps(2) != 0 ? kGlStatusOk : kGlStatusFailed;
+    ResolveStandIns(r, true);
+    const bool bMade = t != nullptr && t->GenerateMipmaps(2) != 0;
+    ReloadStandIns(r);
+    return bMade ? kGlStatusOk : kGlStatusFailed;
 }
 
 // ---------------------------------------------------------------------------
@@ -630,7 +636,12 @@ MUINT32 GLCoreLink::LockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFac
         // A texture image answers its first texel's address. A non-empty
         // rectangle {x0, y0, x1, y1} names the texels the caller touches, so
         // a staged level moves only those; an empty one means the whole level.
+        // A volume's face word names the slice of the level the caller
+        // reaches: the lock answers that slice's first texel.
         GLTexture* t = static_cast<GLTexture*>(g);
+        const bool bVolume = t->GetKind() == RsTexture::kVolume;
+        const MUINT32 uiSlice = bVolume ? uiFace : 0;
+        if (bVolume) uiFace = 0;
         RsTextureLockRequest q{};
         q.uiFlags = flags;
         q.uiSubresource = t->LevelIndex(uiLevel, uiFace);
@@ -640,9 +651,16 @@ MUINT32 GLCoreLink::LockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFac
             q.poBox = &box;
         }
         if (q.uiSubresource >= t->SubresourceCount()) return kGlStatusLockFailed;
+        if (uiSlice != 0 && (q.poBox != nullptr || uiSlice >= t->GetSubresourceSurface(q.uiSubresource)->GetDepth()))
+            return kGlStatusLockFailed;
+        // Texels drawn into stand-ins go into their images first; a write
+        // fills the stand-ins again when it is unlocked.
+        RsDrawObject* poTexture = FindSurfaceByHandle(uiHandle);
+        ResolveStandIns(poTexture, bWrite != 0);
         ForgetCpuCopy(t->LevelSurface(uiLevel, uiFace));
         if (t->Lock(&q) != kLockDone) return kGlStatusLockFailed;
-        *poResult = GlLockResult{q.pvData, q.uiRowPitch, q.uiSlicePitch, 0};
+        *poResult = GlLockResult{static_cast<MUINT8*>(q.pvData) + MUINT64(uiSlice) * q.uiSlicePitch, q.uiRowPitch,
+                                 q.uiSlicePitch, 0};
         return kGlStatusOk;
     }
     // Planar surfaces and Z buffers over the rectangle's corner when one is given.
@@ -678,8 +696,9 @@ MUINT32 GLCoreLink::UnlockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiF
     case GlServiceWrapper::kTexture: {
         GLTexture* t = static_cast<GLTexture*>(g);
         RsTextureLockRequest l{};
-        l.uiSubresource = t->LevelIndex(uiLevel, uiFace);
+        l.uiSubresource = t->LevelIndex(uiLevel, t->GetKind() == RsTexture::kVolume ? 0 : uiFace);
         ok = l.uiSubresource < t->SubresourceCount() ? t->Unlock(&l) : 0;
+        if (ok != 0) ReloadStandIns(FindSurfaceByHandle(uiHandle));
         break;
     }
     case GlServiceWrapper::kPlanar:
@@ -761,13 +780,18 @@ MUINT32 GLCoreLink::CopySurface(const GlCopyRequest& q) {
     RsSurface* src = poSourceDepth != nullptr ? static_cast<RsSurface*>(poSourceDepth) : FirstSubSurface(poSource);
     RsSurface* dst = poDepth != nullptr ? static_cast<RsSurface*>(poDepth) : FirstSubSurface(poDest);
     if (src == nullptr || dst == nullptr) return kGlStatusFailed;
+    ResolveStandIns(poSource, false);
+    ResolveStandIns(poDest, true);
     ForgetCpuCopy(src);
     Rect32 from{}, to{};
-    if (!ClipSurfaceCopy(q, src->GetWidth(), src->GetHeight(), dst->GetWidth(), dst->GetHeight(), &from, &to))
+    if (!ClipSurfaceCopy(q, src->GetWidth(), src->GetHeight(), dst->GetWidth(), dst->GetHeight(), &from, &to)) {
+        ReloadStandIns(poDest);
         return kGlStatusOk;
+    }
     RsCopyRequest c = RsCopyRequest::Plain(src, RsBox{from.left, from.top, 0, from.right, from.bottom, 1},
                                            RsBox{to.left, to.top, 0, to.right, to.bottom, 1});
     const MUINT32 ok = poDepth != nullptr ? poDepth->CopyFrom(src, &c) : dst->Copy(&c);
+    ReloadStandIns(poDest);
     return ok != 0 ? kGlStatusOk : kGlStatusFailed;
 }
 
@@ -1006,6 +1030,8 @@ MUINT32 GLCoreLink::SetTexture(MUINT32 uiSampler, MUINT32 uiHandle) {
     DeviceLockScope oLock;
     if (m_poCurrent == nullptr) return 0;
     RsDrawObject* t = FindSurfaceByHandle(uiHandle);
+    // Sampling reads the images themselves: what was drawn into stand-ins goes there first.
+    ResolveStandIns(t, false);
     if (uiSampler < kGlSlots[kSlotPixelSampler].uiCount) {
         if (t != nullptr && IsBound(kSlotPixelSampler, t, uiSampler)) return 1;
         // The sampling parameters of the texture: one cached pair per device.
@@ -1034,36 +1060,131 @@ MUINT32 GLCoreLink::SetTexture(MUINT32 uiSampler, MUINT32 uiHandle) {
     return 0;
 }
 
-RsDrawObject* GLCoreLink::TargetImage(RsDrawObject* poSurface, MUINT32 uiLevel, MUINT32 uiFace) {
+RsDrawObject* GLCoreLink::TargetImage(RsDrawObject* poSurface, MUINT32 uiLevel, MUINT32 uiFace, bool bStandIn) {
     GLTexture* t = GlTextureOf(poSurface);
     if (t == nullptr) return uiLevel == 0 && uiFace == 0 ? poSurface : nullptr;
-    if (uiLevel >= t->GetLevelCount() || uiFace >= t->FaceCount()) return nullptr;
-    return poSurface->ImageView(t->LevelIndex(uiLevel, uiFace));
+    // A volume's levels are its images; the face word names the slice.
+    const bool bVolume = t->GetKind() == RsTexture::kVolume;
+    if (uiLevel >= t->GetLevelCount() || (!bVolume && uiFace >= t->FaceCount())) return nullptr;
+    const MUINT32 uiImage = t->LevelIndex(uiLevel, bVolume ? 0 : uiFace);
+    if (RsDrawObject* v = poSurface->ImageView(uiImage, bVolume ? uiFace : 0)) return v;
+    // A colour image packed into its chain's tile block is drawn through a
+    // stand-in of its own size; depth images and volumes have none.
+    if (!bStandIn || bVolume || t->IsDepth() || !poSurface->IsPackedImage(uiImage)) return nullptr;
+    return StandInFor(poSurface, uiImage);
+}
+
+RsDrawObject* GLCoreLink::StandInFor(RsDrawObject* poSurface, MUINT32 uiImage) {
+    if (RsDrawObject* s = poSurface->StandIn(uiImage)) return s;
+    const MUINT32* c = poSurface->Creation();
+    RsTexture* t = poSurface->Texture();
+    // Made from its creation words only: a texture with a border has none.
+    if (!GlResourceDesc::IsTextureType(c[2]) || (c[0] & GlResourceDesc::kFlagBorder) || t == nullptr) return nullptr;
+    RsSurface* i = t->GetSubresourceSurface(uiImage);
+    // A colour surface of one image, as a renderbuffer's storage is made.
+    RsDrawObject* s =
+        CreateResource(SurfaceFlags(kSurfaceKindColour), 1, 1, c[3], i->GetWidth(), i->GetHeight(), 0, 0, 0);
+    if (s == nullptr) return nullptr;
+    if (!poSurface->AdoptStandIn(uiImage, s)) {
+        DestroyResource(s);
+        return nullptr;
+    }
+    return s;
+}
+
+namespace {
+
+// Copies a whole image into another of the same size and format on the board.
+bool CopyWholeImage(RsSurface* poSource, RsSurface* poDest) {
+    if (poSource == nullptr || poDest == nullptr) return false;
+    ForgetCpuCopy(poSource);
+    const MINT32 w = static_cast<MINT32>(poDest->GetWidth()), h = static_cast<MINT32>(poDest->GetHeight());
+    RsCopyRequest c = RsCopyRequest::Plain(poSource, RsBox{0, 0, 0, w, h, 1}, RsBox{0, 0, 0, w, h, 1});
+    return poDest->Copy(&c) != 0;
+}
+
+RsSurface* StandInImage(RsDrawObject* poStandIn) {
+    RsTexture* t = poStandIn->Texture();
+    return t != nullptr ? t->GetSubresourceSurface(0) : nullptr;
+}
+
+RsSurface* StoredImage(RsDrawObject* poStandIn) {
+    RsTexture* t = poStandIn->StandInOf() != nullptr ? poStandIn->StandInOf()->Texture() : nullptr;
+    return t != nullptr && poStandIn->StandInImage() < t->SubresourceCount()
+               ? t->GetSubresourceSurface(poStandIn->StandInImage())
+               : nullptr;
+}
+
+}  // namespace
+
+void GLCoreLink::LoadStandIn(RsDrawObject* poStandIn) {
+    if (poStandIn == nullptr || poStandIn->StandInOf() == nullptr || poStandIn->StandInLoaded()) return;
+    if (!CopyWholeImage(StoredImage(poStandIn), StandInImage(poStandIn)))
+        LogPrintf(LOG_LEVEL_ERROR, "GLCoreLink: a packed level could not be copied into its stand-in\n");
+    poStandIn->SetStandInLoaded(true);
+}
+
+void GLCoreLink::StoreStandIn(RsDrawObject* poStandIn, bool bUnload) {
+    if (poStandIn == nullptr || !poStandIn->StandInLoaded()) return;
+    if (!CopyWholeImage(StandInImage(poStandIn), StoredImage(poStandIn)))
+        LogPrintf(LOG_LEVEL_ERROR, "GLCoreLink: a stand-in could not be copied into its packed level\n");
+    if (bUnload) poStandIn->SetStandInLoaded(false);
+}
+
+void GLCoreLink::ResolveStandIns(RsDrawObject* poTexture, bool bReload) {
+    if (poTexture == nullptr) return;
+    for (MUINT32 i = 0; i < poTexture->ViewCount(); ++i) {
+        RsDrawObject* v = poTexture->View(i);
+        if (v->StandInOf() != poTexture || !v->StandInLoaded()) continue;
+        StoreStandIn(v, false);
+        if (bReload) v->SetStandInReload(true);
+    }
+}
+
+void GLCoreLink::ReloadStandIns(RsDrawObject* poTexture) {
+    if (poTexture == nullptr) return;
+    for (MUINT32 i = 0; i < poTexture->ViewCount(); ++i) {
+        RsDrawObject* v = poTexture->View(i);
+        if (v->StandInOf() != poTexture || !v->StandInReload()) continue;
+        v->SetStandInReload(false);
+        v->SetStandInLoaded(false);
+        LoadStandIn(v);
+    }
 }
 
 bool GLCoreLink::IsTargetImage(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace) {
     DeviceLockScope oLock;
-    return TargetImage(FindSurfaceByHandle(uiHandle), uiLevel, uiFace) != nullptr;
+    return TargetImage(FindSurfaceByHandle(uiHandle), uiLevel, uiFace, true) != nullptr;
 }
 
 MUINT32 GLCoreLink::SetRenderTarget(MUINT32 uiTarget, MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace) {
     DeviceLockScope oLock;
     if (m_poCurrent == nullptr || uiTarget >= kGlSlots[kSlotRenderTarget].uiCount) return 0;
     RsDrawObject* s = FindSurfaceByHandle(uiHandle);
-    RsDrawObject* r = TargetImage(s, uiLevel, uiFace);
+    RsDrawObject* r = TargetImage(s, uiLevel, uiFace, true);
     // An image the texture does not have takes nothing: the target is
     // unbound rather than left on what it was, which the draws would write.
     const MUINT32 bBound = r != nullptr || s == nullptr ? 1 : 0;
-    m_poCurrent->SetRenderTarget(uiTarget, r);
-    RecordBinding(kSlotRenderTarget, r, uiTarget);
+    ChangeRenderTarget(uiTarget, r);
     return bBound;
+}
+
+void GLCoreLink::ChangeRenderTarget(MUINT32 uiTarget, RsDrawObject* poTarget) {
+    // A stand-in the target leaves puts its texels back into its packed
+    // image; one it takes is filled from there, so that the draws and clears
+    // go on from the image's texels.
+    BindingRecord* b = Bindings(m_poCurrent, false);
+    RsDrawObject* poOld = b != nullptr ? b->apSlot[kGlSlots[kSlotRenderTarget].uiFirst + uiTarget] : nullptr;
+    if (poOld != poTarget && poOld != nullptr && poOld->StandInOf() != nullptr) StoreStandIn(poOld, true);
+    if (poTarget != nullptr && poTarget->StandInOf() != nullptr) LoadStandIn(poTarget);
+    m_poCurrent->SetRenderTarget(uiTarget, poTarget);
+    RecordBinding(kSlotRenderTarget, poTarget, uiTarget);
 }
 
 MUINT32 GLCoreLink::ClearRenderTarget(MUINT32 uiTarget) {
     DeviceLockScope oLock;
     if (m_poCurrent == nullptr || uiTarget >= kGlSlots[kSlotRenderTarget].uiCount) return 0;
-    m_poCurrent->SetRenderTarget(uiTarget, nullptr);
-    RecordBinding(kSlotRenderTarget, nullptr, uiTarget);
+    ChangeRenderTarget(uiTarget, nullptr);
     return 1;
 }
 
@@ -1073,7 +1194,7 @@ MUINT32 GLCoreLink::SetDepthBuffer(MUINT32 uiHandle, MUINT32 uiLevel) {
     RsDrawObject* r = FindSurfaceByHandle(uiHandle);
     if (r == nullptr) return 0;
     // A depth texture is bound by the image of the level drawn to.
-    RsDrawObject* bound = GlZBufferOf(r) != nullptr ? r : TargetImage(r, uiLevel, 0);
+    RsDrawObject* bound = GlZBufferOf(r) != nullptr ? r : TargetImage(r, uiLevel, 0, false);
     m_poCurrent->SetDepthSurface(bound);
     RecordBinding(kSlotDepth, bound, 0);
     return 1;

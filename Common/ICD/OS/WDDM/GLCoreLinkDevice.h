@@ -247,10 +247,14 @@ public:
     // leaves the target unbound and answers 0.
     MUINT32 SetRenderTarget(MUINT32 uiTarget, MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace);
     MUINT32 ClearRenderTarget(MUINT32 uiTarget);
-    // The object that draws into a level and face of a surface: a texture's
-    // image view, any other surface itself at level and face 0; else null.
-    RsDrawObject* TargetImage(RsDrawObject* poSurface, MUINT32 uiLevel, MUINT32 uiFace);
-    // Whether a surface of the handle has such an object (a missing handle: no).
+    // The object that draws into a level and face of a surface (for a
+    // volume, the face word is the slice of the level): a texture's image
+    // view, with bStandIn for a colour image packed in its chain's tile
+    // block the image's stand-in, any other surface itself at level and
+    // face 0; else null.
+    RsDrawObject* TargetImage(RsDrawObject* poSurface, MUINT32 uiLevel, MUINT32 uiFace, bool bStandIn);
+    // Whether a surface of the handle has such an object for a colour
+    // target (a missing handle: no).
     bool IsTargetImage(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace);
     // A Z buffer binds itself, a texture the image of the level (none past
     // its levels); 0 for handle 0 or a missing handle.
@@ -291,6 +295,22 @@ private:
     // Unbinds a slot in a render context.
     static void Unbind(RsContext* poContext, MUINT32 uiSlot);
     RsDrawObject* Wrap(RsObject* poObject, RsDrawObject::Kind eKind);
+    // The stand-in a packed image of a texture is drawn through, made on
+    // first use; null when none can be made.
+    RsDrawObject* StandInFor(RsDrawObject* poSurface, MUINT32 uiImage);
+    // Board copies between a stand-in and its packed image: the image into
+    // a stand-in not yet filled; a filled stand-in back into the image (with
+    // bUnload no longer filled, as when it leaves the target).
+    void LoadStandIn(RsDrawObject* poStandIn);
+    void StoreStandIn(RsDrawObject* poStandIn, bool bUnload);
+    // Before a texture's images are read: the filled stand-ins go back into
+    // them; with bReload (the images are about to be written) they are
+    // filled again by ReloadStandIns once the write is done.
+    void ResolveStandIns(RsDrawObject* poTexture, bool bReload);
+    void ReloadStandIns(RsDrawObject* poTexture);
+    // Binds a render target of the current context, storing a stand-in it
+    // leaves and loading one it takes.
+    void ChangeRenderTarget(MUINT32 uiTarget, RsDrawObject* poTarget);
 
     IServices* m_poServices = nullptr;
     RsContextHolder* m_poHolder = nullptr;
