@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Common/ICD/GL/Context/StateQueryTable.h"
+#include "Common/ICD/GL/Lists/DisplayList.h"
 #include "gl_context/CallSteps.h"
 
 namespace ctxtest {
@@ -472,6 +473,132 @@ TEST_F(OSMesaListTest, FeedbackOfACalledListIsThatOfTheSameCommands) {
             << "word " << k << ": ours " << oOurs.values[k] << ", Mesa " << oTheirsImmediate.values[k];
     }
     EXPECT_NE(oTheirs.count, 56) << "Mesa's list replay now feeds back what its immediate mode does";
+}
+
+// ---- Array draws executed between glBegin and glEnd ---------------------------------
+
+// What a step fed back and the error it left.
+struct FedBack {
+    Feedback feedback;
+    GLenum error;
+};
+
+// The array commands a list records, given again as the same commands
+// between the caller's glBegin and glEnd (or in immediate mode).
+GLfloat g_afArray[9];
+void ArrayDraws(Resolver r) {
+    static const GLubyte kIndices[2] = {2, 0};
+    static const GLint kFirsts[2] = {0, 1};
+    static const GLsizei kCounts[2] = {2, 2};
+    GL(glDrawArrays)(0x0004, 0, 3);  // GL_TRIANGLES
+    GL(glDrawElements)(0x0000, 2, 0x1401, kIndices);
+    GL(glMultiDrawArrays)(0x0001, kFirsts, kCounts, 2);
+    GL(glDrawRangeElements)(0x0000, 0, 2, 2, 0x1401, kIndices);
+}
+void OpenPoint(Resolver r) {
+    GL(glBegin)(0x0000);
+    GL(glVertex3f)(4, 4, 0.5f);
+}
+void ClosePoint(Resolver r) {
+    GL(glVertex3f)(60, 44, 0.5f);
+    GL(glEnd)();
+}
+
+// The cases: each runs its commands once through a list and once as given.
+struct ListCase {
+    const char* text;
+    void (*before)(Resolver);  // run before the list is called (or the body given)
+    void (*body)(Resolver);    // compiled into the list
+    void (*after)(Resolver);
+};
+const ListCase kArrayDrawCases[] = {
+    {"array draws between the caller's glBegin and glEnd", OpenPoint, ArrayDraws, ClosePoint},
+    {"array draws outside glBegin and glEnd", [](Resolver) {}, ArrayDraws, [](Resolver) {}},
+    {"array draws inside the list's own glBegin and glEnd", [](Resolver) {},
+     [](Resolver r) {
+         OpenPoint(r);
+         ArrayDraws(r);
+         ClosePoint(r);
+     },
+     [](Resolver) {}},
+    // Mesa takes the adjacency modes and GL_PATCHES after GL_POLYGON: 0x0F
+    // is no mode of either side.
+    {"glBegin of a mode past GL_POLYGON", [](Resolver) {},
+     [](Resolver r) {
+         GL(glBegin)(0x000F);
+         GL(glVertex3f)(8, 8, 0.5f);
+         GL(glEnd)();
+     },
+     [](Resolver) {}},
+};
+
+FedBack RunArrayDrawCase(Resolver r, const ListCase& c, bool bList) {
+    static thread_local GLfloat s_af[128];
+    GL(glMatrixMode)(0x1701);
+    GL(glLoadIdentity)();
+    GL(glOrtho)(0, 64, 0, 48, 0, -1);
+    GL(glMatrixMode)(0x1700);
+    const GLfloat kArray[9] = {8, 8, 0.25f, 56, 8, 0.5f, 32, 40, 0.75f};
+    std::memcpy(g_afArray, kArray, sizeof kArray);
+    GL(glVertexPointer)(3, 0x1406, 0, g_afArray);
+    GL(glEnableClientState)(0x8074);
+    if (bList) {
+        GL(glNewList)(1, kCompile);
+        c.body(r);
+        GL(glEndList)();
+    }
+    FedBack o{};
+    GL(glGetError)();
+    std::memset(s_af, 0, sizeof s_af);
+    GL(glFeedbackBuffer)(128, 0x0602, s_af);  // GL_3D_COLOR
+    GL(glRenderMode)(0x1C01);
+    c.before(r);
+    if (bList)
+        GL(glCallList)(1);
+    else
+        c.body(r);
+    c.after(r);
+    o.error = GL(glGetError)();
+    o.feedback.count = GL(glRenderMode)(0x1C00);
+    std::memcpy(o.feedback.values, s_af, sizeof o.feedback.values);
+    GL(glDeleteLists)(1, 1);
+    return o;
+}
+
+// A called list runs each recorded array draw as one command, the same
+// command given immediately: between glBegin and glEnd it is refused with
+// GL_INVALID_OPERATION and adds no vertex and ends nothing; outside, it
+// draws. A glBegin of no primitive mode records its GL_INVALID_ENUM when
+// the list runs. Mesa's immediate mode is the reference (its own replay of
+// such lists can fail in feedback mode).
+TEST_F(OSMesaListTest, ACalledArrayDrawRunsAsTheSameCommandGivenThen) {
+    auto expectMesas = [](const FedBack& oOurs, const FedBack& oMesa, const std::string& sText) {
+        EXPECT_EQ(oOurs.error, oMesa.error) << sText;
+        ASSERT_EQ(oOurs.feedback.count, oMesa.feedback.count) << sText;
+        for (GLint k = 0; k < oMesa.feedback.count; ++k) {
+            // The segments of GL_LINES are GL_LINE_RESET_TOKENs here (the
+            // stipple restarts with each), GL_LINE_TOKENs in Mesa.
+            const GLfloat fOurs = oOurs.feedback.values[k], fTheirs = oMesa.feedback.values[k];
+            const bool bLineToken = fTheirs == 0x0702 && fOurs == 0x0707;
+            EXPECT_TRUE(bLineToken || SameFloat(fOurs, fTheirs))
+                << sText << ", word " << k << ": ours " << fOurs << ", Mesa " << fTheirs;
+        }
+    };
+    const DisplayListOptions oSaved = g_oDisplayListOptions;
+    for (const ListCase& c : kArrayDrawCases) {
+        // Our side calls the list, untracked and then tracked (rebuilt by the
+        // geometry optimizer as it first runs); Mesa's gives the commands.
+        for (const MUINT8 ucOptions : {1, 0}) {
+            g_oDisplayListOptions.optionByte = ucOptions;
+            const auto [oOurs, oMesa] =
+                OnBothSingleBuffered<FedBack>([&](Resolver r) { return RunArrayDrawCase(r, c, r != PeerProc); });
+            expectMesas(oOurs, oMesa, std::string(c.text) + (ucOptions ? ", called list" : ", tracked list"));
+        }
+        const auto [oOursImmediate, oMesa] =
+            OnBothSingleBuffered<FedBack>([&](Resolver r) { return RunArrayDrawCase(r, c, false); });
+        expectMesas(oOursImmediate, oMesa, std::string(c.text) + ", immediate");
+    }
+    g_oDisplayListOptions = oSaved;
 }
 
 // ---- Differences by design ----------------------------------------------------------

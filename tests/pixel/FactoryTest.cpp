@@ -128,7 +128,7 @@ std::optional<Slot> Expected(unsigned type, unsigned format, unsigned code, int 
         return std::nullopt;
     }
     if (type == 0x1A00) {
-        if (format == 0x1900) return mode >= 4 ? std::optional(S(K::BitmapIndex, 0, 0, 0)) : std::nullopt;
+        if (format == 0x1900) return mode >= 4 || mode == 1 ? std::optional(S(K::BitmapIndex, 0, 0, 0)) : std::nullopt;
         if (format == 0x1901 && (mode == 3 || mode == 4) && (code == 50 || code == 74 || code == 75))
             return S(K::BitmapStencil, 0, 0, StencilGroup(code));
         return std::nullopt;
@@ -159,10 +159,11 @@ bool BuiltHere(K k) {
 bool Builds(const Slot& s, unsigned code, int mode) {
     if (s.kind == K::PlainColor || s.kind == K::PlainDepth || s.kind == K::PackedColor) return mode >= 1 && mode <= 4;
     if (s.kind == K::PackedRgba) return mode >= 1 && mode <= 4 && ColorGroup(code) >= 0;
-    if (s.kind == K::PlainColorIndex) {
-        const unsigned codes[] = {20, 21, 22, 23, 24, 25, 26, 28, 31, 32, 50, 51, 53, 54, 55, 90};
-        return (mode == 1 || mode == 4) && std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
-    }
+    const unsigned codes[] = {20, 21, 22, 23, 24, 25, 26, 28, 31, 32, 50, 51, 53, 54, 55, 90};
+    const bool bIndexCode = std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+    if (s.kind == K::PlainColorIndex) return (mode == 1 || mode == 4) && bIndexCode;
+    // Colour-index bitmaps uploaded into textures take the same codes.
+    if (s.kind == K::BitmapIndex && mode == 1) return bIndexCode;
     return true;
 }
 
@@ -218,10 +219,11 @@ TEST_F(PixelTest, EveryCombinationReachesItsEntryOrNone) {
     // Colour per plain type, format and group code in modes 1 to 4 (GL_BGRA
     // bytes through the 8_8_8_8_REV block); per packed type, any of the 16
     // formats listed and group code in modes 1 to 4; depth per type and code;
-    // colour indices; stencil per type; colour-index bitmaps for any code;
-    // stencil bitmaps; the depth-stencil pipelines of seven codes in modes 1 to 4.
-    EXPECT_EQ(built,
-              7u * 10 * 32 * 4 + 12u * 16 * 32 * 4 + 7 * 7 * 4 + 7 * 16 * 2 + 7u * 6 * 2 + 4 * 121 + 3 * 2 + 7 * 4);
+    // colour indices; stencil per type; colour-index bitmaps for any code in
+    // modes 4 to 7 and for the 16 index codes in mode 1; stencil bitmaps; the
+    // depth-stencil pipelines of seven codes in modes 1 to 4.
+    EXPECT_EQ(built, 7u * 10 * 32 * 4 + 12u * 16 * 32 * 4 + 7 * 7 * 4 + 7 * 16 * 2 + 7u * 6 * 2 + 4 * 121 + 16 + 3 * 2 +
+                         7 * 4);
 }
 
 // A span count above 2^31 - 1 gives no pipeline and reaches no builder.

@@ -18,8 +18,23 @@ struct GLCurrentRecord;
 // An executor: given the address P of a node's word 2, it runs the node
 // and returns the next node's address, or null at the end of the list.
 using DisplayListExecutor = const MUINT32* (*)(const MUINT32* P);
-// By opcode; a node's word 1 indexes it.
-extern const DisplayListExecutor DisplayListExecutorTable[listnode::kOpcodes];
+// By opcode, then the executors of no opcode of their own; a node's word 1
+// indexes it.
+//
+// The glBegin node that opens a recorded array draw (glDrawArrays,
+// glDrawElements and their range, multi and element-array forms) keeps the
+// Begin opcode and payload but takes its own executor: the draw is one
+// command, and between glBegin and glEnd that command is refused with
+// GL_INVALID_OPERATION and has no effect. Run as separate commands, its
+// nested glBegin would be refused alone while its vertices joined the
+// caller's primitive and its glEnd ended it.
+constexpr MUINT32 kArrayDrawBeginExecutor = listnode::kOpcodes;
+constexpr MUINT32 kExecutors = listnode::kOpcodes + 1;
+extern const DisplayListExecutor DisplayListExecutorTable[kExecutors];
+// Whether the node at puiNode opens a recorded array draw that the calling
+// thread must refuse now (it is between glBegin and glEnd); if so, the error
+// is recorded. The draw's nodes then run to its glEnd node.
+bool RefusesArrayDraw(const MUINT32* puiNode);
 
 class DisplayList;
 

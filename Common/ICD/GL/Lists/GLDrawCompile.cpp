@@ -24,7 +24,6 @@ void GLDrawCompile::SetTargetList(DisplayList* poList, MUINT8 ucExecute, Display
     m_poList = poList;
     m_ucExecute = ucExecute;
     m_poSink = poSink;
-    m_ucDropped = 0;
 }
 
 GLDrawTable* GLDrawCompile::Executing() const { return m_poRecord != nullptr ? m_poRecord->baseDrawTable : nullptr; }
@@ -200,20 +199,25 @@ void GLDrawCompile::RecordDrawCommand(A... args) {
     }
 }
 
+// Any mode is recorded: one that is no primitive mode records its
+// GL_INVALID_ENUM when the list runs, as the command given then would.
 void GLDrawCompile::RecordBegin(GLenum eMode) {
-    m_ucDropped = eMode > 9 ? 1 : 0;  // past GL_POLYGON
-    if (m_ucDropped || m_poList == nullptr) return;
-    m_poList->RecordBegin(eMode);
+    if (m_poList != nullptr) m_poList->RecordBegin(eMode);
+}
+
+void GLDrawCompile::RecordArrayDrawBegin(GLenum eMode) {
+    if (m_poList == nullptr) return;
+    // The draw runs as one command: its glBegin node takes the executor
+    // that refuses the whole draw between glBegin and glEnd.
+    if (MUINT32* puiPayload = m_poList->RecordBegin(eMode)) puiPayload[-1] = kArrayDrawBeginExecutor;
 }
 
 void GLDrawCompile::RecordEnd() {
-    if (!m_ucDropped && m_poList != nullptr) m_poList->RecordEnd();
-    m_ucDropped = 0;
+    if (m_poList != nullptr) m_poList->RecordEnd();
 }
 
 template <MUINT32 N, class T>
 void GLDrawCompile::CompileVertex(const T* v) {
-    if (m_ucDropped) return;
     GLfloat afVertex[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     attrib::ReadComponents<N, attrib::ByValue>(afVertex, v);
     if (GLDrawTable* poExecuting = m_ucExecute ? Executing() : nullptr) {
@@ -283,7 +287,7 @@ void GLDrawCompile::RecordArrays(GLenum eMode, GLint iFirst, GLsizei iCount) {
     if (eMode > 9 || iCount < 1 || iFirst < 0 || MUINT64(iFirst) + MUINT64(iCount) > 0x100000000ull) return;
     ReadContextArrays();
     BuildArrayElementChain();
-    RecordBegin(eMode);
+    RecordArrayDrawBegin(eMode);
     for (GLsizei i = 0; i < iCount; ++i) RunArrayElementChain(static_cast<MUINT32>(iFirst) + static_cast<MUINT32>(i));
     RecordEnd();
 }
@@ -323,7 +327,7 @@ void GLDrawCompile::RecordElements(GLenum eMode, GLsizei iCount, GLenum eType, c
     }
     if (pucIndices == nullptr) return;
     BuildArrayElementChain();
-    RecordBegin(eMode);
+    RecordArrayDrawBegin(eMode);
     for (GLsizei i = 0; i < iCount; ++i) {
         MUINT32 uiIndex;
         if (uiBytes == 1)

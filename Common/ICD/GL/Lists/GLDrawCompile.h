@@ -106,8 +106,7 @@ public:
     DisplayList* m_poList = nullptr;
     DisplayListCompileSink* m_poSink = nullptr;
     MUINT8 m_ucExecute = 0;
-    MUINT8 m_ucDropped = 0;
-    bool m_bReadContextArrays = false;  // the primitive being compiled is not recorded
+    bool m_bReadContextArrays = false;
     GLfloat m_afColor3[3] = {};
     GLfloat m_afColor4[4] = {};
     GLfloat m_afNormal[3] = {};
@@ -120,6 +119,8 @@ private:
     // After a command was executed: the compile interface is live again.
     void ReinstateCompileApi();
     void RecordBegin(GLenum eMode);
+    // The glBegin node of an array draw (Begin handling of the array commands).
+    void RecordArrayDrawBegin(GLenum eMode);
     template <auto Member, class... A>
     void RecordDrawCommand(A... args);
     void RecordEnd();

@@ -2,7 +2,9 @@
 // opcode table, and the walk of a list.
 #include <string.h>
 
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLEntryPoints.h"
+#include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Lists/DisplayList.h"
 #include "Common/ICD/GL/Lists/ListCodec.h"
 #include "Common/ICD/GL/Lists/ListReplay.h"
@@ -103,6 +105,16 @@ const MUINT32* ExecuteNext(const MUINT32* P) {
     return Word<const MUINT32*>(P);
 }
 
+// The glBegin of a recorded array draw: refused, the whole draw is passed
+// over up to the node after its glEnd; else the glBegin runs as recorded.
+const MUINT32* ExecuteArrayDrawBegin(const MUINT32* P) {
+    const MUINT32* puiNode = P - 2;
+    if (!RefusesArrayDraw(puiNode)) return ExecuteWords<DlOpBegin, &GLEntry::glBegin>(P);
+    const MUINT32* p = DisplayList::NextNode(puiNode);
+    while (p != nullptr && p[0] != kEnd) p = DisplayList::NextNode(p);
+    return DisplayList::NextNode(p);
+}
+
 #define R7V_DL_EXECUTOR_Words(Op, Entry) &ExecuteWords<Op, &GLEntry::Entry>
 #define R7V_DL_EXECUTOR_Image(Op, Entry) &ExecuteImage<Op, 0>
 #define R7V_DL_EXECUTOR_Prioritize(Op, Entry) &ExecutePrioritize<Op, 0>
@@ -115,11 +127,21 @@ const MUINT32* ExecuteNext(const MUINT32* P) {
 
 }  // namespace
 
-constinit const DisplayListExecutor DisplayListExecutorTable[kOpcodes] = {
+constinit const DisplayListExecutor DisplayListExecutorTable[kExecutors] = {
 #define R7V_DL_EXECUTOR(Code, Name, F, Kind, Form, Entry) R7V_DL_EXECUTOR_##Form(Code, Entry),
     R7V_DL_OPCODES(R7V_DL_EXECUTOR)
 #undef R7V_DL_EXECUTOR
+        ExecuteArrayDrawBegin,  // kArrayDrawBeginExecutor
 };
+static_assert(kArrayDrawBeginExecutor == kOpcodes && kExecutors == kOpcodes + 1);
+
+bool RefusesArrayDraw(const MUINT32* puiNode) {
+    if (puiNode[0] != kBegin || puiNode[1] != kArrayDrawBeginExecutor) return false;
+    GLApiExec* poExec = ThreadCurrentRecord()->homeCommands;
+    if (poExec == nullptr || !poExec->InBeginEnd()) return false;
+    poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+    return true;
+}
 
 void DisplayList::Execute(DisplayListEntry* poEntry, GLCurrentRecord* poRecord) {
     if (m_uiOptimizeAtFirstExecution != 0) {

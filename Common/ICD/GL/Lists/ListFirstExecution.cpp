@@ -189,29 +189,41 @@ private:
         return RunNode(p);
     }
 
+    // A primitive kept as it is: its glBegin node is copied here, the rest
+    // as the walk passes them. An array draw refused now is copied to its
+    // glEnd node at once, none of its nodes run.
+    const MUINT32* KeepPrimitive(const MUINT32* p, bool bRefused) {
+        Copy(p);
+        Advance();
+        if (!bRefused) return RunNode(p);
+        const MUINT32* q = DisplayList::NextNode(p);
+        for (; q != nullptr && q[0] != kEnd; q = DisplayList::NextNode(q))
+            if (q[0] != kNextBlock) Copy(q);
+        if (q != nullptr) Copy(q);
+        return DisplayList::NextNode(q);
+    }
+
     const MUINT32* Begin(const MUINT32* p) {
-        if (!Convertible()) {
-            Copy(p);
-            Advance();
-            return RunNode(p);
-        }
+        // A refused array draw is converted all the same (later executions
+        // may draw it), but nothing of it runs now.
+        const bool bRefused = RefusesArrayDraw(p);
+        auto step = [bRefused](const MUINT32* q) -> const MUINT32* {
+            return bRefused ? DisplayList::NextNode(q) : RunNode(q);
+        };
+        if (!Convertible()) return KeepPrimitive(p, bRefused);
         if (State(*m_poRecord) == 1) NewBatch();
-        if (m_poBatch == nullptr) {
-            // No room for the batch: the primitive's nodes are copied as they are.
-            Copy(p);
-            Advance();
-            return RunNode(p);
-        }
+        // No room for the batch: the primitive's nodes are copied as they are.
+        if (m_poBatch == nullptr) return KeepPrimitive(p, bRefused);
         m_oScan.BeginPrimitive(p[2]);
-        const MUINT32* q = RunNode(p);
+        const MUINT32* q = step(p);
         while (q != nullptr && q[0] != kEnd) {
             if (q[0] != kNextBlock) m_oScan.Feed(q);
-            q = RunNode(q);
+            q = step(q);
         }
         m_oScan.FinishPrimitive();
         DecideVideoMemory();
         Advance();
-        return q != nullptr ? RunNode(q) : nullptr;
+        return q != nullptr ? step(q) : nullptr;
     }
 
     void DecideVideoMemory() {

@@ -3,6 +3,7 @@
 #include "Common/ICD/GL/Pixel/DepthIndexPipelines.h"
 
 #include "Common/ICD/GL/Pixel/PixelConvert.h"
+#include "Common/ICD/GL/Pixel/StencilBitmapPipelines.h"
 #include "Common/ICD/GL/State/PixelState.h"
 
 GLfloat ApplyDepthTransfer(const PixelModeState& oMode, GLfloat fDepth) {
@@ -156,7 +157,13 @@ IndexPipeline::~IndexPipeline() {
 }
 
 void IndexPipeline::run(void* pvClient, void* pvSurface) {
-    clientReader->process(byteOrder->get(pvClient), indices, 0);
+    if (clientReader != nullptr) {
+        clientReader->process(byteOrder->get(pvClient), indices, 0);
+    } else {
+        const MUINT8* pucRow = static_cast<const MUINT8*>(pvClient);
+        for (MINT32 i = 0; i < count; ++i)
+            indices[i] = BitmapBit(*pixelStore, pucRow, static_cast<MUINT32>(i)) ? 1.0f : 0.0f;
+    }
     for (MINT32 i = 0; i < count; ++i) {
         GLfloat afRgba[4];
         pixelMode->MapIndex(static_cast<MINT32>(IndexFromFloat(indices[i])), afRgba);

@@ -115,7 +115,9 @@ public:
     MUINT8 applyTransfer = 1;
 };
 
-// Mode 1 colour indices: through the index maps into colour texels.
+// Mode 1 colour indices: through the index maps into colour texels. A
+// pipeline without a client reader takes GL_BITMAP rows, each bit the index
+// 0 or 1.
 class IndexPipeline final : public PixelPipeline {
 public:
     IndexPipeline(const PixelStoreHalf* poStore, const PixelModeState* poMode, MINT32 iCount)

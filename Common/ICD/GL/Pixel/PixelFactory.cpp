@@ -251,6 +251,8 @@ PixelPipeline* CreateBitmapPipeline(const PixelRequest* poRequest) {
 
 PixelPipeline* CreateBitmapIndexPipeline(const PixelRequest* poRequest) {
     const MINT32 iMode = poRequest->pipelineMode;
+    // Texture images take colour-index bitmaps too, through the index maps.
+    if (iMode == 1) return pixelbuild::BitmapColorIndexUpload(poRequest);
     if (iMode < 4 || iMode > 7) return nullptr;
     return Call(kBitmapIndexBuilders[iMode - 4], poRequest);
 }

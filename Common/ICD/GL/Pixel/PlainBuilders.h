@@ -22,6 +22,8 @@ template <PlainType K, MUINT32 D>
 PixelPipeline* PlainDepth(const PixelRequest* r, MUINT32, MUINT32);
 template <PlainType K>
 PixelPipeline* PlainColorIndex(const PixelRequest* r, MUINT32, MUINT32);
+// GL_COLOR_INDEX GL_BITMAP images uploaded (mode 1) into the index groups.
+PixelPipeline* BitmapColorIndexUpload(const PixelRequest* r);
 
 // Destination codes whose group takes colour indices (mode 1 and 4): the
 // fixed-point groups of up to 8-bit fields.
@@ -165,6 +167,20 @@ constexpr auto IndexWriterTable(std::index_sequence<G...>) {
 }
 inline constexpr auto kIndexWriters = IndexWriterTable(std::make_index_sequence<kColorGroups>{});
 
+// A mode 1 index pipeline with its spans and the group's writer, but no
+// client stages yet; null when a member cannot be had.
+inline IndexPipeline* MakeIndexUpload(const PixelRequest* r, MINT32 iGroup) {
+    const MINT32 n = static_cast<MINT32>(r->count);
+    auto* p = MNew<IndexPipeline>(r->pixelStore, r->pixelMode, n);
+    if (p == nullptr) return nullptr;
+    p->indices = static_cast<GLfloat*>(AllocPixelSpan(n, 4));
+    p->quads = static_cast<FloatQuad*>(AllocPixelSpan(n, sizeof(FloatQuad)));
+    p->destWriter = kIndexWriters.make[iGroup](n);
+    if (p->indices && p->quads && p->destWriter) return p;
+    delete p;
+    return nullptr;
+}
+
 template <PlainType K>
 PixelPipeline* PlainColorIndex(const PixelRequest* r, MUINT32, MUINT32) {
     using Swap = ClientSwapStage<K, 1>;
@@ -172,14 +188,11 @@ PixelPipeline* PlainColorIndex(const PixelRequest* r, MUINT32, MUINT32) {
     if (iGroup < 0 || !IsIndexGroup(static_cast<MUINT32>(iGroup))) return nullptr;
     const MINT32 n = static_cast<MINT32>(r->count);
     if (r->pipelineMode == 1) {
-        auto* p = MNew<IndexPipeline>(r->pixelStore, r->pixelMode, n);
+        IndexPipeline* p = MakeIndexUpload(r, iGroup);
         if (p == nullptr) return nullptr;
-        p->indices = static_cast<GLfloat*>(AllocPixelSpan(n, 4));
-        p->quads = static_cast<FloatQuad*>(AllocPixelSpan(n, sizeof(FloatQuad)));
         p->clientReader = MNew<ClientIndexStage<K>>(n);
-        p->destWriter = kIndexWriters.make[iGroup](n);
         p->byteOrder = ClientByteOrder<Swap>(r, n, kComponentBytes<K>, true);
-        return Complete(p, p->indices && p->quads && p->clientReader && p->destWriter && p->byteOrder);
+        return Complete(p, p->clientReader && p->byteOrder);
     }
     if (r->pipelineMode == 4) {
         auto* p = MNew<IndexMapPipeline>(r->pixelStore, r->pixelMode, n, r->rasterPos, r->drawTarget);
