@@ -396,6 +396,75 @@ TEST_F(SwPathTest, EveryFeedbackTypeHoldsItsValuesAtClippedVertices) {
 
 // ---- glBegin, glEnd and the vertex commands -------------------------------------------
 
+// Each feedback type's records hold GL's values a vertex (2D: x, y; 3D: x,
+// y, z; 3D_COLOR: x, y, z, the colour; 3D_COLOR_TEXTURE: and the texture
+// coordinate; 4D_COLOR_TEXTURE: x, y, z, w, the colour and the coordinate),
+// one after the other with no gap. A buffer exactly as long as the records
+// holds them all; one value shorter, the record that does not fit is left
+// out whole, glRenderMode reports the overflow and nothing past the
+// buffer's end is written.
+TEST_F(SwPathTest, FeedbackRecordsFillTheBufferAndNoFurther) {
+    struct Type {
+        GLenum type;
+        bool w, color, texture;
+    };
+    const Type types[] = {{0x0600, false, false, false},
+                          {0x0601, false, false, false},
+                          {0x0602, false, true, false},
+                          {0x0603, false, true, true},
+                          {0x0604, true, true, true}};
+    const GLfloat afColor[4] = {0.25f, 0.5f, 0.75f, 1.0f}, afTex[4] = {1, 2, 3, 4};
+    const GLfloat aafXy[6][2] = {{100, 200}, {-300, 50}, {40, 60}, {400, 60}, {40, 600}, {-20, -30}};
+    for (const Type& t : types) {
+        SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << t.type);
+        // The records: a point, a segment of GL_LINES (a reset token) and a triangle.
+        std::vector<GLfloat> afWanted;
+        MUINT32 uiNext = 0;
+        auto vertex = [&] {
+            const GLfloat* xy = aafXy[uiNext++];
+            afWanted.insert(afWanted.end(), {xy[0] + 8000, xy[1] + 8000});
+            if (t.type != 0x0600) afWanted.push_back(0.5f);
+            if (t.w) afWanted.push_back(1.0f);
+            if (t.color) afWanted.insert(afWanted.end(), afColor, afColor + 4);
+            if (t.texture) afWanted.insert(afWanted.end(), afTex, afTex + 4);
+        };
+        afWanted.push_back(0x701);
+        vertex();
+        afWanted.push_back(0x707);
+        vertex();
+        vertex();
+        afWanted.insert(afWanted.end(), {0x703, 3});
+        vertex();
+        vertex();
+        vertex();
+        const MUINT32 uiAll = static_cast<MUINT32>(afWanted.size());
+        for (const MUINT32 uiSize : {uiAll, uiAll - 1}) {
+            m_afBuffer.assign(afWanted.size() + 64, -7.0f);
+            GLEntry::glFeedbackBuffer(static_cast<GLsizei>(uiSize), t.type, m_afBuffer.data());
+            GLEntry::glRenderMode(kFeedback);
+            GLEntry::glColor4fv(afColor);
+            GLEntry::glTexCoord4fv(afTex);
+            MUINT32 v = 0;
+            for (const auto& [eMode, uiCount] : {std::pair<GLenum, MUINT32>{0, 1}, {1, 2}, {4, 3}}) {
+                GLEntry::glBegin(eMode);
+                for (MUINT32 k = 0; k < uiCount; ++k, ++v) GLEntry::glVertex3f(aafXy[v][0], aafXy[v][1], 0.0f);
+                GLEntry::glEnd();
+            }
+            const GLint n = GLEntry::glRenderMode(kRender);
+            // One value short, the triangle's record (half of them) is left out whole.
+            const size_t uiWritten = uiSize == afWanted.size() ? uiSize : afWanted.size() / 2;
+            if (uiSize == afWanted.size())
+                EXPECT_EQ(n, static_cast<GLint>(uiSize));
+            else
+                EXPECT_LT(n, 0) << "the overflow is reported";
+            // (The window positions round in the orthographic mapping.)
+            for (size_t i = 0; i < uiWritten; ++i) EXPECT_NEAR(m_afBuffer[i], afWanted[i], 1e-3) << "value " << i;
+            for (size_t i = uiWritten; i < m_afBuffer.size(); ++i)
+                ASSERT_EQ(m_afBuffer[i], -7.0f) << "value " << i << " lies past the records that fit";
+        }
+    }
+}
+
 struct VertexFormRow {
     const char* form;
     void (*call)();

@@ -518,18 +518,21 @@ private:
     bool m_bTexture;             // the feedback type holds texture coordinates
 };
 
-// The feedback stages read unit 0 after generation: without unit 0 in the
-// output, its fetched coordinate stands there, and the clipper carries it
-// to the vertices it makes. Feedback types without texture coordinates
-// (fewer than 11 values a vertex) need neither.
+// The format whose streams the clipper carries to the vertices it makes in
+// feedback: those a feedback record reads. The secondary colours and units
+// 1 to 3 reach none, and unit 0 only the types with texture coordinates (11
+// values a vertex on). Those read unit 0 after generation: without unit 0
+// in the output, its fetched coordinate stands there, carried whole.
 MUINT32 FeedbackFormat(SoftwareVertexPath& p) {
-    if (p.Exec()->Feedback().m_uiValuesPerVertex < 11) return p.format.word0;
     const MUINT32 uiShift = SwSetCodeShift(0);
-    const MUINT32 uiSize = (p.format.word0 >> uiShift) & 7;
-    if (uiSize >= 1 && uiSize <= 4) return p.format.word0;
+    MUINT32 uiWord = p.format.word0 & ~(7u << 8);
+    for (MUINT32 u = 1; u < 4; ++u) uiWord &= ~(7u << SwSetCodeShift(u));
+    if (p.Exec()->Feedback().m_uiValuesPerVertex < 11) return uiWord & ~(7u << uiShift);
+    const MUINT32 uiSize = (uiWord >> uiShift) & 7;
+    if (uiSize >= 1 && uiSize <= 4) return uiWord;
     SwVertexStreamSet& s = *p.Streams();
     std::memcpy(s[kSwTexCoordOut0].first, s[kSwTexCoord0].first, static_cast<size_t>(p.storedVertices) * 16);
-    return (p.format.word0 & ~(7u << uiShift)) | (4u << uiShift);
+    return (uiWord & ~(7u << uiShift)) | (4u << uiShift);
 }
 
 template <SwStageId Id>
