@@ -4,7 +4,8 @@
 // changed light per draw and across glPushAttrib/glPopAttrib; glReadPixels
 // of a 512 x 512 RGBA8 window as GL_UNSIGNED_BYTE and GL_FLOAT (ours on a
 // simulated board, where the pixel-blit escape refuses the read surface and
-// the CPU read-back pipeline reads the locked surface); glDrawPixels of a 256 x 256
+// the CPU read-back pipeline reads the locked surface; the first read of
+// each run, which sets up the staging copy, is not timed); glDrawPixels of a 256 x 256
 // RGBA image (ours converted into a scratch surface drawn as a textured
 // quad on the board).
 #include <benchmark/benchmark.h>
@@ -113,6 +114,13 @@ void ReadPixels(benchmark::State& state, Procs p, GLenum eType) {
         if (!oSide.ready) return state.SkipWithError("no board");
     }
     std::vector<GLubyte> out(size_t(n) * n * 16);
+    // One read before the timed loop on either side: each run of the
+    // benchmark starts on a fresh context, whose first read sets up the
+    // surface's staging copy and waits for the board to copy the surface
+    // into it (on the simulated board a 2-D copy done by the CPU, some
+    // milliseconds, which would land in every run's mean). The loop times
+    // the steady read, as on the Mesa side, which has no such first cost.
+    p.glReadPixels(0, 0, n, n, GL_RGBA, eType, out.data());
     for (auto _ : state) {
         p.glReadPixels(0, 0, n, n, GL_RGBA, eType, out.data());
         benchmark::ClobberMemory();
