@@ -318,7 +318,8 @@ private:
             if (p + 1 < n && Is(x, kOutLow, kSrcA) && Is(w[p + 1], kOutHigh, kSrcA)) {
                 s.kind = Stage::Output, s.a = SrcA(x), s.b = SrcA(w[p + 1]);
                 p += 2;
-            } else if (p + 1 < n && Is(x, kOutColourLow, kSrcB | kSrcE) && Is(w[p + 1], kOutColourHigh, kSrcB | kSrcE)) {
+            } else if (p + 1 < n && Is(x, kOutColourLow, kSrcB | kSrcE) &&
+                       Is(w[p + 1], kOutColourHigh, kSrcB | kSrcE)) {
                 // A product of the second operand's halves and the low half
                 // of the constant pair its SrcE names: 16 the unit value, or
                 // the scale pair of the wide destinations.
@@ -599,9 +600,7 @@ private:
                 p[2 * k] = static_cast<std::uint8_t>(h), p[2 * k + 1] = static_cast<std::uint8_t>(h >> 8);
             }
             return true;
-        case 52:
-            std::memcpy(p, c.c, 16);
-            return true;
+        case 52: std::memcpy(p, c.c, 16); return true;
         case 80: {  // one 16-bit channel from channel 0
             const std::uint32_t v = unorm(c.c[0], 65535);
             p[0] = static_cast<std::uint8_t>(v), p[1] = static_cast<std::uint8_t>(v >> 8);
