@@ -1,9 +1,10 @@
-// Levels 0 to 2 of 2D textures of the one- and two-channel, 16-bit and
-// float internal formats, read back with glGetTexImage, beside OSMesa doing
+// Levels 0 to 2 of 2D textures of the one- and two-channel, 16-bit, float
+// and compressed internal formats, read back with glGetTexImage, beside OSMesa doing
 // the same. The levels come either from glTexImage2D, one generated image a
 // level (the driver's client copies answer), or from GL_GENERATE_MIPMAP on
 // level 0 (GL 2.0 3.8.8), whose lower levels the board builds with its
-// filtered copies and the driver reads back from board memory. A textured
+// filtered copies and the driver reads back from board memory (the levels
+// of a compressed base the driver builds itself). A textured
 // quad is drawn first, so that the texture has its board copy.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/osmesa.h>
@@ -34,6 +35,12 @@ struct FormatCase {
     float tolerance;
 };
 constexpr float kByte = 1.5f / 255, kShort = 1.0f / 4096, kHalf = 1.0f / 1024, kFloat = 1e-6f;
+// Compressed blocks hold two 5:6:5 end points and 2-bit indices; the two
+// encoders may pick other end points for the same block.
+constexpr float kBlock = 40.0f / 255;
+// A 1-bit alpha block with transparent texels has three colours, not four.
+constexpr float kPunchThrough = 64.0f / 255;
+bool Compressed(GLenum e) { return e == GL_COMPRESSED_RGB || e == GL_COMPRESSED_RGBA || (e >= 0x83F0 && e <= 0x83F3); }
 constexpr FormatCase kFormats[] = {
     {"ALPHA8", GL_ALPHA8, kByte},
     {"LUMINANCE8", GL_LUMINANCE8, kByte},
@@ -57,10 +64,17 @@ constexpr FormatCase kFormats[] = {
     {"LUMINANCE32F", GL_LUMINANCE32F_ARB, kFloat},
     {"LUMINANCE_ALPHA32F", GL_LUMINANCE_ALPHA32F_ARB, kFloat},
     {"INTENSITY32F", GL_INTENSITY32F_ARB, kFloat},
+    {"COMPRESSED_RGB", GL_COMPRESSED_RGB, kBlock},
+    {"COMPRESSED_RGBA", GL_COMPRESSED_RGBA, kBlock},
+    {"DXT1_RGB", GL_COMPRESSED_RGB_S3TC_DXT1_EXT, kBlock},
+    {"DXT1_RGBA", GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, kPunchThrough},
+    {"DXT3", GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, kBlock},
+    {"DXT5", GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, kBlock},
 };
 
-// Level l's image, side d: ramps, each level its own, and alpha full or
-// zero in a checker of 4 x 4 squares on level 0.
+// Level l's image, side d: smooth ramps (which the block formats keep
+// closely), each level its own, and alpha full or zero in a checker of
+// 4 x 4 squares on level 0 (whole blocks, which a 1-bit alpha holds).
 std::vector<GLubyte> LevelImage(int l, int d) {
     std::vector<GLubyte> v(size_t(d) * d * 4);
     for (int y = 0; y < d; ++y)
@@ -122,9 +136,11 @@ GLuint Define(GLenum eInternal, bool bGenerate) {
     for (int l = 0, d = kBase; l < (bGenerate ? 1 : kLevels); ++l, d /= 2)
         G::glTexImage2D(GL_TEXTURE_2D, l, GLint(eInternal), d, d, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                         LevelImage(l, d).data());
-    // A quad that samples the texture: the board then holds its levels.
+    // A quad that samples the texture: the board then holds its levels. The
+    // board's texture units do not sample a mipmapped tiled image of blocks:
+    // a compressed texture is validated by the draw, not sampled.
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    G::glEnable(GL_TEXTURE_2D);
+    if (!Compressed(eInternal)) G::glEnable(GL_TEXTURE_2D);
     G::glBegin(GL_QUADS);
     G::glTexCoord2f(0, 0), G::glVertex2f(-1, -1);
     G::glTexCoord2f(1, 0), G::glVertex2f(0, -1);
