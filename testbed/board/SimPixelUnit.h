@@ -33,7 +33,9 @@
 // stage is evaluated with its own maths:
 //   - output pair: two words writing the target from two register codes
 //     (channels 0, 1 from the first, 2, 3 from the second); also the
-//     variant into the colour outputs with the constant (0, 1);
+//     variant into the colour outputs 17 and 19, which multiplies both
+//     halves of its second operand by the low half of the constant its
+//     SrcE names (16: by 1; the scale pair of the wide formats otherwise);
 //   - fill tail (7 words, or 15 keeping x inside a span): the colour from
 //     the two constants its output words name, pixels outside [x0, x1) of
 //     the span constant left alone;
@@ -88,7 +90,11 @@
 // 8-bit channels fractions of 128; those of 16 bits are unsigned normalised
 // (v / 65535, as the driver packs them). The packed 16-bit colour formats
 // (78, 70, 74) and the luminance ones (48, 81) are read and written as the
-// 3D path's colour targets read and write them. The target takes each channel
+// 3D path's colour targets read and write them; 80 is one 16-bit channel,
+// as the 3D texture units read it (the built-in copies view 8- and 16-bit
+// surfaces as elements of 48 and 80); the 4:2:2 surfaces are 88. The float
+// formats, four halves (60) or four floats (52), are read and written
+// unclamped, as the colour targets hold them. The target takes each channel
 // rounded to the nearest step, clamped to the field; a signed target's
 // fields are written as unsigned ones (the rounding stage has encoded them).
 //
@@ -312,9 +318,13 @@ private:
             if (p + 1 < n && Is(x, kOutLow, kSrcA) && Is(w[p + 1], kOutHigh, kSrcA)) {
                 s.kind = Stage::Output, s.a = SrcA(x), s.b = SrcA(w[p + 1]);
                 p += 2;
-            } else if (p + 1 < n && Is(x, kOutColourLow, kSrcA) && Is(w[p + 1], kOutColourHigh, kSrcA)) {
-                if (SrcE(x) != 16 || SrcE(w[p + 1]) != 16) return bad("output through a scale pair");
-                s.kind = Stage::Output, s.a = SrcA(x), s.b = SrcA(w[p + 1]);
+            } else if (p + 1 < n && Is(x, kOutColourLow, kSrcB | kSrcE) &&
+                       Is(w[p + 1], kOutColourHigh, kSrcB | kSrcE)) {
+                // A product of the second operand's halves and the low half
+                // of the constant pair its SrcE names: 16 the unit value, or
+                // the scale pair of the wide destinations.
+                if (SrcE(x) != SrcE(w[p + 1])) return bad("an output pair through two scale pairs");
+                s.kind = Stage::Output, s.a = SrcB(x), s.b = SrcB(w[p + 1]), s.scale = SrcE(x);
                 p += 2;
             } else if (p + 7 <= n && Is(x, kFill[0], 0)) {
                 for (std::uint32_t k = 0; k < 7; ++k)
@@ -480,8 +490,17 @@ private:
         case 81:  // luminance, alpha
             out->c[0] = out->c[1] = out->c[2] = p[0] / 256.0f, out->c[3] = p[1] / 256.0f;
             return true;
-        case 88:
-        case 80: {  // 4:2:2 pairs Y0 Cb Y1 Cr
+        case 60:  // red, green, blue, alpha as halves
+            for (int k = 0; k < 4; ++k)
+                out->c[k] = Sim3dTarget::FloatOfHalf(static_cast<std::uint16_t>(p[2 * k] | p[2 * k + 1] << 8));
+            return true;
+        case 52:  // red, green, blue, alpha as floats
+            std::memcpy(out->c, p, 16);
+            return true;
+        case 80:  // one 16-bit channel, unsigned normalised, as the 3D texture units read it
+            out->c[0] = out->c[1] = out->c[2] = static_cast<float>(p[0] | p[1] << 8) / 65535.0f, out->c[3] = 1.0f;
+            return true;
+        case 88: {  // 4:2:2 pairs Y0 Cb Y1 Cr
             const std::uint8_t* q = ElementAt(s, u.address, u.location, x & ~1u, y, memConfig, at, 4);
             if (q == nullptr) return false;
             out->c[0] = q[1] / 256.0f, out->c[1] = q[(x & 1) * 2] / 256.0f, out->c[2] = q[3] / 256.0f, out->c[3] = 1.0f;
@@ -575,6 +594,18 @@ private:
                 p[2 * k] = static_cast<std::uint8_t>(v), p[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
             }
             return true;
+        case 60:  // halves, rounded to the nearest, unclamped, as the colour targets write them
+            for (int k = 0; k < 4; ++k) {
+                const std::uint16_t h = Sim3dTarget::HalfOf(c.c[k]);
+                p[2 * k] = static_cast<std::uint8_t>(h), p[2 * k + 1] = static_cast<std::uint8_t>(h >> 8);
+            }
+            return true;
+        case 52: std::memcpy(p, c.c, 16); return true;
+        case 80: {  // one 16-bit channel from channel 0
+            const std::uint32_t v = unorm(c.c[0], 65535);
+            p[0] = static_cast<std::uint8_t>(v), p[1] = static_cast<std::uint8_t>(v >> 8);
+            return true;
+        }
         default: {
             // The packed 16-bit and the luminance formats, as the colour
             // targets write them: each channel taken to a byte, then rounded
@@ -638,7 +669,11 @@ private:
                 bool write = true;
                 for (const Stage& g : stages) {
                     switch (g.kind) {
-                    case Stage::Output: out = Colour{{reg[g.a].lo, reg[g.a].hi, reg[g.b].lo, reg[g.b].hi}}; break;
+                    case Stage::Output: {
+                        const float k = g.scale == 0 || g.scale == 16 ? 1.0f : Constant(st, g.scale).lo;
+                        out = Colour{{reg[g.a].lo * k, reg[g.a].hi * k, reg[g.b].lo * k, reg[g.b].hi * k}};
+                        break;
+                    }
                     case Stage::Fill: {
                         const Pair a = Constant(st, g.a), b = Constant(st, g.b);
                         out = Colour{{a.lo, a.hi, b.lo, b.hi}};
@@ -706,8 +741,13 @@ private:
                         break;
                     }
                     case Stage::Average: {
-                        // The same words scale by (1 + 2^-16, 1 - 2^-16): only the pair (1/n, 0) averages.
-                        if (Constant(st, g.scale).hi != 0.0f) return Fail("a scale pair is not modelled");
+                        // The first pair's words read the constant's low half in
+                        // both slots (Pair36 0): one sample is scaled by it, as
+                        // the scale stage of the wide formats does with
+                        // (1 + 2^-16, 1 - 2^-16). The words that add further
+                        // samples are modelled for the pair (1/n, 0) only.
+                        if (g.samples > 1 && Constant(st, g.scale).hi != 0.0f)
+                            return Fail("a scale pair over several samples is not modelled");
                         const float f = Constant(st, g.scale).lo;
                         Pair sum[2] = {};
                         for (std::uint32_t i = 0; i < g.samples; ++i)

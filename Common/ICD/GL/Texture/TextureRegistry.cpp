@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Texture/DxtEncoder.h"
 #include "Common/ICD/GL/Texture/TextureState.h"
 #include "Common/ICD/GL/Texture/TextureStorage.h"
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
@@ -280,6 +281,60 @@ MUINT32 TextureObject::Validate(MUINT32* puiStorageChanged) {
     return poStorage->Id();
 }
 
+namespace {
+
+// The 2 x 2 box filter of a tight RGBA8 image of w x h into one of
+// max(w / 2, 1) x max(h / 2, 1); a side of 1 averages along the other only.
+void HalveRgba8(const MUINT8* pbySource, GLint w, GLint h, MUINT8* pbyDest) {
+    const GLint w2 = std::max(w / 2, 1), h2 = std::max(h / 2, 1);
+    for (GLint y = 0; y < h2; ++y)
+        for (GLint x = 0; x < w2; ++x)
+            for (GLint c = 0; c < 4; ++c) {
+                MUINT32 uiSum = 0, n = 0;
+                for (GLint dy = 0; dy < 2; ++dy)
+                    for (GLint dx = 0; dx < 2; ++dx) {
+                        const GLint sx = std::min(2 * x + dx, w - 1), sy = std::min(2 * y + dy, h - 1);
+                        uiSum += pbySource[(static_cast<MUINT64>(sy) * w + sx) * 4 + c];
+                        ++n;
+                    }
+                pbyDest[(static_cast<MUINT64>(y) * w2 + x) * 4 + c] = static_cast<MUINT8>((uiSum + n / 2) / n);
+            }
+}
+
+}  // namespace
+
+bool TextureObject::GenerateCompressedLevels(GLint iBase, GLint iTop) {
+    // The board's filtered copies neither read nor write 4 x 4 blocks: the
+    // levels below a compressed base are built here, each the box filter of
+    // the one above in RGBA8 and encoded again in the base's format, and go
+    // up to the board with the next validation.
+    const TextureImage& oBase = images[0][iBase];
+    if (oBase.data == nullptr || oBase.border != 0 || oBase.width <= 0 || oBase.height <= 0) return false;
+    GLint w = oBase.width, h = oBase.height;
+    const MUINT64 ullBytes = static_cast<MUINT64>(w) * static_cast<MUINT64>(h) * 4;
+    if (ullBytes > 0xFFFFFFFFu || g_poAllocator == nullptr) return false;
+    // Two images of the base's size: the level above and the level made.
+    MUINT8* pbyAbove = static_cast<MUINT8*>(g_poAllocator->Alloc(static_cast<MUINT32>(ullBytes)));
+    MUINT8* pbyMade = static_cast<MUINT8*>(g_poAllocator->Alloc(static_cast<MUINT32>(ullBytes)));
+    bool bOk = pbyAbove != nullptr && pbyMade != nullptr;
+    if (bOk) DxtEncoder::DecodeImage(w, h, oBase.internalFormat, oBase.data, pbyAbove);
+    for (GLint l = iBase + 1; bOk && l <= iTop; ++l) {
+        HalveRgba8(pbyAbove, w, h, pbyMade);
+        w = std::max(w / 2, 1), h = std::max(h / 2, 1);
+        TextureImage& oLevel = images[0][l];
+        oLevel.Define(oBase.texelFormat, w, h, 0, 0, oBase.internalFormat);
+        bOk = oLevel.AllocateData();
+        if (!bOk) break;
+        DxtEncoder::CompressImage(w, h, oBase.internalFormat, pbyMade, oLevel.data);
+        oLevel.SetHasClientData(true);
+        oLevel.MarkAllDirty();
+        std::swap(pbyAbove, pbyMade);
+    }
+    if (pbyAbove != nullptr) g_poAllocator->Free(pbyAbove);
+    if (pbyMade != nullptr) g_poAllocator->Free(pbyMade);
+    return bOk;
+}
+
 MUINT32 TextureObject::GenerateMipmaps() {
     // Three-dimensional, cube-map and rectangle storages have no generation path.
     if (target != 0x0DE0 && target != 0x0DE1) return 0;
@@ -297,6 +352,11 @@ MUINT32 TextureObject::GenerateMipmaps() {
     GLint m = maxLevel < static_cast<GLfloat>(iChainTop) ? MaxLevel() : iChainTop;
     if (m >= static_cast<GLint>(kTextureLevels)) m = static_cast<GLint>(kTextureLevels) - 1;
     if (m < b) return 0;
+    // The client copies hold the compressed levels; validation uploads them.
+    if (oBase.isCompressed) {
+        GenerateCompressedLevels(b, m);
+        return 0;
+    }
     GLSurface* poStorage = HardwareImage();
     if (poStorage != nullptr && !(poStorage->Desc().flags & texstorage::kMipmapped)) r->Remove(this, true);
     if (HardwareImage() == nullptr) {

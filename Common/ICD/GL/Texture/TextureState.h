@@ -171,7 +171,12 @@ public:
     // GL_GENERATE_MIPMAP: the base level written into the storage and the
     // lower levels rebuilt by the board and read back into their images.
     // The storage's surface id, or 0 (one- and two-dimensional textures only).
+    // A compressed base's levels are built in the client copies instead,
+    // and 0 is returned: validation uploads them.
     MUINT32 GenerateMipmaps();
+    // The levels below a compressed base iBase up to iTop, built from it in
+    // the client copies; false when memory runs out.
+    bool GenerateCompressedLevels(GLint iBase, GLint iTop);
     // The levels in use: the base level and, under a mipmap filter, up to
     // the top level the base image and GL_TEXTURE_MAX_LEVEL allow (else the
     // base level alone). *piTop below *piBase: no usable level.
