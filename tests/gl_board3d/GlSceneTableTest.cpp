@@ -9125,6 +9125,35 @@ protected:
         }
         EXPECT_EQ(over1, 0) << pszWhich << first;
     }
+    // Renders into a framebuffer object on OSMesa and on the board
+    // (render(side, out) with side a MesaSide or a BoardSide, gathering its
+    // read-backs into out, whose byte 0 says the framebuffer was complete):
+    // the board's window is expected drawn like OSMesa's and every byte
+    // gathered within 1 of OSMesa's.
+    template <class MesaSide, class BoardSide, class Render>
+    void ExpectRenderedLikeMesa(const char* pszName, Render render) {
+        std::vector<GLubyte> want, got;
+        Image window(size_t(kSide) * kSide * 4);
+        {
+            mesapeer::MesaContext mesa(OSMESA_RGBA, 24, 8);
+            ASSERT_TRUE(mesa.MakeCurrent(window.data(), GL_UNSIGNED_BYTE, kSide, kSide));
+            glViewport(0, 0, kSide, kSide);
+            render(MesaSide{}, &want);
+            glFinish();
+        }
+        ASSERT_EQ(want.at(0), 1) << "OSMesa's framebuffer is complete";
+        ExpectDrawnLike([&] { render(BoardSide{}, &got); }, window, pszName);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(got.size(), want.size());
+        int wrong = 0;
+        std::string first;
+        for (size_t i = 0; i < want.size(); ++i) {
+            if (std::abs(int(got[i]) - int(want[i])) <= 1) continue;
+            if (wrong++ == 0)
+                first = "byte " + std::to_string(i) + ": " + std::to_string(got[i]) + " not " + std::to_string(want[i]);
+        }
+        EXPECT_EQ(wrong, 0) << pszName << ": " << first;
+    }
 };
 
 // Every scene is drawn on the board, or each of its draws the board could
@@ -9489,27 +9518,10 @@ TEST_P(GlSceneTable, OnlyTheAttachedLevelOrFaceTakesTheRendering) {
     };
     for (const AttachedImageCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<GLubyte> want, got;
-        Image window(size_t(kSide) * kSide * 4);
-        {
-            mesapeer::MesaContext mesa(OSMESA_RGBA, 24, 8);
-            ASSERT_TRUE(mesa.MakeCurrent(window.data(), GL_UNSIGNED_BYTE, kSide, kSide));
-            glViewport(0, 0, kSide, kSide);
-            TextureImageRenderedThroughAFramebuffer<MesaImages>(c, &want);
-            glFinish();
-        }
-        ASSERT_EQ(want.at(0), 1) << "OSMesa's framebuffer is complete";
-        ExpectDrawnLike([&] { TextureImageRenderedThroughAFramebuffer<BoardImages>(c, &got); }, window, c.name);
+        ExpectRenderedLikeMesa<MesaImages, BoardImages>(c.name, [&](auto side, std::vector<GLubyte>* out) {
+            TextureImageRenderedThroughAFramebuffer<decltype(side)>(c, out);
+        });
         if (HasFatalFailure()) return;
-        ASSERT_EQ(got.size(), want.size());
-        int wrong = 0;
-        std::string first;
-        for (size_t i = 0; i < want.size(); ++i) {
-            if (std::abs(int(got[i]) - int(want[i])) <= 1) continue;
-            if (wrong++ == 0)
-                first = "byte " + std::to_string(i) + ": " + std::to_string(got[i]) + " not " + std::to_string(want[i]);
-        }
-        EXPECT_EQ(wrong, 0) << first;
     }
 }
 
@@ -9531,27 +9543,10 @@ TEST_P(GlSceneTable, OnlyTheAttachedSliceTakesTheRendering) {
     };
     for (const AttachedSliceCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<GLubyte> want, got;
-        Image window(size_t(kSide) * kSide * 4);
-        {
-            mesapeer::MesaContext mesa(OSMESA_RGBA, 24, 8);
-            ASSERT_TRUE(mesa.MakeCurrent(window.data(), GL_UNSIGNED_BYTE, kSide, kSide));
-            glViewport(0, 0, kSide, kSide);
-            VolumeSlicesRenderedThroughAFramebuffer<MesaSlices>(c, &want);
-            glFinish();
-        }
-        ASSERT_EQ(want.at(0), 1) << "OSMesa's framebuffer is complete";
-        ExpectDrawnLike([&] { VolumeSlicesRenderedThroughAFramebuffer<BoardSlices>(c, &got); }, window, c.name);
+        ExpectRenderedLikeMesa<MesaSlices, BoardSlices>(c.name, [&](auto side, std::vector<GLubyte>* out) {
+            VolumeSlicesRenderedThroughAFramebuffer<decltype(side)>(c, out);
+        });
         if (HasFatalFailure()) return;
-        ASSERT_EQ(got.size(), want.size());
-        int wrong = 0;
-        std::string first;
-        for (size_t i = 0; i < want.size(); ++i) {
-            if (std::abs(int(got[i]) - int(want[i])) <= 1) continue;
-            if (wrong++ == 0)
-                first = "byte " + std::to_string(i) + ": " + std::to_string(got[i]) + " not " + std::to_string(want[i]);
-        }
-        EXPECT_EQ(wrong, 0) << first;
     }
 }
 

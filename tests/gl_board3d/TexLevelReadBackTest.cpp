@@ -89,38 +89,21 @@ std::vector<GLubyte> LevelImage(int l, int d) {
 }
 
 // The GL calls of one side.
+#define R7V_READBACK_CALLS(X)                                                                                  \
+    X(glGenTextures)                                                                                           \
+    X(glBindTexture) X(glTexImage2D) X(glTexParameteri) X(glGetTexImage) X(glTexEnvi) X(glEnable) X(glDisable) \
+        X(glBegin) X(glEnd) X(glTexCoord2f) X(glVertex2f) X(glFinish) X(glDeleteTextures)
 struct MesaGl {
-    static constexpr auto glGenTextures = &::glGenTextures;
-    static constexpr auto glBindTexture = &::glBindTexture;
-    static constexpr auto glTexImage2D = &::glTexImage2D;
-    static constexpr auto glTexParameteri = &::glTexParameteri;
-    static constexpr auto glGetTexImage = &::glGetTexImage;
-    static constexpr auto glTexEnvi = &::glTexEnvi;
-    static constexpr auto glEnable = &::glEnable;
-    static constexpr auto glDisable = &::glDisable;
-    static constexpr auto glBegin = &::glBegin;
-    static constexpr auto glEnd = &::glEnd;
-    static constexpr auto glTexCoord2f = &::glTexCoord2f;
-    static constexpr auto glVertex2f = &::glVertex2f;
-    static constexpr auto glFinish = &::glFinish;
-    static constexpr auto glDeleteTextures = &::glDeleteTextures;
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_READBACK_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
 };
 struct BoardGl {
-    static constexpr auto glGenTextures = &GLEntry::glGenTextures;
-    static constexpr auto glBindTexture = &GLEntry::glBindTexture;
-    static constexpr auto glTexImage2D = &GLEntry::glTexImage2D;
-    static constexpr auto glTexParameteri = &GLEntry::glTexParameteri;
-    static constexpr auto glGetTexImage = &GLEntry::glGetTexImage;
-    static constexpr auto glTexEnvi = &GLEntry::glTexEnvi;
-    static constexpr auto glEnable = &GLEntry::glEnable;
-    static constexpr auto glDisable = &GLEntry::glDisable;
-    static constexpr auto glBegin = &GLEntry::glBegin;
-    static constexpr auto glEnd = &GLEntry::glEnd;
-    static constexpr auto glTexCoord2f = &GLEntry::glTexCoord2f;
-    static constexpr auto glVertex2f = &GLEntry::glVertex2f;
-    static constexpr auto glFinish = &GLEntry::glFinish;
-    static constexpr auto glDeleteTextures = &GLEntry::glDeleteTextures;
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_READBACK_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
 };
+#undef R7V_READBACK_CALLS
 
 // A texture of levels 0 to 2, bound, and a quad drawn that samples it; with
 // bGenerate only level 0 is given and GL_GENERATE_MIPMAP builds the others.
