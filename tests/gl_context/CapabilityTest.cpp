@@ -194,6 +194,25 @@ TEST_F(AttribStackTest, TheEnableRecordHoldsTextureUnitsZeroToThree) {
     EXPECT_EQ(Exec().m_uiDirtyA, 0x21DBFu);
 }
 
+// GL_MULTISAMPLE and the three sample enables belong to the enable group as
+// well as to the multisample group: a pop of GL_ENABLE_BIT alone gives each
+// back what was pushed, set or cleared.
+TEST_F(AttribStackTest, TheEnableRecordHoldsTheMultisampleEnables) {
+    const GLenum aeCaps[] = {0x809D, 0x809E, 0x809F, 0x80A0};
+    for (const MUINT8 ucPushed : {MUINT8{1}, MUINT8{0}}) {
+        for (GLenum eCap : aeCaps) ucPushed ? Exec().glEnable(eCap) : Exec().glDisable(eCap);
+        Exec().glPushAttrib(0x2000);
+        for (GLenum eCap : aeCaps) ucPushed ? Exec().glDisable(eCap) : Exec().glEnable(eCap);
+        Exec().glPopAttrib();
+        const MultisampleRecord& oNow = Exec().Multisample();
+        EXPECT_EQ(oNow.enabled, ucPushed);
+        EXPECT_EQ(oNow.alphaToCoverage, ucPushed);
+        EXPECT_EQ(oNow.alphaToOne, ucPushed);
+        EXPECT_EQ(oNow.sampleCoverage, ucPushed);
+        for (GLenum eCap : aeCaps) EXPECT_EQ(Exec().glIsEnabled(eCap), ucPushed) << std::hex << eCap;
+    }
+    EXPECT_EQ(Error(), glenum::NO_ERROR);
+}
 // GL_TEXTURE_BIT holds every unit and the active unit; GL_ENABLE_BIT holds
 // the targets and coordinate generation of units 0-3. A pop gives units first
 // used after the push their initial state back (GL_MODULATE, a black

@@ -250,6 +250,10 @@ constexpr auto MakeEnableRecordLayout() {
     for (MUINT8 u = 0; u < 4; ++u)
         for (GLenum e = 0x0C60; e < 0x0C64; ++e) aoLayout[i++] = {e, u};
     for (GLenum e : {0x8642u, 0x8643u, 0x8620u, 0x8804u}) aoLayout[i++] = {e, 0};
+    // GL_MULTISAMPLE, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_ALPHA_TO_ONE and
+    // GL_SAMPLE_COVERAGE belong to the enable group as well as to the
+    // multisample group: a pop of GL_ENABLE_BIT alone restores them too.
+    for (GLenum e : {0x809Du, 0x809Eu, 0x809Fu, 0x80A0u}) aoLayout[i++] = {e, 0};
     return std::pair{aoLayout, i};
 }
 constexpr auto kEnableRecordLayout = MakeEnableRecordLayout().first;
@@ -269,10 +273,11 @@ constexpr auto MakeEnableRows() {
     return aoRows;
 }
 constexpr auto kEnableRows = MakeEnableRows();
-static_assert(MakeEnableRecordLayout().second == kEnableRecordBytes, "97 enable bytes");
+static_assert(MakeEnableRecordLayout().second == kEnableRecordBytes, "101 enable bytes");
 static_assert(kEnableRecordLayout[57].cap == 0x0DE0 && kEnableRecordLayout[76].cap == 0x84F5 &&
               kEnableRecordLayout[77].cap == 0x0C60 && kEnableRecordLayout[92].cap == 0x0C63 &&
-              kEnableRecordLayout[92].unit == 3 && kEnableRecordLayout[96].cap == 0x8804);
+              kEnableRecordLayout[92].unit == 3 && kEnableRecordLayout[96].cap == 0x8804 &&
+              kEnableRecordLayout[97].cap == 0x809D && kEnableRecordLayout[100].cap == 0x80A0);
 
 }  // namespace
 
@@ -364,7 +369,7 @@ void RestoreEnableRecord(GLApiExec& e, const EnableRecord& oRecord, std::integer
 }
 
 // The records compared eight bytes at a time in line (the library's compare
-// is a call whose set-up outweighs 97 bytes).
+// is a call whose set-up outweighs 101 bytes).
 bool SameEnableRecord(const EnableRecord& oA, const EnableRecord& oB) {
     MUINT64 uiDiffer = 0;
     constexpr MUINT32 kWords = kEnableRecordBytes / 8;

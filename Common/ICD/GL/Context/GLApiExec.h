@@ -48,7 +48,8 @@ enum : MUINT32 {
 enum class ChangeCounter : MUINT32 { Transform, Viewport, Point, Lighting, Texture, Fog, FrontFace, Count };
 
 constexpr MUINT32 kCapabilityJournalEntries = 91;
-constexpr MUINT32 kEnableRecordBytes = 97;
+// The enables glPushAttrib(GL_ENABLE_BIT) saves, one byte each.
+constexpr MUINT32 kEnableRecordBytes = 101;
 
 struct EnableRecord {
     MUINT8 bytes[kEnableRecordBytes];
