@@ -8814,6 +8814,8 @@ const SceneCase kScenes[] = {
     {"GLSL chain, a flat-shaded triangle fan of glDrawRangeElements", &FlatShadedInSubPrograms<MesaChain, GL_TRIANGLE_FAN, FlatDraw::kRange8, false>, &FlatShadedInSubPrograms<BoardChain, GL_TRIANGLE_FAN, FlatDraw::kRange8, false>, 0, 0, 0, "8-bit client indices: every triangle in the colour of its last vertex"},
     {"GLSL chain, a flat-shaded polygon", &FlatShadedInSubPrograms<MesaChain, GL_POLYGON, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_POLYGON, FlatDraw::kArrays, false>, 0, 0, 0, "the whole polygon in the colour of its first vertex"},
     {"GLSL chain, a flat-shaded line strip", &FlatShadedInSubPrograms<MesaChain, GL_LINE_STRIP, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_LINE_STRIP, FlatDraw::kArrays, false>, 0, 0, 0, "a batch a segment, each in the colour of its last vertex; lines of width 1"},
+    {"GLSL chain, a flat-shaded folded quad strip", &FlatShadedInSubPrograms<MesaChain, GL_QUAD_STRIP, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_QUAD_STRIP, FlatDraw::kArrays, false>, 0, 0, 0, "each quad in the colour of its last vertex, where the second folds back over the first too"},
+    {"GLSL chain, a flat-shaded line loop of an element buffer", &FlatShadedInSubPrograms<MesaChain, GL_LINE_LOOP, FlatDraw::kElementBuffer16, false>, &FlatShadedInSubPrograms<BoardChain, GL_LINE_LOOP, FlatDraw::kElementBuffer16, false>, 0, 0, 0, "a batch a segment, each in the colour of its last vertex, the closing one in the first vertex's; lines of width 1"},
     {"ARB chain, a flat-shaded folded triangle strip", &FlatShadedInSubPrograms<MesaChain, GL_TRIANGLE_STRIP, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_TRIANGLE_STRIP, FlatDraw::kArrays, true>, 0, 0, 0, "the board runs the chain as an ARB program reading fragment.color, OSMesa as the GLSL shader (its ARB path colours flat triangles by their first vertex): each triangle in the colour of its last vertex"},
     {"ARB chain, a flat-shaded triangle fan", &FlatShadedInSubPrograms<MesaChain, GL_TRIANGLE_FAN, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_TRIANGLE_FAN, FlatDraw::kArrays, true>, 0, 0, 0, "the ARB program on the board, the GLSL shader on OSMesa: every triangle drawn, in the colour of its last vertex"},
     {"ARB fragment program, two KILs on overlapping triangles", &OverlappingTrianglesKilledInSubPrograms<MesaKill>, &OverlappingTrianglesKilledInSubPrograms<BoardKill>, 0, 0, 0, "a killed triangle over a kept one kills none of its fragments"},
@@ -9195,7 +9197,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 551);
+    EXPECT_GE(drawn, 553);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
