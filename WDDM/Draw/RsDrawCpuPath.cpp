@@ -372,9 +372,13 @@ void RsDrawPacketBuilder::EmitOutputPasses() {
         m_poDrawEngine->BindPassInputs(i, m_oRecord.bCpuFetch, 1, i == 0 ? 1 : 0);
         m_poDrawEngine->EmitPassStreams(m_poEngine, i, 1);
         // The store holds the batch's vertices in order from its start (a
-        // hardware-indexed batch's indices name the odd triangle themselves).
+        // hardware-indexed batch's indices name the odd triangle themselves),
+        // a continued fan's from its centre.
+        const MUINT32 header = m_oRecord.bFetchFlag ? MUINT32(kPacketFetchFlag) : 0u;
         if (bOddTriangle != 0 && uiEmulationCount == 3 && !HwIndexed())
-            OddStripTriangle(0, m_oRecord.bFetchFlag ? MUINT32(kPacketFetchFlag) : 0u);
+            OddStripTriangle(0, header);
+        else if (bStoreFan != 0 && uiEmulationState == kEmulationNone)
+            ContinuedFan(0, uiStoreFanStart, uiEmulationCount, header);
         else if (oRoutines.pfnOutput != nullptr)
             oRoutines.pfnOutput(*this, 1, i, i + 1 == P, uiEmulationCount, flag);
         m_poWriter->EndPass(i, P);

@@ -499,6 +499,16 @@ void RsDrawPacketBuilder::OddStripTriangle(MUINT32 s, MUINT32 uiHeader) {
     WritePacket(kPacketVertices | uiHeader, list, 4);
 }
 
+void RsDrawPacketBuilder::ContinuedFan(MUINT32 uiCentre, MUINT32 s, MUINT32 c, MUINT32 uiHeader) {
+    const auto rim = [&](MUINT32 k) { return s + (k < c ? k : c - 1); };
+    const MUINT32 list[4] = {uiCentre, rim(1), rim(2), rim(3)};
+    WritePacket(kPacketVertices | uiHeader, list, 4);
+    if (c > 4) {
+        const MUINT32 r[2] = {s + 4, s + c};
+        WritePacket(kPacketRange | uiHeader, r, 2);
+    }
+}
+
 void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
     DrawRecord& d = m_oRecord;
     if (d.bCpuFetch) {
@@ -533,14 +543,7 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
                 // fewer vertices repeats its last one, a triangle of no area.
                 // A CPU-fetched batch holds the centre as its block's first
                 // vertex (CopyVertices).
-                const MUINT32 c = uiBatchCount;
-                const auto rim = [&](MUINT32 k) { return s + (k < c ? k : c - 1); };
-                const MUINT32 list[4] = {d.bCpuFetch ? s : m_oRecord.uiFirstElement, rim(1), rim(2), rim(3)};
-                WritePacket(kPacketVertices | header, list, 4);
-                if (c > 4) {
-                    const MUINT32 r[2] = {s + 4, s + c};
-                    WritePacket(kPacketRange | header, r, 2);
-                }
+                ContinuedFan(d.bCpuFetch ? s : m_oRecord.uiFirstElement, s, uiBatchCount, header);
             } else if (bOddTriangle != 0) {
                 // Passes that draw the triangle name it so; main passes that
                 // fill the store for the output passes name the same three
@@ -790,6 +793,12 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                 // into the first output buffer from its start: the output
                 // passes draw them from there.
                 const MUINT32 start = uiBatchStart;
+                const MUINT32 t = d.uiType;
+                bStoreFan = !d.bPreTransform && !HwIndexed() && !d.bCpuFetch && uiSubDrawCount == 0 &&
+                                    bContinuedBatch != 0 && (t == 7 || t == 8 || t == 13) && start > d.uiFirstElement
+                                ? 1
+                                : 0;
+                uiStoreFanStart = bStoreFan != 0 ? start - d.uiFirstElement : 0;
                 if (!d.bPreTransform) {
                     poCurrentOutput = apOutput[0];
                     // Drawn through the batch's indices, they draw its index
@@ -799,6 +808,7 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                 }
                 const MBOOL ran = RunOutputPasses(vertexOutput ? 1 : 0, indexedOutputPass);
                 uiBatchStart = start;
+                bStoreFan = 0;
                 if (!ran) {
                     ok = false;
                     break;

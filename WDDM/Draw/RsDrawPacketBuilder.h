@@ -113,6 +113,11 @@ public:
     // first triangle (s, s, s + 1) covers no pixel, the second is
     // (s + 1, s, s + 2), s + 2 provoking both (flat shading).
     void OddStripTriangle(MUINT32 s, MUINT32 uiHeader);
+    // The packets of a fan or polygon continued in a new batch of c
+    // vertices from s: the list (centre, s + 1, s + 2, s + 3), its last
+    // vertex repeated where the batch has fewer, then the range from s + 4
+    // that continues it.
+    void ContinuedFan(MUINT32 uiCentre, MUINT32 s, MUINT32 c, MUINT32 uiHeader);
     // The elements the next batch takes at most: those left, up to the limit.
     MUINT32 BatchElements() const {
         return uiElementLimit != 0 && uiRemaining > uiElementLimit ? uiElementLimit : uiRemaining;
@@ -205,6 +210,14 @@ public:
     // (0, 0, 1, 2) (OddStripTriangle), or, hardware-indexed, the index
     // copy writes its indices (a, b, c) as (a, a, b, c).
     MUINT32 bOddTriangle = 0;
+    // Set for a continued batch of a fan or polygon drawn from a vertex
+    // range through the vertex store: the main passes' packets name the
+    // fan's centre and the batch's vertices by their numbers, and the store
+    // holds them by number from the centre, the lowest of them. The output
+    // passes draw the same fan from the store: its centre at entry 0, the
+    // batch's first vertex at entry uiStoreFanStart.
+    MUINT32 bStoreFan = 0;
+    MUINT32 uiStoreFanStart = 0;
     // The place in its strip of the next batch's triangle (a strip cut a
     // triangle a batch), from 0.
     MUINT32 uiStripTriangle = 0;

@@ -3900,6 +3900,51 @@ void SelfCrossingIndexedLinesInSubPrograms() {
         DrawColouredArrays<G>(kVertices[0], kColours[0], [] { DrawIndicesFrom<G, kSource>(kMode, kIndices); });
     });
 }
+// Flat-shaded primitives of one draw under a fragment stage split into
+// sub-programs, added over black: every sub-program reads the colour, and
+// each fragment of a primitive takes the colour of its provoking vertex in
+// all of them (GL 2.0 2.14.7): the last vertex of a line, vertex i + 2 of a
+// strip's or a fan's triangle i, the first of a polygon. Every vertex has a
+// colour of its own, so that a colour interpolated in any sub-program, or
+// taken from another vertex, shows. The strips fold back over themselves
+// (FoldedTriangleStripInSubPrograms). kArb draws the chain as an ARB
+// fragment program reading fragment.color in place of the GLSL shader
+// reading gl_Color: both compute the same.
+enum class FlatDraw { kArrays, kRange8, kElementBuffer16 };
+template <class G, GLenum kMode, FlatDraw kDraw, bool kArb>
+void FlatShadedInSubPrograms() {
+    static const GLfloat kFolded[6][2] = {{-0.83f, -0.71f}, {-0.83f, 0.69f},  {0.61f, -0.71f},
+                                          {0.61f, 0.69f},   {-0.41f, -0.43f}, {-0.41f, 0.47f}};
+    // A convex hexagon, counter-clockwise, for fans and polygons.
+    static const GLfloat kHexagon[6][2] = {{-0.8f, -0.1f}, {-0.4f, -0.85f}, {0.45f, -0.8f},
+                                           {0.85f, 0.05f}, {0.4f, 0.8f},    {-0.45f, 0.75f}};
+    static const GLfloat kColours[6][3] = {{0.9f, 0.1f, 0.2f}, {0.1f, 0.8f, 0.3f}, {0.2f, 0.3f, 0.9f},
+                                           {0.8f, 0.7f, 0.1f}, {0.1f, 0.6f, 0.7f}, {0.7f, 0.2f, 0.8f}};
+    static const GLuint kIndices[6] = {0, 1, 2, 3, 4, 5};
+    const auto draw = [] {
+        const bool fan = kMode == GL_TRIANGLE_FAN || kMode == GL_POLYGON;
+        G::glShadeModel(GL_FLAT);
+        DrawColouredArrays<G>(fan ? kHexagon[0] : kFolded[0], kColours[0], [] {
+            if (kDraw == FlatDraw::kArrays) return G::glDrawArrays(kMode, 0, 6);
+            constexpr IndexSource kSource =
+                kDraw == FlatDraw::kRange8 ? IndexSource::kClientRange8 : IndexSource::kElementBuffer16;
+            DrawIndicesFrom<G, kSource>(kMode, kIndices);
+        });
+        G::glShadeModel(GL_SMOOTH);
+    };
+    if (kArb) return AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), draw);
+    std::string fs = "void main() {\n  vec4 r = gl_Color;\n";
+    for (int i = 0; i < 60; ++i) fs += "  r = r * vec4(0.98, 0.98, 0.98, 1.0) + gl_Color.yzxw;\n";
+    fs += "  gl_FragColor = r * vec4(0.02, 0.02, 0.02, 0.0);\n}\n";
+    Black<G>();
+    const GLuint p = GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = ftransform(); }\n", fs.c_str());
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_ONE, GL_ONE);
+    draw();
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+    GlslEnd<G>(p);
+}
 // Overlapping triangles of 16-bit client indices through glDrawRangeElements,
 // then of 8-bit ones through glMultiDrawElements (two lists, each of two
 // triangles over each other), added.
@@ -8762,6 +8807,17 @@ const SceneCase kScenes[] = {
     {"ARB fragment program, a self-crossing line loop of an element buffer", &SelfCrossingIndexedLinesInSubPrograms<MesaChain, GL_LINE_LOOP, IndexSource::kElementBuffer16>, &SelfCrossingIndexedLinesInSubPrograms<BoardChain, GL_LINE_LOOP, IndexSource::kElementBuffer16>, 8, 8, 8, "a batch a segment, the closing one from the first index; where segments cross, each counts once; lines of width 1"},
     {"ARB fragment program, a self-crossing line loop of 32-bit client indices", &SelfCrossingIndexedLinesInSubPrograms<MesaChain, GL_LINE_LOOP, IndexSource::kClient32>, &SelfCrossingIndexedLinesInSubPrograms<BoardChain, GL_LINE_LOOP, IndexSource::kClient32>, 8, 8, 8, "a batch a segment, the closing one from the first index; where segments cross, each counts once; lines of width 1"},
     {"ARB fragment program, overlapping triangles of glDrawRangeElements and glMultiDrawElements", &OverlappingRangeAndMultiDrawElementsInSubPrograms<MesaChain>, &OverlappingRangeAndMultiDrawElementsInSubPrograms<BoardChain>, 4, 0, 0, "16-bit and widened 8-bit client indices, a batch a triangle; each triangle's colours count once where they overlap; up to six triangles added over a pixel, each sum rounded to 8 bits on its own, so a few pixels are 2 apart"},
+    {"GLSL chain, a flat-shaded folded triangle strip", &FlatShadedInSubPrograms<MesaChain, GL_TRIANGLE_STRIP, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_TRIANGLE_STRIP, FlatDraw::kArrays, false>, 0, 0, 0, "a shader split into sub-programs that all read gl_Color, a batch a triangle: each triangle in the colour of its last vertex in every sub-program, the odd ones too"},
+    {"GLSL chain, a flat-shaded folded strip of glDrawRangeElements", &FlatShadedInSubPrograms<MesaChain, GL_TRIANGLE_STRIP, FlatDraw::kRange8, false>, &FlatShadedInSubPrograms<BoardChain, GL_TRIANGLE_STRIP, FlatDraw::kRange8, false>, 0, 0, 0, "8-bit client indices: each triangle in the colour of its last vertex"},
+    {"GLSL chain, a flat-shaded folded strip of an element buffer", &FlatShadedInSubPrograms<MesaChain, GL_TRIANGLE_STRIP, FlatDraw::kElementBuffer16, false>, &FlatShadedInSubPrograms<BoardChain, GL_TRIANGLE_STRIP, FlatDraw::kElementBuffer16, false>, 0, 0, 0, "16-bit indices of a buffer: each triangle in the colour of its last vertex"},
+    {"GLSL chain, a flat-shaded triangle fan", &FlatShadedInSubPrograms<MesaChain, GL_TRIANGLE_FAN, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_TRIANGLE_FAN, FlatDraw::kArrays, false>, 0, 0, 0, "a batch a triangle, each after the first naming the centre apart from its rim vertices: every triangle drawn, in the colour of its last vertex"},
+    {"GLSL chain, a flat-shaded triangle fan of glDrawRangeElements", &FlatShadedInSubPrograms<MesaChain, GL_TRIANGLE_FAN, FlatDraw::kRange8, false>, &FlatShadedInSubPrograms<BoardChain, GL_TRIANGLE_FAN, FlatDraw::kRange8, false>, 0, 0, 0, "8-bit client indices: every triangle in the colour of its last vertex"},
+    {"GLSL chain, a flat-shaded polygon", &FlatShadedInSubPrograms<MesaChain, GL_POLYGON, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_POLYGON, FlatDraw::kArrays, false>, 0, 0, 0, "the whole polygon in the colour of its first vertex"},
+    {"GLSL chain, a flat-shaded line strip", &FlatShadedInSubPrograms<MesaChain, GL_LINE_STRIP, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_LINE_STRIP, FlatDraw::kArrays, false>, 0, 0, 0, "a batch a segment, each in the colour of its last vertex; lines of width 1"},
+    {"GLSL chain, a flat-shaded folded quad strip", &FlatShadedInSubPrograms<MesaChain, GL_QUAD_STRIP, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_QUAD_STRIP, FlatDraw::kArrays, false>, 0, 0, 0, "each quad in the colour of its last vertex, where the second folds back over the first too"},
+    {"GLSL chain, a flat-shaded line loop of an element buffer", &FlatShadedInSubPrograms<MesaChain, GL_LINE_LOOP, FlatDraw::kElementBuffer16, false>, &FlatShadedInSubPrograms<BoardChain, GL_LINE_LOOP, FlatDraw::kElementBuffer16, false>, 0, 0, 0, "a batch a segment, each in the colour of its last vertex, the closing one in the first vertex's; lines of width 1"},
+    {"ARB chain, a flat-shaded folded triangle strip", &FlatShadedInSubPrograms<MesaChain, GL_TRIANGLE_STRIP, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_TRIANGLE_STRIP, FlatDraw::kArrays, true>, 0, 0, 0, "the board runs the chain as an ARB program reading fragment.color, OSMesa as the GLSL shader (its ARB path colours flat triangles by their first vertex): each triangle in the colour of its last vertex"},
+    {"ARB chain, a flat-shaded triangle fan", &FlatShadedInSubPrograms<MesaChain, GL_TRIANGLE_FAN, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_TRIANGLE_FAN, FlatDraw::kArrays, true>, 0, 0, 0, "the ARB program on the board, the GLSL shader on OSMesa: every triangle drawn, in the colour of its last vertex"},
     {"ARB fragment program, two KILs on overlapping triangles", &OverlappingTrianglesKilledInSubPrograms<MesaKill>, &OverlappingTrianglesKilledInSubPrograms<BoardKill>, 0, 0, 0, "a killed triangle over a kept one kills none of its fragments"},
     // The same chain under the depth test, over a cleared depth and an earlier quad.
     {"ARB fragment program, a chain of 60 multiply-adds under the depth test", &ArbLongChainUnderTheDepthTest<MesaKill>, &ArbLongChainUnderTheDepthTest<BoardKill>, 0, 0, 0, "the last sub-program writes no depth: each fragment keeps its interpolated depth"},
@@ -9170,7 +9226,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 542);
+    EXPECT_GE(drawn, 553);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -9235,6 +9291,8 @@ TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
               "ARB fragment program, a self-crossing line loop of an element buffer",
               "ARB fragment program, a self-crossing line loop of 32-bit client indices",
               "ARB fragment program, overlapping triangles of glDrawRangeElements and glMultiDrawElements",
+              "GLSL chain, a flat-shaded triangle fan",
+              "ARB chain, a flat-shaded folded triangle strip",
               "ARB fragment program, two KILs"});
 }
 // An indexed draw under sub-programs whose passes' state takes more patches
