@@ -225,9 +225,9 @@ bool BackEndCompiler::compileUnit(IrGroup* pUnit, IrFunctionGroup* pFunction, Ir
     // without its doublings copying them again and again (a hint only: the
     // array still grows should the unit write more). A program of many
     // units grows the array by at least its size, so that each unit's room
-    // does not copy the units before it again.
-    MUINT64 ullRecords = 0;
-    for (const IrGroupNode* p = groupNodeHead; p != nullptr; p = p->next) ++ullRecords;
+    // does not copy the units before it again. The walk counted its nodes:
+    // a walk over the list for the count would read every node once more.
+    const MUINT64 ullRecords = nodes.nodeCount;
     if (!runPassPipeline()) return false;
     if (!(options & BackEndEmitObjectCode)) return true;
     const MUINT64 ullWanted = code.size() + (ullRecords + 16) * IrTokenRecord::kWords;
