@@ -122,7 +122,11 @@ MBOOL BackEndCompiler::compile(TTreeNode* pRoot) {
                                     : (options & BackEndDebugToDebugger) ? InfoOutputText
                                                                          : 0u;
     ownInfoSink.debug.write("\nTOLVAN GRAPHICS INC. GLSL COMPILER\n\n");
+    // The declarations go before the code once every unit is written; the
+    // code of a long program keeps room for them in front (64 KiB: a
+    // thousand and more registers and constants) instead of moving up.
     IrWordVector code;
+    code.keepFrontRoom(16384);
     const bool bOk = readExportPragma() && compileProgram(pRoot, code);
     if (program != nullptr) {
         program->~TreeToIrTranslator();  // pool memory: nothing is freed
@@ -424,7 +428,9 @@ MBOOL BackEndCompiler::writeObjectCode(IrWordVector& code) {
     // version word and the declarations before it and the end tag and the
     // function trailer after it: the code of a long program is tens of
     // megabytes, and a copy would take as much fresh memory again. The
-    // trailer is written apart first for that.
+    // trailer is written apart first for that. The declarations go into the
+    // room the code kept in front when they fit; only a short (heap) code
+    // or one with more declarations than that room moves up for them.
     IrWordVector trailer;
     bOk = bOk && writeFunctionTrailer(trailer) &&
           code.reserve(static_cast<MUINT64>(scratch.size()) + code.size() + trailer.size() + 1) &&
