@@ -139,6 +139,65 @@ TEST_F(IrWordVectorTest, AdoptedPagesFillTheRoomAndTheArrayStillGrows) {
     OS_UnmapPoolMemory(apv[2], kHuge);
 }
 
+// Front room kept for the declarations: words inserted into it stay where
+// they are written and the others do not move, through growth, adopted pages
+// and release; more words than the room move the others up as before.
+TEST_F(IrWordVectorTest, FrontRoomTakesInsertedWordsWithoutMovingTheOthers) {
+    constexpr MUINT32 kUnit = IrWordVector::kMappedWords;
+    constexpr MUINT32 kRoom = 100;
+    IrWordVector v;
+    v.keepFrontRoom(kRoom);
+    MUINT32 n = 0;
+    for (; n < kUnit + 5; ++n) ASSERT_TRUE(v.append(Pattern(n)));
+    ASSERT_TRUE(v.mapped());
+    EXPECT_EQ(v.frontRoom(), kRoom);
+    EXPECT_TRUE(HugeAligned(v.data() - kRoom)) << "the storage starts on a huge page, the room first";
+    EXPECT_EQ((v.room() + kRoom) % kUnit, 0u);
+    EXPECT_EQ(v.adoptableRoom(), 0u) << "both huge pages hold words";
+    ASSERT_TRUE(v.reserve(3 * kUnit));
+    EXPECT_EQ(v.adoptableRoom(), 2u) << "the room counts against the first page";
+    void* pv = OS_MapPoolMemory(kHuge, kHuge);
+    ASSERT_NE(pv, nullptr);
+    static_cast<MUINT32*>(pv)[0] = 0xDEAD0000u;
+    ASSERT_TRUE(v.adoptPage(pv));
+    EXPECT_EQ(v.data()[2 * kUnit - kRoom], 0xDEAD0000u) << "the page goes on a huge-page bound";
+    for (; n < 4 * kUnit; ++n) ASSERT_TRUE(v.append(Pattern(n))) << n;
+    EXPECT_EQ(v.frontRoom(), kRoom) << "growth keeps the room";
+    ASSERT_TRUE(HoldsPattern(v, 0, n));
+
+    const MUINT32* const puiCode = v.data();
+    MUINT32 auiFront[kRoom + 1];
+    for (MUINT32 i = 0; i <= kRoom; ++i) auiFront[i] = 0xF0000000u + i;
+    ASSERT_TRUE(v.insertFront(auiFront, kRoom - 1));
+    EXPECT_EQ(v.data(), puiCode - (kRoom - 1)) << "the words stay where they are";
+    EXPECT_EQ(v.size(), n + kRoom - 1);
+    EXPECT_EQ(v[0], 0xF0000000u);
+    EXPECT_TRUE(HoldsPattern(v, 0, n, kRoom - 1));
+    // Two words, one word of room: they move up.
+    ASSERT_TRUE(v.insertFront(auiFront, 2));
+    EXPECT_EQ(v[0], 0xF0000000u);
+    EXPECT_EQ(v[2], 0xF0000000u);
+    EXPECT_TRUE(HoldsPattern(v, 0, n, kRoom + 1));
+
+    // Swapped and released, the storage goes back whole.
+    IrWordVector other;
+    other.swap(v);
+    EXPECT_EQ(other.size(), n + kRoom + 1);
+    EXPECT_EQ(v.size(), 0u);
+    other.release();
+    EXPECT_EQ(other.frontRoom(), 0u);
+    EXPECT_EQ(other.room(), 0u);
+
+    // Heap storage keeps no room: the words move up there.
+    IrWordVector small;
+    small.keepFrontRoom(kRoom);
+    ASSERT_TRUE(small.append(Pattern(0)));
+    EXPECT_EQ(small.frontRoom(), 0u);
+    ASSERT_TRUE(small.insertFront(auiFront, 1));
+    EXPECT_EQ(small[0], 0xF0000000u);
+    EXPECT_EQ(small[1], Pattern(0));
+}
+
 // Grown when the next huge page is another mapping: the region moves, keeps
 // its words and its alignment, and the other mapping stays as it was.
 TEST(IrPoolMemory, GrowthPastATakenNeighbourMovesTheRegion) {

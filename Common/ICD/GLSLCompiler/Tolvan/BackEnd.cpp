@@ -122,7 +122,11 @@ MBOOL BackEndCompiler::compile(TTreeNode* pRoot) {
                                     : (options & BackEndDebugToDebugger) ? InfoOutputText
                                                                          : 0u;
     ownInfoSink.debug.write("\nTOLVAN GRAPHICS INC. GLSL COMPILER\n\n");
+    // The declarations go before the code once every unit is written; the
+    // code of a long program keeps room for them in front (64 KiB: a
+    // thousand and more registers and constants) instead of moving up.
     IrWordVector code;
+    code.keepFrontRoom(16384);
     const bool bOk = readExportPragma() && compileProgram(pRoot, code);
     if (program != nullptr) {
         program->~TreeToIrTranslator();  // pool memory: nothing is freed
@@ -225,9 +229,9 @@ bool BackEndCompiler::compileUnit(IrGroup* pUnit, IrFunctionGroup* pFunction, Ir
     // without its doublings copying them again and again (a hint only: the
     // array still grows should the unit write more). A program of many
     // units grows the array by at least its size, so that each unit's room
-    // does not copy the units before it again.
-    MUINT64 ullRecords = 0;
-    for (const IrGroupNode* p = groupNodeHead; p != nullptr; p = p->next) ++ullRecords;
+    // does not copy the units before it again. The walk counted its nodes:
+    // a walk over the list for the count would read every node once more.
+    const MUINT64 ullRecords = nodes.nodeCount;
     if (!runPassPipeline()) return false;
     if (!(options & BackEndEmitObjectCode)) return true;
     const MUINT64 ullWanted = code.size() + (ullRecords + 16) * IrTokenRecord::kWords;
@@ -424,7 +428,9 @@ MBOOL BackEndCompiler::writeObjectCode(IrWordVector& code) {
     // version word and the declarations before it and the end tag and the
     // function trailer after it: the code of a long program is tens of
     // megabytes, and a copy would take as much fresh memory again. The
-    // trailer is written apart first for that.
+    // trailer is written apart first for that. The declarations go into the
+    // room the code kept in front when they fit; only a short (heap) code
+    // or one with more declarations than that room moves up for them.
     IrWordVector trailer;
     bOk = bOk && writeFunctionTrailer(trailer) &&
           code.reserve(static_cast<MUINT64>(scratch.size()) + code.size() + trailer.size() + 1) &&

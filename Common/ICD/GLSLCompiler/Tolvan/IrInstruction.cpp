@@ -254,6 +254,7 @@ bool IrInstruction::buildGroupNode(IrWalkContext& ctx) {
     pNode->statement = this;
     pNode->parent = pGroup;
     IrGroupNode::append(pNode, &ctx.nodeHead, &ctx.nodeTail);
+    ++ctx.nodeCount;
     return true;
 }
 

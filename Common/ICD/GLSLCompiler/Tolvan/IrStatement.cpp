@@ -103,6 +103,7 @@ bool IrGroup::appendBoundaryNode(IrWalkContext& ctx, MUINT32 uiNodeKind, bool bO
     pNode->statement = this;
     pNode->parent = ctx.enclosing(1);
     IrGroupNode::append(pNode, &ctx.nodeHead, &ctx.nodeTail);
+    ++ctx.nodeCount;
     return true;
 }
 

@@ -57,9 +57,23 @@ public:
         if (g_poAllocator == nullptr || n > 0x0FFFFFFFu) return false;
         return resizeStorage(static_cast<MUINT32>(n));
     }
+    // Mapped storage made from here on keeps room for n words before the
+    // first (less than a huge page), so that insertFront() of at most as
+    // many words puts them there instead of moving every word up: the
+    // object code's declarations go before tens of megabytes of code.
+    void keepFrontRoom(MUINT32 n) { frontWanted = n < kMappedWords ? n : 0; }
+    MUINT32 frontRoom() const { return front; }  // words insertFront() can take without moving
     // Inserts n words before the first; false (nothing inserted) when the
     // storage cannot grow.
     bool insertFront(const MUINT32* puiWords, MUINT32 n) {
+        if (n != 0 && n <= front) {
+            words -= n;
+            front -= n;
+            capacity += n;
+            count += n;
+            memcpy(words, puiWords, static_cast<size_t>(n) * sizeof(MUINT32));
+            return true;
+        }
         if (n > 0x0FFFFFFFu - count) return false;
         if (capacity - count < n && !reserve(static_cast<MUINT64>(count) + n)) return false;
         if (n == 0) return true;
@@ -78,10 +92,9 @@ public:
     // words appended overwrite it.
     bool adoptPage(void* pvPage) {
         if (!bMapped || pvPage == nullptr) return false;
-        const MUINT32 uiPast = (count + kMappedWords - 1) & ~(kMappedWords - 1);
-        const MUINT32 uiAt = uiPast > adoptedEnd ? uiPast : adoptedEnd;
-        if (capacity - uiAt < kMappedWords) return false;
-        if (!OS_MoveMappedPages(pvPage, words + uiAt, static_cast<size_t>(kMappedWords) * sizeof(MUINT32)))
+        const MUINT32 uiAt = firstAdoptable();
+        if (front + capacity - uiAt < kMappedWords) return false;
+        if (!OS_MoveMappedPages(pvPage, base() + uiAt, static_cast<size_t>(kMappedWords) * sizeof(MUINT32)))
             return false;
         adoptedEnd = uiAt + kMappedWords;
         return true;
@@ -89,9 +102,7 @@ public:
     // Whole huge pages of the mapped room that adoptPage() can still fill.
     MUINT32 adoptableRoom() const {
         if (!bMapped) return 0;
-        const MUINT32 uiPast = (count + kMappedWords - 1) & ~(kMappedWords - 1);
-        const MUINT32 uiAt = uiPast > adoptedEnd ? uiPast : adoptedEnd;
-        return (capacity - uiAt) / kMappedWords;
+        return (front + capacity - firstAdoptable()) / kMappedWords;
     }
     // Exchanges the words and the storage of the two arrays.
     void swap(IrWordVector& other) {
@@ -99,11 +110,13 @@ public:
         const MUINT32 uiCount = count;
         const MUINT32 uiCapacity = capacity;
         const MUINT32 uiAdopted = adoptedEnd;
+        const MUINT32 uiFront = front;
+        const MUINT32 uiFrontWanted = frontWanted;
         const bool bWasMapped = bMapped;
         words = other.words, count = other.count, capacity = other.capacity, bMapped = other.bMapped;
-        adoptedEnd = other.adoptedEnd;
+        adoptedEnd = other.adoptedEnd, front = other.front, frontWanted = other.frontWanted;
         other.words = puiWords, other.count = uiCount, other.capacity = uiCapacity, other.bMapped = bWasMapped;
-        other.adoptedEnd = uiAdopted;
+        other.adoptedEnd = uiAdopted, other.front = uiFront, other.frontWanted = uiFrontWanted;
     }
     void clear() { count = 0; }
     // Empties the array and gives its storage back.
@@ -113,10 +126,12 @@ public:
     // pages it holds already, as the thread's pool reuses its own pages.
     void release() {
         if (bMapped) {
+            MUINT32* const puiBase = base();
+            const MUINT32 uiTotal = front + capacity;
             MUINT32 uiKept = 0;
-            while (uiKept < capacity && ReturnThreadNodeChunk(words + uiKept)) uiKept += kMappedWords;
-            if (uiKept < capacity)
-                OS_UnmapPoolMemory(words + uiKept, static_cast<size_t>(capacity - uiKept) * sizeof(MUINT32));
+            while (uiKept < uiTotal && ReturnThreadNodeChunk(puiBase + uiKept)) uiKept += kMappedWords;
+            if (uiKept < uiTotal)
+                OS_UnmapPoolMemory(puiBase + uiKept, static_cast<size_t>(uiTotal - uiKept) * sizeof(MUINT32));
         } else if (words != nullptr && g_poAllocator != nullptr) {
             g_poAllocator->Free(words);
         }
@@ -124,6 +139,7 @@ public:
         count = 0;
         capacity = 0;
         adoptedEnd = 0;
+        front = 0;
         bMapped = false;
     }
 
@@ -137,20 +153,25 @@ private:
     }
     bool resizeStorage(MUINT32 uiNew) {
         if (uiNew >= kMappedWords) {
-            // Whole huge pages; uiNew is below 2^29 words, so the rounding cannot wrap.
-            const MUINT32 uiRoom = (uiNew + kMappedWords - 1) & ~(kMappedWords - 1);
+            // Whole huge pages, the front room first; uiNew is below 2^29
+            // words and the room below one huge page, so the rounding
+            // cannot wrap.
+            const MUINT32 uiFront = bMapped ? front : frontWanted;
+            const MUINT32 uiRoom = (uiFront + uiNew + kMappedWords - 1) & ~(kMappedWords - 1);
             const size_t cbNew = static_cast<size_t>(uiRoom) * sizeof(MUINT32);
             constexpr size_t kAlignment = static_cast<size_t>(kMappedWords) * sizeof(MUINT32);
-            void* pvNew =
-                bMapped ? OS_GrowMappedMemory(words, static_cast<size_t>(capacity) * sizeof(MUINT32), cbNew, kAlignment)
-                        : OS_MapGrowableMemory(cbNew, kAlignment);
+            void* pvNew = bMapped ? OS_GrowMappedMemory(base(), static_cast<size_t>(front + capacity) * sizeof(MUINT32),
+                                                        cbNew, kAlignment)
+                                  : OS_MapGrowableMemory(cbNew, kAlignment);
             if (pvNew == nullptr) return false;
+            MUINT32* const puiWords = static_cast<MUINT32*>(pvNew) + uiFront;
             if (!bMapped) {
-                if (count != 0) memcpy(pvNew, words, static_cast<size_t>(count) * sizeof(MUINT32));
+                if (count != 0) memcpy(puiWords, words, static_cast<size_t>(count) * sizeof(MUINT32));
                 if (words != nullptr) g_poAllocator->Free(words);
             }
-            words = static_cast<MUINT32*>(pvNew);
-            capacity = uiRoom;
+            words = puiWords;
+            front = uiFront;
+            capacity = uiRoom - uiFront;
             bMapped = true;
             return true;
         }
@@ -163,10 +184,21 @@ private:
         return true;
     }
 
+    // The start of mapped storage (words less the front room).
+    MUINT32* base() const { return words - front; }
+    // Where adoptPage() puts the next page, in words from base(): the first
+    // whole huge page past the words and past the pages adopted before.
+    MUINT32 firstAdoptable() const {
+        const MUINT32 uiPast = (front + count + kMappedWords - 1) & ~(kMappedWords - 1);
+        return uiPast > adoptedEnd ? uiPast : adoptedEnd;
+    }
+
     MUINT32* words = nullptr;
     MUINT32 count = 0;
-    MUINT32 capacity = 0;
-    MUINT32 adoptedEnd = 0;  // the end of the room adoptPage() filled, in words
+    MUINT32 capacity = 0;     // words from words on
+    MUINT32 adoptedEnd = 0;   // the end of the room adoptPage() filled, in words from base()
+    MUINT32 front = 0;        // free words before words (mapped storage only)
+    MUINT32 frontWanted = 0;  // the front room mapped storage is made with
     bool bMapped = false;
 };
 

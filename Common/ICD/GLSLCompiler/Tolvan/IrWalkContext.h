@@ -83,6 +83,7 @@ public:
     TInfoSink* infoSink;
     IrGroupNode* nodeHead = nullptr;
     IrGroupNode* nodeTail = nullptr;
+    MUINT64 nodeCount = 0;  // nodes the build walk appended
     IrSimValueMap executionValues;
     MUINT32 groupPredicateNumber = 0;  // register of the gp operand
     IrPoolVector<MUINT32> labelStack;

@@ -462,7 +462,11 @@ MBOOL BackEndCompiler::runPassPipeline() {
 }
 
 void BackEndCompiler::releasePassState() {
-    while (groupNodeHead != nullptr) IrGroupNode::unlink(groupNodeHead, &groupNodeHead, &groupNodeTail);
+    // The nodes are pool memory that goes with the unit's node pool, and no
+    // record points into them once the passes have run: the list is dropped
+    // whole, not unlinked node by node (a write to every node and its
+    // neighbour, hundreds of megabytes of a long program).
+    groupNodeHead = nullptr;
     groupNodeTail = nullptr;
     currentFunction = nullptr;
     if (ssaVersions != nullptr) {
