@@ -89,10 +89,11 @@ std::vector<GLubyte> LevelImage(int l, int d) {
 }
 
 // The GL calls of one side.
-#define R7V_READBACK_CALLS(X)                                                                                  \
-    X(glGenTextures)                                                                                           \
-    X(glBindTexture) X(glTexImage2D) X(glTexParameteri) X(glGetTexImage) X(glTexEnvi) X(glEnable) X(glDisable) \
-        X(glBegin) X(glEnd) X(glTexCoord2f) X(glVertex2f) X(glFinish) X(glDeleteTextures)
+// clang-format off
+#define R7V_READBACK_CALLS(X)                                                                                 \
+    X(glGenTextures) X(glBindTexture) X(glTexImage2D) X(glTexParameteri) X(glGetTexImage) X(glTexEnvi)        \
+    X(glEnable) X(glDisable) X(glBegin) X(glEnd) X(glTexCoord2f) X(glVertex2f) X(glFinish) X(glDeleteTextures)
+// clang-format on
 struct MesaGl {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
     R7V_READBACK_CALLS(R7V_MESA_CALL)
