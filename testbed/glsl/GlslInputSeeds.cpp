@@ -62,7 +62,7 @@ GlslValues PlainInputSeeds(ShHandle compiled, EShLanguage language) {
         seeds[kGlslRawFragCoord] = {{10.5f, 20.5f, 0.5f, 1.0f}};
         seeds[kGlslRawFace] = {{1.0f, 0.0f, 0.0f, 0.0f}};
         // The constants that turn the raw inputs into gl_FragCoord and gl_FrontFacing.
-        seeds["__Tolvan_FragCoordCorrection"] = {{0.0f, 250.0f, 0.0f, 0.0f}};
+        seeds["__Tolvan_FragCoordCorrection"] = {{-1.0f, 250.0f, 0.0f, 0.0f}};
         seeds["__Tolvan_FaceConversion"] = {{0.5f, 0.5f, 0.0f, 0.0f}};
     }
     return seeds;

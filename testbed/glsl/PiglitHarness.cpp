@@ -1574,8 +1574,8 @@ int FragmentInputs(const std::vector<TriangleInputs>& triangles, float px, float
                 break;
             }
             case InputKind::FragCoordCorrection: {
-                // z and w: the default depth range's half width and centre.
-                const float v[4] = {0, static_cast<float>(height), 0.5f, 0.5f};
+                // The window's y scale and offset; z and w: the default depth range's half width and centre.
+                const float v[4] = {-1.0f, static_cast<float>(height), 0.5f, 0.5f};
                 memcpy(pf, v, sizeof v);
                 pf += 4;
                 break;

@@ -31,6 +31,7 @@ public:
     const PointRecord& Point() override { return point; }
     const ViewportRecord& Viewport() override { return viewport; }
     MINT32 DrawHeight() override { return height; }
+    bool DrawsIntoObject() override { return object; }
     const LightingRecord& Lighting() override { return lighting; }
     const TextureEnvRecord& TextureEnv(MUINT32 u) override { return env[u]; }
     const FogRecord& Fog() override { return fog; }
@@ -41,6 +42,7 @@ public:
     PointRecord point;
     ViewportRecord viewport;
     MINT32 height = 480;
+    bool object = false;
     LightingRecord lighting;
     TextureEnvRecord env[16];
     FogRecord fog;
@@ -179,7 +181,9 @@ TEST_F(BuiltInUniformsTest, ValuesAgainstTheGLDefinitions) {
     EXPECT_EQ(Read("__Tolvan_FaceConversion", 2), (std::vector<GLfloat>{-0.5f, 0.5f}));
     // z and w: the depth range [0.25, 0.75]'s half width and centre, which
     // map the clip z / w a fragment shader receives onto window z.
-    EXPECT_EQ(Read("__Tolvan_FragCoordCorrection", 4), (std::vector<GLfloat>{0, 480, 0.25f, 0.5f}));
+    // x and y turn the unit's row, counted from the top, into GL's window
+    // y: H - row in a window.
+    EXPECT_EQ(Read("__Tolvan_FragCoordCorrection", 4), (std::vector<GLfloat>{-1, 480, 0.25f, 0.5f}));
     // Every stamp took its counter.
     for (MUINT32 g = 0; g < kUploadGroupCount; ++g) EXPECT_EQ(m_auiStamps[g], m_auiCounters[g]);
     EXPECT_GT(Queued(), 0u);
@@ -213,6 +217,11 @@ TEST_F(BuiltInUniformsTest, StampsSelectTheGroups) {
     m_auiCounters[kUploadViewport] += 1;
     Upload(0);
     EXPECT_EQ(Read("__Tolvan_FragCoordCorrection", 4)[1], 64.0f);
+    // A framebuffer object's rows run bottom-up: the row is GL's y.
+    m_oState.object = true;
+    m_auiCounters[kUploadViewport] += 1;
+    Upload(0);
+    EXPECT_EQ(Read("__Tolvan_FragCoordCorrection", 2), (std::vector<GLfloat>{1, 0}));
 }
 
 TEST_F(BuiltInUniformsTest, SingularModelViewGivesTheIdentityInverse) {

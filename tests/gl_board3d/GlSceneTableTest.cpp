@@ -401,6 +401,110 @@ void DrawBufferOutputs() {
     }
 }
 
+// Reads of a framebuffer object of renderbuffers, 32 x 24, drawn back into
+// the window through the client (colour left, alpha as grey right):
+// 0 gl_FragCoord written as colour: window coordinates with the origin at
+// the lower left in an object as in a window (GL 2.0 3.11, GLSL 1.10 7.2);
+// 1 a GL_RGB8 colour buffer cleared with alpha 0.5 and blended with
+// GL_DST_ALPHA / GL_ONE_MINUS_DST_ALPHA and back: a buffer with no alpha
+// gives the destination alpha 1 (4.1.8; its colour alone is shown);
+// 2 and 3 no colour buffer (GL_NONE draw and read buffers), a depth buffer
+// under an alpha-tested smooth quad, fixed-function and by a GLSL program:
+// the alpha test still runs on the fragment's alpha and the depth of the
+// fragments that pass is written (4.1.4), read back as grey.
+template <class G, int Variant>
+void FramebufferObjectReads() {
+    Black<G>();
+    constexpr GLsizei w = 32, h = 24;
+    GLuint fb = 0, rb = 0;
+    G::glGenFramebuffersEXT(1, &fb);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
+    G::glGenRenderbuffersEXT(1, &rb);
+    G::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rb);
+    const bool bDepth = Variant >= 2;
+    G::glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, bDepth ? GL_DEPTH_COMPONENT24 : Variant == 1 ? GL_RGB8 : GL_RGBA8,
+                                w, h);
+    G::glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, bDepth ? GL_DEPTH_ATTACHMENT_EXT : GL_COLOR_ATTACHMENT0_EXT,
+                                    GL_RENDERBUFFER_EXT, rb);
+    if (bDepth) {
+        const GLenum none = GL_NONE;
+        G::glDrawBuffers(1, &none);
+        G::glReadBuffer(GL_NONE);
+    }
+    G::glViewport(0, 0, w, h);
+    G::glClearColor(0.25f, 0.5f, 0.75f, 0.5f);
+    G::glClearDepth(1.0);
+    G::glClear(bDepth ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
+    GLuint p = 0;
+    if (Variant == 0)
+        p = GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n",
+                       "void main() { gl_FragColor = vec4(gl_FragCoord.xy / vec2(32.0, 24.0), 0.25, 1.0); }\n");
+    if (Variant == 1) {
+        G::glEnable(GL_BLEND);
+        G::glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
+    }
+    if (bDepth) {
+        G::glEnable(GL_DEPTH_TEST);
+        G::glEnable(GL_ALPHA_TEST);
+        G::glAlphaFunc(GL_GREATER, 0.5f);
+    }
+    if (Variant == 3)
+        p = GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
+                       "void main() { gl_FragColor = gl_Color; }\n");
+    // Two triangles of one plane of depth, z = 0.3 x + 0.2 y.
+    G::glShadeModel(GL_SMOOTH);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor4f(1, 0, 0, 0), G::glVertex3f(-0.9f, -0.85f, -0.44f);
+    G::glColor4f(0, 1, 0, 1), G::glVertex3f(0.85f, -0.6f, 0.135f);
+    G::glColor4f(0, 0, 1, 1), G::glVertex3f(0.9f, 0.8f, 0.43f);
+    G::glColor4f(1, 0, 0, 0), G::glVertex3f(-0.9f, -0.85f, -0.44f);
+    G::glColor4f(0, 0, 1, 1), G::glVertex3f(0.9f, 0.8f, 0.43f);
+    G::glColor4f(1, 1, 0, 0), G::glVertex3f(-0.8f, 0.9f, -0.06f);
+    G::glEnd();
+    if (Variant == 1) {
+        G::glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+        G::glColor4f(0.5f, 0.25f, 1, 0.25f);
+        G::glBegin(GL_QUADS);
+        G::glVertex2f(-1, 0), G::glVertex2f(1, 0), G::glVertex2f(1, 1), G::glVertex2f(-1, 1);
+        G::glEnd();
+        G::glBlendFunc(GL_ONE, GL_ZERO);
+        G::glDisable(GL_BLEND);
+    }
+    if (p != 0) GlslEnd<G>(p);
+    if (bDepth) {
+        G::glDisable(GL_ALPHA_TEST);
+        G::glAlphaFunc(GL_ALWAYS, 0);
+        G::glDisable(GL_DEPTH_TEST);
+    }
+    G::glColor4f(1, 1, 1, 1);
+    std::vector<GLubyte> pixels(std::size_t(w) * h * 4, 0);
+    std::vector<GLfloat> depths(std::size_t(w) * h, 0.0f);
+    if (bDepth)
+        G::glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+    else
+        G::glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    G::glDeleteFramebuffersEXT(1, &fb);
+    G::glDeleteRenderbuffersEXT(1, &rb);
+    G::glViewport(0, 0, kSide, kSide);
+    G::glClearDepth(1.0);
+    // Colour beside alpha, or the depth as grey.
+    std::vector<GLubyte> shown(std::size_t(2 * w) * h * 4, 255);
+    for (GLsizei y = 0; y < h; ++y)
+        for (GLsizei x = 0; x < w; ++x) {
+            const std::size_t i = std::size_t(y) * w + x;
+            GLubyte* left = &shown[(std::size_t(y) * 2 * w + x) * 4];
+            GLubyte* right = left + std::size_t(w) * 4;
+            const GLubyte a = bDepth ? GLubyte(depths[i] * 255.0f + 0.5f) : Variant == 1 ? 255 : pixels[i * 4 + 3];
+            for (int c = 0; c < 3; ++c) {
+                left[c] = bDepth ? a : pixels[i * 4 + c];
+                right[c] = a;
+            }
+        }
+    G::glRasterPos2i(-1, -1);
+    G::glDrawPixels(2 * w, h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+}
+
 // A GLSL program: a uniform colour and a varying from the vertex position.
 template <class G>
 void GlslProgram() {
@@ -8085,6 +8189,16 @@ const SceneCase kScenes[] = {
      "each draw buffer takes its own element; coverage by the same rule"},
     {"gl_FragColor, 2 draw buffers", &DrawBufferOutputs<Mesa, 2, false>, &DrawBufferOutputs<Board, 2, false>, 0, 0, 0,
      "the one colour reaches both buffers; coverage by the same rule"},
+    {"gl_FragCoord into a framebuffer object", &FramebufferObjectReads<Mesa, 0>, &FramebufferObjectReads<Board, 0>, 0,
+     0, 0, "window coordinates from the lower left, as in a window; coverage by the same rule"},
+    {"destination-alpha blends into a GL_RGB8 renderbuffer", &FramebufferObjectReads<Mesa, 1>,
+     &FramebufferObjectReads<Board, 1>, 0, 0, 0, "a buffer with no alpha blends and reads alpha 1"},
+    {"an alpha-tested draw into a depth-only framebuffer object", &FramebufferObjectReads<Mesa, 2>,
+     &FramebufferObjectReads<Board, 2>, 8, 8, 8,
+     "the depth of the fragments the alpha test passes is written; fragments at the reference may pass or fail"},
+    {"an alpha-tested GLSL draw into a depth-only framebuffer object", &FramebufferObjectReads<Mesa, 3>,
+     &FramebufferObjectReads<Board, 3>, 8, 8, 8,
+     "the depth of the fragments the alpha test passes is written; fragments at the reference may pass or fail"},
     {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
      "coverage by the same rule; the varying may round one step apart"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
@@ -9226,7 +9340,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 553);
+    EXPECT_GE(drawn, 557);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -77,7 +77,7 @@ TEST_F(GeneratedFaults, FoldedMatricesKeepTheirColumns) {
 TEST_F(GeneratedFaults, FragCoordIsThePixelCentre) {
     const GlslValues in = {{tb::kGlslRawFragCoord, {{2.5f, 7.5f, 0.25f, 0.5f}}},
                            {tb::kGlslRawFace, {{1.0f, 0.0f, 0.0f, 0.0f}}},
-                           {"__Tolvan_FragCoordCorrection", {{0.0f, 8.0f, 0.0f, 0.0f}}},
+                           {"__Tolvan_FragCoordCorrection", {{-1.0f, 8.0f, 0.0f, 0.0f}}},
                            {"__Tolvan_FaceConversion", {{0.5f, 0.5f, 0.0f, 0.0f}}}};
     Check({"fract",
            "void main() { gl_FragColor = vec4(fract(gl_FragCoord.xy), 0.0, 1.0); }",

@@ -159,7 +159,7 @@ TEST_F(Roads, PositionAndFacingAreTheSameInputsOnBothRoads) {
         SCOPED_TRACE(face);
         const GlslValues in = {{tb::kGlslRawFragCoord, {{2.5f, 7.5f, 0.25f, 0.5f}}},
                                {tb::kGlslRawFace, {{face, 0.0f, 0.0f, 0.0f}}},
-                               {"__Tolvan_FragCoordCorrection", {{0.0f, 8.0f, 0.0f, 0.0f}}},
+                               {"__Tolvan_FragCoordCorrection", {{-1.0f, 8.0f, 0.0f, 0.0f}}},
                                {"__Tolvan_FaceConversion", {{0.5f, 0.5f, 0.0f, 0.0f}}}};
         const tb::StageRoadResult nodes = roads->RunNodes(in), words = roads->RunWords(in);
         ASSERT_TRUE(nodes.ok) << nodes.error;

@@ -103,10 +103,12 @@ void GLPixelEngine::SyncHardwareState(MUINT32 uiMask, bool bDoubled) {
     poShadow->WriteRenderState(kRsAlphaRef, static_cast<MUINT32>(Truncate(c.alphaRef * 255.0 + 0.5)) & 0xFF);
     // The colour logic operation takes the place of blending.
     poShadow->WriteRenderState(kRsBlendEnable, c.blendEnabled && !c.colorLogicOpEnabled);
-    poShadow->WriteRenderState(kRsSrcBlend, c.srcRGBCode);
-    poShadow->WriteRenderState(kRsSrcBlendAlpha, c.srcAlphaCode);
-    poShadow->WriteRenderState(kRsDstBlend, c.dstRGBCode);
-    poShadow->WriteRenderState(kRsDstBlendAlpha, c.dstAlphaCode);
+    MUINT32 auiFactors[4];
+    fragop::BlendFactorCodes(e, auiFactors);
+    poShadow->WriteRenderState(kRsSrcBlend, auiFactors[0]);
+    poShadow->WriteRenderState(kRsSrcBlendAlpha, auiFactors[1]);
+    poShadow->WriteRenderState(kRsDstBlend, auiFactors[2]);
+    poShadow->WriteRenderState(kRsDstBlendAlpha, auiFactors[3]);
     poShadow->WriteRenderState(kRsBlendOp, BlendEquationCode(c.blendEquationRGB));
     poShadow->WriteRenderState(kRsBlendOpAlpha, BlendEquationCode(c.blendEquationAlpha));
     poShadow->WriteRenderState(kRsDither, c.ditherEnabled);

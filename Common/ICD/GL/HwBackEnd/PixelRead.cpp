@@ -172,6 +172,11 @@ bool GLPixelEngine::BlitReadPixels(GLint x, GLint y, GLsizei width, GLsizei heig
         for (MINT64 r = 0; r < height; ++r)
             for (MINT64 i = 0; i < width; ++i)
                 std::memcpy(pucClient + (r * oPack.rowLength + i) * 4, oTemporary.Get() + (2 * r * sw + 2 * i) * 4, 4);
+    // An image of no alpha keeps a fourth byte that draws and clears may
+    // write: it reads alpha 1, in RGBA and BGRA order alike the last byte.
+    if (uiCode == 22 || uiCode == 32)
+        for (MINT64 r = 0; r < height; ++r)
+            for (MINT64 i = 0; i < width; ++i) pucClient[(r * oPack.rowLength + i) * 4 + 3] = 0xFF;
     return true;
 }
 

@@ -200,13 +200,16 @@ void UploadViewport(Writer& w, BuiltInStateSource& s) {
     }
     if (w.Uses(kFragCoordCorrection)) {
         // The shader unit's position is the pixel centre counted from the
-        // top row: y = H - that turns it into GL's window y, whose centres
-        // lie at k + 0.5. z and w map the clip z / w that the compile
-        // carries for gl_FragCoord.z onto the depth range: its half width
-        // and its centre.
+        // target's top row; x and y are the scale and offset that turn its
+        // y into GL's window y, whose centres lie at k + 0.5: H - y in a
+        // window, whose rows the board draws top-down, y itself in a
+        // framebuffer object, whose rows it draws bottom-up. z and w map
+        // the clip z / w that the compile carries for gl_FragCoord.z onto
+        // the depth range: its half width and its centre.
         const ViewportRecord& v = s.Viewport();
-        const GLfloat af[4] = {0.0f, static_cast<GLfloat>(s.DrawHeight()), (v.depthFar - v.depthNear) * 0.5f,
-                               (v.depthFar + v.depthNear) * 0.5f};
+        const bool bObject = s.DrawsIntoObject();
+        const GLfloat af[4] = {bObject ? 1.0f : -1.0f, bObject ? 0.0f : static_cast<GLfloat>(s.DrawHeight()),
+                               (v.depthFar - v.depthNear) * 0.5f, (v.depthFar + v.depthNear) * 0.5f};
         w.Vec4(kFragCoordCorrection, 0, af);
     }
 }

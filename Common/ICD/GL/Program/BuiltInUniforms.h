@@ -31,6 +31,8 @@ public:
     virtual const ViewportRecord& Viewport() = 0;
     // The height of the current draw target (framebuffer object, else drawable).
     virtual MINT32 DrawHeight() = 0;
+    // Whether that target is a framebuffer object.
+    virtual bool DrawsIntoObject() = 0;
     virtual const LightingRecord& Lighting() = 0;
     virtual const TextureEnvRecord& TextureEnv(MUINT32 uiUnit) = 0;  // units 0-15
     virtual const FogRecord& Fog() = 0;
@@ -51,6 +53,7 @@ public:
     const PointRecord& Point() override;
     const ViewportRecord& Viewport() override;
     MINT32 DrawHeight() override;
+    bool DrawsIntoObject() override;
     const LightingRecord& Lighting() override;
     const TextureEnvRecord& TextureEnv(MUINT32 uiUnit) override;
     const FogRecord& Fog() override;

@@ -196,15 +196,19 @@ void FramebufferState::ShareTables(RenderbufferTable* poRenderbuffers, Framebuff
     SetChanged();
 }
 
+// The draw target's height and orientation feed the fragment programs'
+// window-position constants, which follow the viewport's counter.
 void FramebufferState::MarkAttachmentsChanged() {
     SetChanged();
     m_poExec->DrawBuffer().m_uiDirty |= kColorDirtyTargets;
+    m_poExec->CountChange(ChangeCounter::Viewport);
     m_poExec->ResetDrawEntry();
 }
 
 void FramebufferState::MarkBindingSwitch(bool bWindowObjectSwitch) {
     SetChanged();
     m_poExec->DrawBuffer().m_uiDirty |= kColorDirtyTargets;
+    m_poExec->CountChange(ChangeCounter::Viewport);
     if (bWindowObjectSwitch) {
         MUINT32 uiAreas = kDirtyViewport | kDirtyPolygon;
         if (m_poExec->Scissor().enabled) uiAreas |= kDirtyScissor;

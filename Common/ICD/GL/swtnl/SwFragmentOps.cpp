@@ -1,5 +1,8 @@
 #include "Common/ICD/GL/swtnl/SwFragmentOps.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
@@ -23,7 +26,12 @@ MUINT32 fragop::AlphaReference(GLfloat fReference) {
     return static_cast<MUINT32>(255.0 * d + 0.5) & 0xFF;
 }
 
-bool fragop::DrawsOnlyFloatColor(GLApiExec& x) {
+namespace {
+
+// Whether a framebuffer object is bound and the format code of every colour
+// buffer the draw writes passes the test (and there is one).
+template <class Test>
+bool DrawsOnly(GLApiExec& x, Test bTest) {
     FramebufferObject* poFbo = x.Framebuffer().BoundFramebuffer();
     if (poFbo == nullptr) return false;
     const DrawBufferState& db = x.DrawBuffer();
@@ -34,10 +42,48 @@ bool fragop::DrawsOnlyFloatColor(GLApiExec& x) {
         if (eBuffer == 0 || !AttachmentSlot(eBuffer, &uiSlot) || uiSlot >= kColorAttachments) continue;
         const GLSurface* poImage = poFbo->attachments[uiSlot].GetImage(nullptr, nullptr);
         if (poImage == nullptr) continue;
-        if (poImage->Format() < 103 || poImage->Format() > 114) return false;
+        if (!bTest(poImage->Format())) return false;
         bAny = true;
     }
     return bAny;
+}
+
+// The colour-renderable formats of no alpha: BGR8, RGB5, RGB8, the two
+// 10-bit RGB orders and RGB of halves and of floats. The board keeps them
+// in elements with an alpha field all the same.
+constexpr MUINT32 kNoAlphaCodes[] = {22, 23, 32, 41, 43, 105, 106};
+static_assert(std::size(kNoAlphaCodes) == 7);
+
+// Blend factor codes over a destination of alpha 1 (GL 2.0 4.1.8: a
+// buffer with no alpha gives A_d = 1): GL_DST_ALPHA (7) is GL_ONE (2),
+// GL_ONE_MINUS_DST_ALPHA (8) GL_ZERO (1); GL_SRC_ALPHA_SATURATE (11),
+// min(A_s, 1 - A_d), is GL_ZERO for red, green and blue.
+MUINT32 OverOpaque(MUINT32 uiCode, bool bColour) {
+    switch (uiCode) {
+    case 7: return 2;
+    case 8: return 1;
+    case 11: return bColour ? 1 : uiCode;
+    default: return uiCode;
+    }
+}
+
+}  // namespace
+
+bool fragop::DrawsOnlyFloatColor(GLApiExec& x) {
+    return DrawsOnly(x, [](MUINT32 uiCode) { return uiCode >= 103 && uiCode <= 114; });
+}
+
+bool fragop::DrawsOnlyColorWithoutAlpha(GLApiExec& x) {
+    return DrawsOnly(x, [](MUINT32 uiCode) {
+        return std::find(std::begin(kNoAlphaCodes), std::end(kNoAlphaCodes), uiCode) != std::end(kNoAlphaCodes);
+    });
+}
+
+void fragop::BlendFactorCodes(GLApiExec& x, MUINT32 (&auiOut)[4]) {
+    const ColorBufferRecord& c = x.DrawBuffer();
+    const bool bOpaque = DrawsOnlyColorWithoutAlpha(x);
+    const MUINT32 auiCodes[4] = {c.srcRGBCode, c.srcAlphaCode, c.dstRGBCode, c.dstAlphaCode};
+    for (MUINT32 i = 0; i < 4; ++i) auiOut[i] = bOpaque ? OverOpaque(auiCodes[i], i % 2 == 0) : auiCodes[i];
 }
 
 void EmitFragmentOpState(GLHwStateEmitter& e, MUINT32 uiDirty) {
@@ -48,10 +94,12 @@ void EmitFragmentOpState(GLHwStateEmitter& e, MUINT32 uiDirty) {
     e.SetRegister(kAlphaRef, AlphaReference(c.alphaRef));
     // The colour logic operation takes the place of blending.
     e.SetRegister(kBlendEnable, c.blendEnabled && !c.colorLogicOpEnabled ? 1 : 0);
-    e.SetRegister(kSrcBlend, c.srcRGBCode);
-    e.SetRegister(kSrcBlendAlpha, c.srcAlphaCode);
-    e.SetRegister(kDstBlend, c.dstRGBCode);
-    e.SetRegister(kDstBlendAlpha, c.dstAlphaCode);
+    MUINT32 auiFactors[4];
+    BlendFactorCodes(*e.m_poExec, auiFactors);
+    e.SetRegister(kSrcBlend, auiFactors[0]);
+    e.SetRegister(kSrcBlendAlpha, auiFactors[1]);
+    e.SetRegister(kDstBlend, auiFactors[2]);
+    e.SetRegister(kDstBlendAlpha, auiFactors[3]);
     e.SetRegister(kBlendOp, BlendEquationCode(c.blendEquationRGB));
     e.SetRegister(kBlendOpAlpha, BlendEquationCode(c.blendEquationAlpha));
     e.SetRegister(kDitherEnable, c.ditherEnabled ? 1 : 0);

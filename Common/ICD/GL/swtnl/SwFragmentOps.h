@@ -41,6 +41,13 @@ MUINT32 AlphaReference(GLfloat fReference);
 // Whether a framebuffer object is bound and every colour buffer the draw
 // writes is an image of halves or floats (destination formats 103 to 114).
 bool DrawsOnlyFloatColor(GLApiExec& x);
+// Whether a framebuffer object is bound and every colour buffer the draw
+// writes is an image of no alpha.
+bool DrawsOnlyColorWithoutAlpha(GLApiExec& x);
+// The blend factor codes the board takes (source colour, source alpha,
+// destination colour, destination alpha): the state's, those that read the
+// destination's alpha as 1 over buffers of no alpha.
+void BlendFactorCodes(GLApiExec& x, MUINT32 (&auiOut)[4]);
 
 }  // namespace fragop
 

@@ -420,7 +420,7 @@ MBOOL TreeToIrTranslator::translateSymbol(TTreeSymbolNode* pNode) {
         if (!namedBuiltinOperand(uiQualifier == QualFace ? "__Tolvan_FaceConversion" : "__Tolvan_FragCoordCorrection",
                                  IrRegConst, &conversion))
             return 0;
-        IrInstruction* pMad = newInstruction(IrOpMad, pNode);
+        IrInstruction* pMad = newInstruction(uiQualifier == QualFace ? IrOpMad : IrOpMov, pNode);
         if (pMad == nullptr) return 0;
         pMad->dest = op;
         pMad->src[0] = raw;
@@ -432,13 +432,24 @@ MBOOL TreeToIrTranslator::translateSymbol(TTreeSymbolNode* pNode) {
             pMad->src[2].writeMask = IrMaskX;
             pMad->src[2].swizzle = 0x01;  // .yxxx
         } else {
-            static constexpr MUINT32 kFlip[4] = {0x3F800000u, 0xBF800000u, 0x3F800000u, 0x3F800000u};
-            IrOperand flip = floatVectorConstant(kFlip, 4);
-            if (!flip.present()) return 0;
-            flip.writeMask = raw.writeMask;
-            pMad->src[1] = flip;
-            pMad->src[2] = conversion;
-            pMad->src[2].writeMask = raw.writeMask;
+            // The unit counts rows from the target's top row. A window's
+            // rows run top-down and a framebuffer object's bottom-up, so
+            // the draw gives the scale and offset that make GL's window y
+            // of it: y = row x correction.x + correction.y (-1 and the
+            // height in a window, 1 and 0 in an object). x stands as it is.
+            IrInstruction* pY = newInstruction(IrOpMad, pNode);
+            if (pY == nullptr) return 0;
+            const auto pick = [](IrOperand o, MUINT32 uiSwizzle) {
+                o.writeMask = IrMaskY;
+                o.swizzle = uiSwizzle;
+                return o;
+            };
+            pY->dest = pick(op, 0xE4);
+            pY->src[0] = pick(raw, 0x55);         // .yyyy
+            pY->src[1] = pick(conversion, 0x00);  // .xxxx
+            pY->src[2] = pick(conversion, 0x55);  // .yyyy
+            if (groupStack.empty() || !groupStack[0]->children.pushFront(pY)) return 0;
+            ++emittedInstructions;
         }
         if (groupStack.empty() || !groupStack[0]->children.pushFront(pMad)) return 0;
         ++emittedInstructions;
