@@ -3603,7 +3603,7 @@ void ArbTwoKils() {
 // texture2DRectProj); each of the wrap modes a rectangle allows, with a
 // border colour of its own, nearest and linear.
 // clang-format off
-#define R7V_RECT_CALLS(X) X(glTexCoord4f) X(glTexParameterfv)
+#define R7V_RECT_CALLS(X) X(glTexCoord4f) X(glTexParameterfv) X(glTexCoordPointer)
 // clang-format on
 struct MesaRect : MesaKill {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -3616,7 +3616,15 @@ struct BoardRect : BoardKill {
 #undef R7V_BOARD_CALL
 };
 #undef R7V_RECT_CALLS
-enum RectangleRoad { kRectFixed, kRectFixedProjected, kRectArb, kRectArbProjected, kRectGlsl, kRectGlslProjected };
+enum RectangleRoad {
+    kRectFixed,
+    kRectFixedArrays,
+    kRectFixedProjected,
+    kRectArb,
+    kRectArbProjected,
+    kRectGlsl,
+    kRectGlslProjected
+};
 constexpr int RectangleAllowance(int road, GLint filter) {
     return filter == GL_NEAREST &&
            (road == kRectFixedProjected || road == kRectArbProjected || road == kRectGlslProjected);
@@ -3644,7 +3652,8 @@ void RectangleTexture() {
     G::glTexParameterfv(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_BORDER_COLOR, border);
     const bool projected = kRoad == kRectFixedProjected || kRoad == kRectArbProjected || kRoad == kRectGlslProjected;
     GLuint program = 0;
-    if (kRoad == kRectFixed || kRoad == kRectFixedProjected) {
+    const bool fixed = kRoad == kRectFixed || kRoad == kRectFixedArrays || kRoad == kRectFixedProjected;
+    if (fixed) {
         G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
         G::glEnable(GL_TEXTURE_RECTANGLE_ARB);
     } else if (kRoad == kRectArb || kRoad == kRectArbProjected) {
@@ -3669,14 +3678,37 @@ void RectangleTexture() {
     // Two triangles, not a quad: a q that is not planar over the quad
     // interpolates by the diagonal a quad is split along.
     static const float q[4] = {1.0f, 2.0f, 0.75f, 1.5f};
-    G::glBegin(GL_TRIANGLES);
+    if (kRoad == kRectFixedArrays) {
+        // The corners from a buffer object through the fixed-function
+        // arrays, as a strip.
+        float v[4][4];
+        for (int i = 0; i < 4; ++i) {
+            const int k = i < 2 ? i : 5 - i;  // 0, 1, 3, 2
+            v[i][0] = corners[k][0], v[i][1] = corners[k][1], v[i][2] = corners[k][2], v[i][3] = corners[k][3];
+        }
+        GLuint buffer = 0;
+        G::glGenBuffers(1, &buffer);
+        G::glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        G::glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STATIC_DRAW);
+        G::glVertexPointer(2, GL_FLOAT, 16, nullptr);
+        G::glTexCoordPointer(2, GL_FLOAT, 16, reinterpret_cast<const void*>(8));
+        G::glEnableClientState(GL_VERTEX_ARRAY);
+        G::glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        G::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        G::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        G::glDisableClientState(GL_VERTEX_ARRAY);
+        G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+        G::glDeleteBuffers(1, &buffer);
+    }
+    if (kRoad != kRectFixedArrays) G::glBegin(GL_TRIANGLES);
     for (int k : {0, 1, 2, 0, 2, 3}) {
+        if (kRoad == kRectFixedArrays) break;
         const float w = projected ? q[k] : 1.0f;
         G::glTexCoord4f(corners[k][2] * w, corners[k][3] * w, 0, w);
         G::glVertex2f(corners[k][0], corners[k][1]);
     }
-    G::glEnd();
-    if (kRoad == kRectFixed || kRoad == kRectFixedProjected)
+    if (kRoad != kRectFixedArrays) G::glEnd();
+    if (fixed)
         G::glDisable(GL_TEXTURE_RECTANGLE_ARB);
     else if (kRoad == kRectArb || kRoad == kRectArbProjected)
         ArbFragmentEnd<G>(program);
@@ -8341,6 +8373,7 @@ const SceneCase kScenes[] = {
         R7V_RECT_ROW(text, road, NEAREST, CLAMP_TO_BORDER), R7V_RECT_ROW(text, road, LINEAR, CLAMP), \
         R7V_RECT_ROW(text, road, LINEAR, CLAMP_TO_EDGE), R7V_RECT_ROW(text, road, LINEAR, CLAMP_TO_BORDER)
     R7V_RECT_ROWS("fixed", kRectFixed),
+    R7V_RECT_ROWS("fixed arrays", kRectFixedArrays),
     R7V_RECT_ROWS("fixed projected", kRectFixedProjected),
     R7V_RECT_ROWS("ARB TEX", kRectArb),
     R7V_RECT_ROWS("ARB TXP", kRectArbProjected),
@@ -9283,7 +9316,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 578);
+    EXPECT_GE(drawn, 584);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
