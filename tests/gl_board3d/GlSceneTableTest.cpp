@@ -3701,6 +3701,126 @@ void ArbTwoKils() {
     ArbFragmentEnd<G>(p);
 }
 
+// ---- Rectangle textures: a 5 x 3 image addressed in texels, [0, 5] x
+// [0, 3], past its edges on every side, under fixed function, an ARB
+// fragment program (TEX and TXP on RECT) and GLSL (texture2DRect and
+// texture2DRectProj); each of the wrap modes a rectangle allows, with a
+// border colour of its own, nearest and linear.
+// clang-format off
+#define R7V_RECT_CALLS(X) X(glTexCoord4f) X(glTexParameterfv) X(glTexCoordPointer)
+// clang-format on
+struct MesaRect : MesaKill {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_RECT_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardRect : BoardKill {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_RECT_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_RECT_CALLS
+enum RectangleRoad {
+    kRectFixed,
+    kRectFixedArrays,
+    kRectFixedProjected,
+    kRectArb,
+    kRectArbProjected,
+    kRectGlsl,
+    kRectGlslProjected
+};
+constexpr int RectangleAllowance(int road, GLint filter) {
+    return filter == GL_NEAREST &&
+           (road == kRectFixedProjected || road == kRectArbProjected || road == kRectGlslProjected);
+}
+template <class G, int kRoad, GLint kFilter, GLint kWrap>
+void RectangleTexture() {
+    Black<G>();
+    constexpr int kW = 5, kH = 3;
+    GLubyte texels[kW * kH * 4];
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            GLubyte* e = &texels[4 * (kW * y + x)];
+            e[0] = GLubyte(50 * x + 20), e[1] = GLubyte(110 * y + 15), e[2] = GLubyte(240 - 30 * (x + y)),
+            e[3] = GLubyte(255 - 35 * x - 10 * y);
+        }
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_RECTANGLE_ARB, name);
+    G::glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA8, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    G::glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, kFilter);
+    G::glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, kFilter);
+    G::glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_S, kWrap);
+    G::glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_T, kWrap);
+    static const GLfloat border[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    G::glTexParameterfv(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_BORDER_COLOR, border);
+    const bool projected = kRoad == kRectFixedProjected || kRoad == kRectArbProjected || kRoad == kRectGlslProjected;
+    GLuint program = 0;
+    const bool fixed = kRoad == kRectFixed || kRoad == kRectFixedArrays || kRoad == kRectFixedProjected;
+    if (fixed) {
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        G::glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    } else if (kRoad == kRectArb || kRoad == kRectArbProjected) {
+        program = ArbFragmentUse<G>(
+            projected ? "!!ARBfp1.0\nTXP result.color, fragment.texcoord[0], texture[0], RECT;\nEND\n"
+                      : "!!ARBfp1.0\nTEX result.color, fragment.texcoord[0], texture[0], RECT;\nEND\n");
+    } else {
+        program = GlslUse<G>(
+            "varying vec4 st;\n"
+            "void main() { st = gl_MultiTexCoord0; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+            projected ? "uniform sampler2DRect image;\n"
+                        "varying vec4 st;\n"
+                        "void main() { gl_FragColor = texture2DRectProj(image, st.xyw); }\n"
+                      : "uniform sampler2DRect image;\n"
+                        "varying vec4 st;\n"
+                        "void main() { gl_FragColor = texture2DRect(image, st.xy); }\n");
+    }
+    // s from -1.7 to 6.6 and t from -1.3 to 4.4: inside and past each
+    // edge; projected, each corner's coordinates times its own q.
+    static const float corners[4][4] = {
+        {-0.9f, -0.9f, -1.7f, -1.3f}, {0.9f, -0.9f, 6.6f, -1.3f}, {0.9f, 0.9f, 6.6f, 4.4f}, {-0.9f, 0.9f, -1.7f, 4.4f}};
+    // Two triangles, not a quad: a q that is not planar over the quad
+    // interpolates by the diagonal a quad is split along.
+    static const float q[4] = {1.0f, 2.0f, 0.75f, 1.5f};
+    if (kRoad == kRectFixedArrays) {
+        // The corners from a buffer object through the fixed-function
+        // arrays, as a strip.
+        float v[4][4];
+        for (int i = 0; i < 4; ++i) {
+            const int k = i < 2 ? i : 5 - i;  // 0, 1, 3, 2
+            v[i][0] = corners[k][0], v[i][1] = corners[k][1], v[i][2] = corners[k][2], v[i][3] = corners[k][3];
+        }
+        GLuint buffer = 0;
+        G::glGenBuffers(1, &buffer);
+        G::glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        G::glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STATIC_DRAW);
+        G::glVertexPointer(2, GL_FLOAT, 16, nullptr);
+        G::glTexCoordPointer(2, GL_FLOAT, 16, reinterpret_cast<const void*>(8));
+        G::glEnableClientState(GL_VERTEX_ARRAY);
+        G::glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        G::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        G::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        G::glDisableClientState(GL_VERTEX_ARRAY);
+        G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+        G::glDeleteBuffers(1, &buffer);
+    }
+    if (kRoad != kRectFixedArrays) G::glBegin(GL_TRIANGLES);
+    for (int k : {0, 1, 2, 0, 2, 3}) {
+        if (kRoad == kRectFixedArrays) break;
+        const float w = projected ? q[k] : 1.0f;
+        G::glTexCoord4f(corners[k][2] * w, corners[k][3] * w, 0, w);
+        G::glVertex2f(corners[k][0], corners[k][1]);
+    }
+    if (kRoad != kRectFixedArrays) G::glEnd();
+    if (fixed)
+        G::glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    else if (kRoad == kRectArb || kRoad == kRectArbProjected)
+        ArbFragmentEnd<G>(program);
+    else
+        GlslEnd<G>(program);
+    G::glDeleteTextures(1, &name);
+}
+
 // A long chain of multiply-adds on the interpolated colour, which no
 // folding shortens: the program splits into sub-programs where its words
 // outgrow one, each handing its value on to the next.
@@ -8395,6 +8515,32 @@ const SceneCase kScenes[] = {
     {"GLSL writes gl_FragDepth", R7V_KILL_SCENE(GlslFragDepth), 0, 0, 0,
      "the program's depth decides the later quad's depth test; coverage by the same rule"},
 #undef R7V_KILL_SCENE
+// Rectangle textures on each road, filter and wrap mode.
+#define R7V_RECT_SCENE(road, filter, wrap)                     \
+    &RectangleTexture<MesaRect, road, GL_##filter, GL_##wrap>, \
+        &RectangleTexture<BoardRect, road, GL_##filter, GL_##wrap>
+#define R7V_RECT_ROW(text, road, filter, wrap)                                                                          \
+    {                                                                                                                   \
+        "rectangle " text " " #filter " " #wrap, R7V_RECT_SCENE(road, filter, wrap),                                    \
+            RectangleAllowance(road, GL_##filter), RectangleAllowance(road, GL_##filter),                               \
+            RectangleAllowance(road, GL_##filter),                                                                      \
+            "texels addressed in [0, width] x [0, height]; past the edge the wrap mode's edge texel or border colour; " \
+            "a projected nearest sample that lands on a texel boundary may round s / q to either side (one pixel)"      \
+    }
+#define R7V_RECT_ROWS(text, road)                                                                    \
+    R7V_RECT_ROW(text, road, NEAREST, CLAMP), R7V_RECT_ROW(text, road, NEAREST, CLAMP_TO_EDGE),      \
+        R7V_RECT_ROW(text, road, NEAREST, CLAMP_TO_BORDER), R7V_RECT_ROW(text, road, LINEAR, CLAMP), \
+        R7V_RECT_ROW(text, road, LINEAR, CLAMP_TO_EDGE), R7V_RECT_ROW(text, road, LINEAR, CLAMP_TO_BORDER)
+    R7V_RECT_ROWS("fixed", kRectFixed),
+    R7V_RECT_ROWS("fixed arrays", kRectFixedArrays),
+    R7V_RECT_ROWS("fixed projected", kRectFixedProjected),
+    R7V_RECT_ROWS("ARB TEX", kRectArb),
+    R7V_RECT_ROWS("ARB TXP", kRectArbProjected),
+    R7V_RECT_ROWS("GLSL", kRectGlsl),
+    R7V_RECT_ROWS("GLSL proj", kRectGlslProjected),
+#undef R7V_RECT_ROWS
+#undef R7V_RECT_ROW
+#undef R7V_RECT_SCENE
 // Projected texture coordinates.
 #define R7V_PROJECTED_SCENE(fn) &fn<MesaProjected>, &fn<BoardProjected>
     {"glTexCoord4f with q", R7V_PROJECTED_SCENE(ProjectedTexCoords), 0, 0, 0,
@@ -9340,7 +9486,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 557);
+    EXPECT_GE(drawn, 599);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

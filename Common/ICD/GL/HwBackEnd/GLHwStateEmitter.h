@@ -188,6 +188,9 @@ public:
     // device is attached.
     static constexpr MUINT32 kSlotStale = 0x8000;
     MUINT32 m_auiStageSlots[HwStateShadow::kStages] = {};
+    // Per unit 0-3, the rectangle texture's 1 / width and 1 / height last
+    // folded into the unit's texture transform (1, 1: none).
+    GLfloat m_aafRectangleScale[4][2] = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
     TextureStageBuilder m_oStageBuilder;
 
     void EmitPrograms();

@@ -196,9 +196,9 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLP
     GLApiExec& x = *m_poExec;
     TextureState& ts = x.Texture();
     // An ARB fragment program samples each unit by its instruction's target.
-    const GLSLProgramObject* poArb = poProgram == nullptr && x.ArbProgram().m_ucFragmentEnabled
-                                         ? x.GlslProgram().EffectiveFragmentProgram()
-                                         : nullptr;
+    GLSLProgramObject* poArb = poProgram == nullptr && x.ArbProgram().m_ucFragmentEnabled
+                                   ? x.GlslProgram().EffectiveFragmentProgram()
+                                   : nullptr;
     for (MUINT32 s = uiFirst; s < uiFirst + uiCount && s < HwStateShadow::kStages; ++s) {
         MUINT32* puiKey = m_auiUnitKeys[s < kFixedUnits ? s : 0];
         const bool bKeyed = s < kFixedUnits && poProgram == nullptr;
@@ -228,7 +228,9 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLP
             continue;
         }
         if (bKeyed) puiKey[0] |= kKeyTextureBound;
-        if (poProgram != nullptr) WriteTextureSize(*poProgram, poProgram->m_aoSamplers[s], *po);
+        // A rectangle lookup of either program scales its texel coordinates
+        // by the size constant of its sampler.
+        if (poSlot != nullptr) WriteTextureSize(poProgram != nullptr ? *poProgram : *poArb, *poSlot, *po);
         const MUINT32 uiBits = po->samplerWord;
         const bool bShort = (uiBits & sampler::kExtendedDefault) && (m_auiStageSlots[s] & sampler::kExtendedDefault);
         const bool bAnisotropic = !bShort && po->maxAnisotropy > 1.0f;
@@ -285,9 +287,12 @@ void GLHwStateEmitter::WriteTextureSize(GLSLProgramObject& oProgram, const GLSLS
     if (iRecord < 0 || static_cast<MUINT32>(iRecord) >= oProgram.Uniforms().Size()) return;
     const TextureImage* poBase = oTexture.Image(static_cast<GLint>(RoundLevel(oTexture.baseLevel)));
     if (poBase == nullptr || poBase->width <= 0 || poBase->height <= 0) return;
-    const GLfloat afSize[2] = {1.0f / static_cast<GLfloat>(poBase->width), 1.0f / static_cast<GLfloat>(poBase->height)};
+    // The lookup multiplies its whole coordinate by the constant: z and w
+    // are 1, so a projected lookup keeps its q and a comparing one its r.
+    const GLfloat afSize[4] = {1.0f / static_cast<GLfloat>(poBase->width), 1.0f / static_cast<GLfloat>(poBase->height),
+                               1.0f, 1.0f};
     oProgram.SetUniformFloats(&m_poExec->GlslProgram().ConstantPool(),
-                              &oProgram.Uniforms()[static_cast<MUINT32>(iRecord)], 1, 2, afSize);
+                              &oProgram.Uniforms()[static_cast<MUINT32>(iRecord)], 1, 4, afSize);
 }
 
 void GLHwStateEmitter::UpdateUnitKeys() {

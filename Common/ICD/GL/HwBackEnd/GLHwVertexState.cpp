@@ -44,6 +44,26 @@ enum : MUINT32 { kTfModelView = 1, kTfProjection = 3, kTfModelViewProjection = 7
 constexpr MUINT32 kDeviceLockEmit = 12;
 constexpr MUINT32 kTexGenUnits = 4;
 
+// A rectangle texture is addressed in texels, [0, width] x [0, height],
+// while the board's units address every image in [0, 1]. Fixed function
+// folds 1 / width and 1 / height of the texture a unit samples into the
+// unit's texture transform; a fragment program scales its own rectangle
+// lookups, so while one is active the transform stays as GL gives it.
+void RectangleScale(GLApiExec& x, MUINT32 u, GLfloat* pfScale) {
+    pfScale[0] = pfScale[1] = 1.0f;
+    const GLSLProgramObject* poFragment = x.GlslProgram().EffectiveFragmentProgram();
+    if (poFragment != nullptr && poFragment->m_ucHasFragment) return;
+    const TextureState& ts = x.Texture();
+    // The unit samples its highest enabled target: cube map, 3D, rectangle.
+    const MUINT8 ucEnables = ts.units[u].enables;
+    if (!(ucEnables & kEnableRect) || (ucEnables & (kEnableCube | kEnable3D))) return;
+    const TextureObject* po = ts.Bound(u, TextureTarget::Rect);
+    const TextureImage* poBase = po != nullptr ? po->Image(0) : nullptr;
+    if (poBase == nullptr || poBase->width <= 0 || poBase->height <= 0) return;
+    pfScale[0] = 1.0f / static_cast<GLfloat>(poBase->width);
+    pfScale[1] = 1.0f / static_cast<GLfloat>(poBase->height);
+}
+
 MUINT32 Bits(GLfloat f) { return std::bit_cast<MUINT32>(f); }
 
 }  // namespace
@@ -284,7 +304,11 @@ void GLHwStateEmitter::EmitTexGen() {
     const bool bTexGenDirty = ts.Dirty() & kDirtyTexGen;
     for (MUINT32 u = 0; u < kTexGenUnits; ++u) {
         const TextureUnit& unit = ts.units[u];
-        if (!bTexGenDirty && !(x.Transform().m_uiDirty & (kTransformTexture0 << u))) continue;
+        GLfloat afScale[2];
+        RectangleScale(x, u, afScale);
+        const bool bScaleChanged = afScale[0] != m_aafRectangleScale[u][0] || afScale[1] != m_aafRectangleScale[u][1];
+        if (!bTexGenDirty && !bScaleChanged && !(x.Transform().m_uiDirty & (kTransformTexture0 << u))) continue;
+        m_aafRectangleScale[u][0] = afScale[0], m_aafRectangleScale[u][1] = afScale[1];
         GLMatrix4 gen;
         gen.SetIdentity();
         for (MUINT32 c = 0; c < 4; ++c) {
@@ -297,7 +321,10 @@ void GLHwStateEmitter::EmitTexGen() {
             // Row c of the generation matrix (column-major storage).
             for (MUINT32 k = 0; k < 4; ++k) gen[4 * k + c] = pfPlane[k];
         }
-        const GLMatrix4 m = GLMatrix4::Multiply(gen, *x.Transform().m_aoTexture[u].Top());
+        GLMatrix4 m = GLMatrix4::Multiply(gen, *x.Transform().m_aoTexture[u].Top());
+        // s and t of the result scaled (rows 0 and 1, column-major); q is
+        // left alone, so projected coordinates divide to texels scaled too.
+        for (MUINT32 k = 0; k < 4; ++k) m[4 * k] *= afScale[0], m[4 * k + 1] *= afScale[1];
         ts.projectiveUnit[u] = m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f;
         DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
         Target()->SetTransform(kTfTexture0 + u, m.e);
