@@ -6574,8 +6574,10 @@ void ArbLitBands() {
     }
     // (x, y, -, w): 0 to the power 0.5, 0.5 to the power 1, 0.25 to the
     // power 0.5, a negative x, a negative y.
-    static const float kOperands[][4] = {{0.4f, 0.0f, 0.0f, 0.5f},  {0.5f, 0.5f, 0.0f, 1.0f},
-                                         {0.8f, 0.25f, 0.0f, 0.5f}, {-0.5f, 0.7f, 0.0f, 1.0f},
+    static const float kOperands[][4] = {{0.4f, 0.0f, 0.0f, 0.5f},
+                                         {0.5f, 0.5f, 0.0f, 1.0f},
+                                         {0.8f, 0.25f, 0.0f, 0.5f},
+                                         {-0.5f, 0.7f, 0.0f, 1.0f},
                                          {0.3f, -0.6f, 0.0f, 0.5f}};
     static const float kZero[][4] = {{0.65f, 0.0f, 0.0f, 0.0f}};
     const float(*const operands)[4] = kZeroToZero ? kZero : kOperands;
@@ -9316,7 +9318,8 @@ TEST_P(GlSceneTable, ArbLitGivesOneForZeroToThePowerZero) {
         ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
         int wrong = 0;
         for (int i = 0; i < kSide * kSide; ++i)
-            wrong += std::abs(int(got[4 * i]) - 166) > 1 || got[4 * i + 1] != 255 || std::abs(int(got[4 * i + 2]) - 128) > 1;
+            wrong +=
+                std::abs(int(got[4 * i]) - 166) > 1 || got[4 * i + 1] != 255 || std::abs(int(got[4 * i + 2]) - 128) > 1;
         EXPECT_EQ(wrong, 0) << "first pixel " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]);
     }
 }
