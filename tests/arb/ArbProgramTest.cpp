@@ -18,7 +18,7 @@ const std::vector<std::string> kFunctionBodies = {
     "  tmp.w  = clamp(s.w,-127.99,127.99);",
     "  res.xw = vec2(1.0,1.0);",
     "  res.y  = tmp.x;",
-    "  res.z  = tmp.x>0.0?pow(tmp.y,tmp.w):0.0;",
+    "  res.z  = tmp.x>0.0?(tmp.w==0.0?1.0:pow(tmp.y,tmp.w)):0.0;",
     "  return res;",
     "}",
     "",
@@ -64,7 +64,9 @@ TEST_F(ArbProgramTest, PositionInvariantAndFog) {
     EXPECT_EQ(invariant.counts.instructions, plain.counts.instructions + 4);
     const auto end = std::find(invariant.lines.begin(), invariant.lines.end(), "}");
     ASSERT_NE(end, invariant.lines.end());
-    EXPECT_EQ(*(end - 1), "gl_Position = ftransform();");
+    // The eye-space clip vertex makes the user clip planes apply.
+    EXPECT_EQ(*(end - 2), "gl_Position = ftransform();");
+    EXPECT_EQ(*(end - 1), "gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;");
 
     const Translation fog = Fragment("OPTION ARB_fog_exp2;\nMOV result.color, fragment.color;");
     const Translation none = Fragment("MOV result.color, fragment.color;");

@@ -836,8 +836,10 @@ void GlslClipVertex() {
 // ftransform(), under a perspective frustum and a moved model view: the
 // planes stay in eye coordinates and the cut falls where the eye-space
 // distance, interpolated along an edge, is 0. A triangle and a line strip,
-// each cut by both planes; a point of each side of one plane.
-template <class G>
+// each cut by both planes; a point of each side of one plane. kArb: the
+// same under a position-invariant ARB vertex program, which the planes clip
+// in eye coordinates as they clip the fixed-function stage.
+template <class G, bool kArb = false>
 void GlslClipVertexUnderAFrustum() {
     static const GLdouble a[4] = {1.0, 0.4, 0.0, 0.1}, b[4] = {-0.2, -1.0, -0.3, -0.2};
     Black<G>();
@@ -851,15 +853,29 @@ void GlslClipVertexUnderAFrustum() {
     G::glClipPlane(GL_CLIP_PLANE5, b);
     G::glEnable(GL_CLIP_PLANE1);
     G::glEnable(GL_CLIP_PLANE5);
-    const GLuint p = GlslUse<G>(
-        "varying vec3 shade;\n"
-        "void main() {\n"
-        "    shade = gl_Color.rgb;\n"
-        "    gl_Position = ftransform();\n"
-        "    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;\n"
-        "}\n",
-        "varying vec3 shade;\n"
-        "void main() { gl_FragColor = vec4(shade, 1.0); }\n");
+    static const char kArbVertex[] =
+        "!!ARBvp1.0\n"
+        "OPTION ARB_position_invariant;\n"
+        "MOV result.color, vertex.color;\n"
+        "END\n";
+    GLuint p = 0;
+    if constexpr (kArb) {
+        G::glGenProgramsARB(1, &p);
+        G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, p);
+        G::glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(sizeof kArbVertex - 1),
+                              kArbVertex);
+        G::glEnable(GL_VERTEX_PROGRAM_ARB);
+    } else {
+        p = GlslUse<G>(
+            "varying vec3 shade;\n"
+            "void main() {\n"
+            "    shade = gl_Color.rgb;\n"
+            "    gl_Position = ftransform();\n"
+            "    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;\n"
+            "}\n",
+            "varying vec3 shade;\n"
+            "void main() { gl_FragColor = vec4(shade, 1.0); }\n");
+    }
     G::glBegin(GL_TRIANGLES);
     G::glColor3f(1, 0, 0), G::glVertex3f(-0.5f, -0.45f, 0.4f);
     G::glColor3f(0, 1, 0), G::glVertex3f(0.6f, -0.5f, 0.2f);
@@ -875,7 +891,13 @@ void GlslClipVertexUnderAFrustum() {
     G::glColor3f(1, 1, 1), G::glVertex3f(-0.8f, -0.8f, 0.0f), G::glVertex3f(0.7f, -0.8f, 0.0f);
     G::glEnd();
     G::glPointSize(1);
-    GlslEnd<G>(p);
+    if constexpr (kArb) {
+        G::glDisable(GL_VERTEX_PROGRAM_ARB);
+        G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+        G::glDeleteProgramsARB(1, &p);
+    } else {
+        GlslEnd<G>(p);
+    }
     G::glDisable(GL_CLIP_PLANE1);
     G::glDisable(GL_CLIP_PLANE5);
     G::glLoadIdentity();
@@ -6788,6 +6810,62 @@ void FragmentPositionDepth() {
     else
         ArbFragmentEnd<G>(p);
 }
+// LIT in an ARB vertex or fragment program over bands of given colours,
+// each the (x, y, -, w) operand: result (1, max(x, 0), z, 1) with z =
+// max(y, 0) to the power w where x > 0, else 0, and 0 to the power 0 = 1
+// (ARB_vertex_program 2.14.5.6, ARB_fragment_program 3.11.5.6). The
+// program draws the result's y and z as red and green. kZeroToZero: one
+// band of (0.65, 0, -, 0) alone, whose z OSMesa gives as 0.
+template <class G, bool kFragment, bool kZeroToZero = false>
+void ArbLitBands() {
+    static const char kVertex[] =
+        "!!ARBvp1.0\n"
+        "TEMP t;\n"
+        "LIT t, vertex.color;\n"
+        "MAD result.color, t.yzxw, {1, 1, 0.5, 1}, {0, 0, 0, 0};\n"
+        "MOV result.position, vertex.position;\n"
+        "END\n";
+    static const char kFragmentText[] =
+        "!!ARBfp1.0\n"
+        "TEMP t;\n"
+        "LIT t, fragment.color;\n"
+        "MAD result.color, t.yzxw, {1, 1, 0.5, 1}, {0, 0, 0, 0};\n"
+        "END\n";
+    Black<G>();
+    GLuint p = 0;
+    if (kFragment) {
+        p = ArbFragmentUse<G>(kFragmentText);
+    } else {
+        G::glGenProgramsARB(1, &p);
+        G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, p);
+        G::glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(sizeof kVertex - 1), kVertex);
+        G::glEnable(GL_VERTEX_PROGRAM_ARB);
+    }
+    // (x, y, -, w): 0 to the power 0.5, 0.5 to the power 1, 0.25 to the
+    // power 0.5, a negative x, a negative y.
+    static const float kOperands[][4] = {{0.4f, 0.0f, 0.0f, 0.5f},
+                                         {0.5f, 0.5f, 0.0f, 1.0f},
+                                         {0.8f, 0.25f, 0.0f, 0.5f},
+                                         {-0.5f, 0.7f, 0.0f, 1.0f},
+                                         {0.3f, -0.6f, 0.0f, 0.5f}};
+    static const float kZero[][4] = {{0.65f, 0.0f, 0.0f, 0.0f}};
+    const float(*const operands)[4] = kZeroToZero ? kZero : kOperands;
+    const int n = kZeroToZero ? 1 : int(sizeof kOperands / sizeof kOperands[0]);
+    for (int i = 0; i < n; ++i) {
+        const float y0 = -1.0f + 2.0f * float(i) / float(n), y1 = -1.0f + 2.0f * float(i + 1) / float(n);
+        G::glColor4f(operands[i][0], operands[i][1], operands[i][2], operands[i][3]);
+        G::glBegin(GL_QUADS);
+        G::glVertex2f(-1, y0), G::glVertex2f(1, y0), G::glVertex2f(1, y1), G::glVertex2f(-1, y1);
+        G::glEnd();
+    }
+    if (kFragment) {
+        ArbFragmentEnd<G>(p);
+    } else {
+        G::glDisable(GL_VERTEX_PROGRAM_ARB);
+        G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+        G::glDeleteProgramsARB(1, &p);
+    }
+}
 // A red quad drawn with the draw buffer GL_NONE writes no colour, but its
 // depth and stencil (GL 2.0 4.2.1): a green quad drawn after with GL_EQUAL
 // at the same depth shows where its depth went, a blue one with GL_LESS
@@ -8857,6 +8935,9 @@ const SceneCase kScenes[] = {
      &GlslClipVertexUnderAFrustum<BoardRaster>, 1, 0, 0,
      "eye-space planes cut where the clip vertex's distance, interpolated along the edge, is 0; a varying rounds "
      "two steps apart at one pixel"},
+    {"user clip planes under a position-invariant ARB vertex program", &GlslClipVertexUnderAFrustum<MesaEdge, true>,
+     &GlslClipVertexUnderAFrustum<BoardEdge, true>, 1, 0, 0,
+     "the planes cut the program's vertices in eye coordinates, as under the fixed-function stage"},
     {"at w = 0", &AtWZero<MesaRaster>, &AtWZero<BoardRaster>, 0, 0, 0,
      "points at w = 0 or behind the eye dropped; lines and triangles cut short of w = 0"},
     {"GLSL vertex and pixel samples", &GlslVertexAndPixelSamples<MesaUnits>, &GlslVertexAndPixelSamples<BoardUnits>, 0,
@@ -8887,6 +8968,8 @@ const SceneCase kScenes[] = {
     {"GLSL fragment shader alone reads gl_FragCoord.z and .w", &FragmentPositionDepth<MesaFragDepth, DepthReader::kGlslAlone>, &FragmentPositionDepth<BoardFragDepth, DepthReader::kGlslAlone>, 0, 0, 0, "the window depth and 1/w under the fixed-function vertex stage, two depth ranges"},
     {"ARB fragment program reads fragment.position.z and .w", &FragmentPositionDepth<MesaFragDepth, DepthReader::kArbFixed>, &FragmentPositionDepth<BoardFragDepth, DepthReader::kArbFixed>, 0, 0, 0, "the window depth and 1/w under the fixed-function vertex stage"},
     {"ARB fragment program reads fragment.position.z and .w under an ARB vertex program", &FragmentPositionDepth<MesaFragDepth, DepthReader::kArbUnderArbVertex>, &FragmentPositionDepth<BoardFragDepth, DepthReader::kArbUnderArbVertex>, 0, 0, 0, "the vertex program's clip z and w reach the fragment program"},
+    {"ARB vertex program LIT", &ArbLitBands<MesaFragDepth, false>, &ArbLitBands<BoardFragDepth, false>, 0, 0, 0, "LIT's y and z per band"},
+    {"ARB fragment program LIT", &ArbLitBands<MesaFragDepth, true>, &ArbLitBands<BoardFragDepth, true>, 0, 0, 0, "LIT's y and z per band"},
     {"draw buffer GL_NONE writes depth and stencil, no colour", &DrawBufferNoneWritesDepthAndStencil<MesaFragDepth>, &DrawBufferNoneWritesDepthAndStencil<BoardFragDepth>, 0, 0, 0, "the quad drawn to no buffer leaves no colour; its depth and stencil show exactly"},
     {"draw buffers of a GL_NONE entry and the window's", &DrawBuffersWithANoneEntry<MesaFragDepth>, &DrawBuffersWithANoneEntry<BoardFragDepth>, 0, 0, 0, "gl_FragColor added once where a draw buffer is GL_NONE, never under glDrawBuffer(GL_NONE)"},
     // clang-format on
@@ -9486,7 +9569,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 599);
+    EXPECT_GE(drawn, 602);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
@@ -9528,6 +9611,34 @@ TEST_P(GlSceneTable, GlslSamplerDrawnFirstAgreesWithOSMesa) {
 // Pixel programs split into sub-programs that hand each other values
 // through the pixel link store: each is drawn, as OSMesa draws it, drawn
 // first in its context and after the scene before it.
+// LIT of (0.65, 0, -, 0) in either ARB language: 0 to the power 0 is 1
+// (ARB_vertex_program 2.14.5.6, ARB_fragment_program 3.11.5.6), so every
+// pixel is (0.65, 1, 0.5, 1); OSMesa gives 0 there, so the board's picture
+// is checked against the extensions' value.
+TEST_P(GlSceneTable, ArbLitGivesOneForZeroToThePowerZero) {
+    for (const bool bFragment : {false, true}) {
+        SCOPED_TRACE(bFragment ? "fragment program" : "vertex program");
+        DrawThroughDmaBuffer(
+            {.bindTarget = false, .generic = true, .mirrorVertices = GetParam().secondAdapter},
+            [&] {
+                if (bFragment)
+                    ArbLitBands<BoardFragDepth, true, true>();
+                else
+                    ArbLitBands<BoardFragDepth, false, true>();
+            },
+            [&] { DecodeSubmitted(); });
+        if (HasFatalFailure()) return;
+        GLEntry::glFinish();
+        Image got(size_t(kSide) * kSide * 4);
+        GLEntry::glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+        ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+        int wrong = 0;
+        for (int i = 0; i < kSide * kSide; ++i)
+            wrong +=
+                std::abs(int(got[4 * i]) - 166) > 1 || got[4 * i + 1] != 255 || std::abs(int(got[4 * i + 2]) - 128) > 1;
+        EXPECT_EQ(wrong, 0) << "first pixel " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]);
+    }
+}
 TEST_P(GlSceneTable, PixelSubProgramsThatHandEachOtherValuesAreDrawn) {
     DrawEach({"ARB fragment program, two KILs",
               "smooth triangle",

@@ -10,7 +10,9 @@
 namespace {
 
 // The helper functions every program carries: a prototype above the
-// declarations and a body after main.
+// declarations and a body after main. lit gives 1 for an exponent of 0
+// itself: the ARB languages define 0 to the power 0 as 1, where GLSL's pow
+// leaves it undefined and the code generator's power gives 0 for a zero base.
 struct GlslFunction {
     const char* prototype;
     const char* body[11];
@@ -19,7 +21,7 @@ constexpr GlslFunction kFunctions[] = {
     {"vec4 lit(in vec4 s);",
      {"", "vec4 lit(in vec4 s)", "{", "  vec4 tmp, res;", "  tmp.xy = max(s.xy,vec2(0.0,0.0)).xy;",
       "  tmp.w  = clamp(s.w,-127.99,127.99);", "  res.xw = vec2(1.0,1.0);", "  res.y  = tmp.x;",
-      "  res.z  = tmp.x>0.0?pow(tmp.y,tmp.w):0.0;", "  return res;", "}"}},
+      "  res.z  = tmp.x>0.0?(tmp.w==0.0?1.0:pow(tmp.y,tmp.w)):0.0;", "  return res;", "}"}},
     {"vec4 exp2a(in float s);",
      {"", "vec4 exp2a(in float s)", "{", "  vec4 res;", "  res.w = 1.0;", "  res.z = exp2(s);", "  res.y = fract(s);",
       "  res.x = exp2(floor(s));", "  return res;", "}", nullptr}},
@@ -186,8 +188,13 @@ ArbStatus ArbTranslator::AssembleProgram(ArbSemanticValue* result, const ArbSema
     statements = list;
     if (IsFragmentProgram() && !Front(list, "gl_FragColor.xyzw = vec4(0.0);")) return ArbFatal;
     if (!Front(list, "{") || !Front(list, "void main(void)") || !Front(list, "")) return ArbFatal;
+    // A position-invariant program is transformed as the fixed-function
+    // stage would and is clipped by the user planes in eye coordinates as
+    // well; the eye-space vertex is the clip vertex that enables them.
     if (positionInvariant) {
-        if (!Back(list, "gl_Position = ftransform();")) return ArbFatal;
+        if (!Back(list, "gl_Position = ftransform();") ||
+            !Back(list, "gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;"))
+            return ArbFatal;
         counts.instructions += 4;
     }
     for (const FogOption& fog : kFog) {
