@@ -285,9 +285,13 @@ void GLHwStateEmitter::WriteTextureSize(GLSLProgramObject& oProgram, const GLSLS
     if (iRecord < 0 || static_cast<MUINT32>(iRecord) >= oProgram.Uniforms().Size()) return;
     const TextureImage* poBase = oTexture.Image(static_cast<GLint>(RoundLevel(oTexture.baseLevel)));
     if (poBase == nullptr || poBase->width <= 0 || poBase->height <= 0) return;
-    const GLfloat afSize[2] = {1.0f / static_cast<GLfloat>(poBase->width), 1.0f / static_cast<GLfloat>(poBase->height)};
+    // A rectangle lookup multiplies its whole coordinate by the constant:
+    // s and t become normalised, while r (the shadow lookups' reference)
+    // and q (the projective lookups' divisor) must come through unchanged.
+    const GLfloat afScale[4] = {1.0f / static_cast<GLfloat>(poBase->width),
+                                1.0f / static_cast<GLfloat>(poBase->height), 1.0f, 1.0f};
     oProgram.SetUniformFloats(&m_poExec->GlslProgram().ConstantPool(),
-                              &oProgram.Uniforms()[static_cast<MUINT32>(iRecord)], 1, 2, afSize);
+                              &oProgram.Uniforms()[static_cast<MUINT32>(iRecord)], 1, 4, afScale);
 }
 
 void GLHwStateEmitter::UpdateUnitKeys() {
