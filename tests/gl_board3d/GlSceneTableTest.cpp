@@ -7074,7 +7074,8 @@ void CullsEveryPolygon() {
 // depth under each function, the GLSL shadow samplers, and a stage that
 // samples a depth texture between colour ones.
 // clang-format off
-#define R7V_DEPTH_TEXTURE_CALLS(X) X(glTexCoord3f) X(glTexCoord4f) X(glTexParameterfv) X(glUniform1i) X(glTexImage1D) X(glTexEnvfv)
+#define R7V_DEPTH_TEXTURE_CALLS(X) X(glTexCoord3f) X(glTexCoord4f) X(glTexParameterfv) X(glUniform1i) X(glTexImage1D) X(glTexEnvfv) \
+    X(glGenProgramsARB) X(glBindProgramARB) X(glProgramStringARB) X(glDeleteProgramsARB)
 // clang-format on
 struct MesaDepthTex : Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -7092,12 +7093,13 @@ struct BoardDepthTex : Board {
 // oneD) whose depths step across s from 0 to 65535, each row of t its
 // own order, filtered by `filter`.
 template <class G>
-GLuint DepthTexture16(GLint filter, bool oneD = false, GLint internal = GL_DEPTH_COMPONENT16, bool floats = false) {
+GLuint DepthTexture16(GLint filter, bool oneD = false, GLint internal = GL_DEPTH_COMPONENT16, bool floats = false,
+                      GLenum target2D = GL_TEXTURE_2D) {
     static const GLushort kColumn[8] = {0, 9000, 21000, 30000, 38000, 47000, 58000, 65535};
     std::vector<GLushort> depths(8 * 4);
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 8; ++i) depths[size_t(j) * 8 + size_t(i)] = kColumn[(i + 3 * j) % 8];
-    const GLenum target = oneD ? GL_TEXTURE_1D : GL_TEXTURE_2D;
+    const GLenum target = oneD ? GL_TEXTURE_1D : target2D;
     GLuint name = 0;
     G::glGenTextures(1, &name);
     G::glBindTexture(target, name);
@@ -7113,12 +7115,15 @@ GLuint DepthTexture16(GLint filter, bool oneD = false, GLint internal = GL_DEPTH
     G::glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
     return name;
 }
-// A rectangle whose s and t run 0 to 1 and whose r runs from r0 at its
-// bottom to r1 at its top; given as (s q, t q, r q, q) when q is not 1.
+// A rectangle whose s and t run 0 to sMax and tMax and whose r runs from
+// r0 at its bottom to r1 at its top; given as (s q, t q, r q, q) when q is
+// not 1.
 template <class G>
-void DepthRect(float x0, float y0, float x1, float y1, float r0, float r1, float q = 1) {
+void DepthRect(float x0, float y0, float x1, float y1, float r0, float r1, float q = 1, float sMax = 1,
+               float tMax = 1) {
     G::glBegin(GL_QUADS);
-    const float x[4] = {x0, x1, x1, x0}, y[4] = {y0, y0, y1, y1}, st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const float x[4] = {x0, x1, x1, x0}, y[4] = {y0, y0, y1, y1},
+                st[4][2] = {{0, 0}, {sMax, 0}, {sMax, tMax}, {0, tMax}};
     for (int k = 0; k < 4; ++k) {
         const float r = k < 2 ? r0 : r1;
         if (q == 1)
@@ -7201,6 +7206,60 @@ void DepthTextureCompared() {
         DepthRect<G>(x, -0.95f, x + 0.22f, 0.95f, -0.25f, 1.25f);
     }
     EndTexture<G>(name);
+}
+// Who samples a compared depth texture: the fixed texture environment, an
+// ARB fragment program (SHADOW2D or SHADOWRECT) or a GLSL fragment shader
+// (shadow2D or shadow2DRect).
+enum class ShadowSampler { Fixed, Arb, Glsl };
+// The comparisons of DepthTextureCompared on a 2D or a rectangle texture
+// (whose s and t run over its 8 x 4 texels), sampled by kSampler and read
+// by the depth texture mode kMode. The program writes what it samples
+// unchanged, as GL_REPLACE does; the bands' r stays clear of the depths
+// by more than the interpolators' error at every pixel centre.
+template <class G, GLenum kTarget, ShadowSampler kSampler, GLint kMode>
+void DepthTextureComparedBy() {
+    Black<G>();
+    const bool rect = kTarget == GL_TEXTURE_RECTANGLE_ARB;
+    const GLuint name = DepthTexture16<G>(GL_NEAREST, false, GL_DEPTH_COMPONENT16, false, kTarget);
+    G::glTexParameteri(kTarget, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    G::glTexParameteri(kTarget, GL_DEPTH_TEXTURE_MODE, kMode);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glColor4f(0.25f, 0.5f, 0.75f, 0.375f);
+    GLuint program = 0;
+    if (kSampler == ShadowSampler::Fixed) {
+        G::glEnable(kTarget);
+    } else if (kSampler == ShadowSampler::Arb) {
+        program = ArbFragmentUse<G>(rect ? "!!ARBfp1.0\n"
+                                           "OPTION ARB_fragment_program_shadow;\n"
+                                           "TEX result.color, fragment.texcoord[0], texture[0], SHADOWRECT;\n"
+                                           "END\n"
+                                         : "!!ARBfp1.0\n"
+                                           "OPTION ARB_fragment_program_shadow;\n"
+                                           "TEX result.color, fragment.texcoord[0], texture[0], SHADOW2D;\n"
+                                           "END\n");
+    } else {
+        program = GlslUse<G>("varying vec4 c;\n"
+                             "void main() { c = gl_MultiTexCoord0;\n"
+                             "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+                             rect ? "uniform sampler2DRectShadow d;\n"
+                                    "varying vec4 c;\n"
+                                    "void main() { gl_FragColor = shadow2DRect(d, c.xyz); }\n"
+                                  : "uniform sampler2DShadow d;\n"
+                                    "varying vec4 c;\n"
+                                    "void main() { gl_FragColor = shadow2D(d, c.xyz); }\n");
+        G::glUniform1i(G::glGetUniformLocation(program, "d"), 0);
+    }
+    static const GLint kFuncs[8] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    for (int k = 0; k < 8; ++k) {
+        G::glTexParameteri(kTarget, GL_TEXTURE_COMPARE_FUNC, kFuncs[k]);
+        const float x = -0.96f + 0.24f * float(k);
+        DepthRect<G>(x, -0.91f, x + 0.22f, 0.41f, -0.25f, 1.25f, 1, rect ? 8.0f : 1.0f, rect ? 4.0f : 1.0f);
+    }
+    if (kSampler == ShadowSampler::Fixed) G::glDisable(kTarget);
+    if (kSampler == ShadowSampler::Arb) ArbFragmentEnd<G>(program);
+    if (kSampler == ShadowSampler::Glsl) GlslEnd<G>(program);
+    G::glDeleteTextures(1, &name);
 }
 // A colour texture with a border colour, then a depth texture and a
 // colour texture of default parameters, on one stage: the depth texture is
@@ -9006,6 +9065,23 @@ const SceneCase kScenes[] = {
     {"depth texture compared, 24-bit", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_LUMINANCE, GL_DEPTH_COMPONENT24>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_LUMINANCE, GL_DEPTH_COMPONENT24>, 0, 0, 0, "the 24-bit depths compared"},
     {"depth texture between colour textures", &DepthTextureBetweenColourTextures<MesaDepthTex>, &DepthTextureBetweenColourTextures<BoardDepthTex>, 0, 0, 0, "the depth read as luminance, and the colour texture after it as its colour"},
     {"GLSL shadow samplers", &GlslShadowSamplers<MesaDepthTex>, &GlslShadowSamplers<BoardDepthTex>, 0, 0, 0, "texture2D of a depth texture read as intensity after a border colour; shadow2D, shadow2DProj and shadow1D compared"},
+    {"2D depth texture compared, ARB program, luminance", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_2D, ShadowSampler::Arb, GL_LUMINANCE>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_2D, ShadowSampler::Arb, GL_LUMINANCE>, 0, 0, 0, "every function's result c of r against the depth read as (c, c, c, 1)"},
+    {"2D depth texture compared, ARB program, intensity", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_2D, ShadowSampler::Arb, GL_INTENSITY>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_2D, ShadowSampler::Arb, GL_INTENSITY>, 0, 0, 0, "every function's result c of r against the depth read as (c, c, c, c)"},
+    // No "2D, ARB program, alpha" row: there OSMesa writes white where the
+    // comparison passes, while the depth mode GL_ALPHA gives (0, 0, 0, c),
+    // which the board draws (and OSMesa does on rectangles and in GLSL).
+    {"2D depth texture compared, GLSL, luminance", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_2D, ShadowSampler::Glsl, GL_LUMINANCE>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_2D, ShadowSampler::Glsl, GL_LUMINANCE>, 0, 0, 0, "every function's result c of r against the depth read as (c, c, c, 1)"},
+    {"2D depth texture compared, GLSL, intensity", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_2D, ShadowSampler::Glsl, GL_INTENSITY>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_2D, ShadowSampler::Glsl, GL_INTENSITY>, 0, 0, 0, "every function's result c of r against the depth read as (c, c, c, c)"},
+    {"2D depth texture compared, GLSL, alpha", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_2D, ShadowSampler::Glsl, GL_ALPHA>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_2D, ShadowSampler::Glsl, GL_ALPHA>, 0, 0, 0, "every function's result c of r against the depth read as (0, 0, 0, c)"},
+    {"rectangle depth texture compared, fixed function, luminance", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Fixed, GL_LUMINANCE>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Fixed, GL_LUMINANCE>, 0, 0, 0, "every function's result c of r against the depth read as (c, c, c, 1)"},
+    {"rectangle depth texture compared, fixed function, intensity", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Fixed, GL_INTENSITY>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Fixed, GL_INTENSITY>, 0, 0, 0, "every function's result c of r against the depth read as (c, c, c, c)"},
+    {"rectangle depth texture compared, fixed function, alpha", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Fixed, GL_ALPHA>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Fixed, GL_ALPHA>, 0, 0, 0, "every function's result c of r against the depth read as (0, 0, 0, c)"},
+    {"rectangle depth texture compared, ARB program, luminance", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Arb, GL_LUMINANCE>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Arb, GL_LUMINANCE>, 0, 0, 0, "every function's result c of r against the depth read as (c, c, c, 1)"},
+    {"rectangle depth texture compared, ARB program, intensity", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Arb, GL_INTENSITY>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Arb, GL_INTENSITY>, 0, 0, 0, "every function's result c of r against the depth read as (c, c, c, c)"},
+    {"rectangle depth texture compared, ARB program, alpha", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Arb, GL_ALPHA>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Arb, GL_ALPHA>, 0, 0, 0, "every function's result c of r against the depth read as (0, 0, 0, c)"},
+    {"rectangle depth texture compared, GLSL, luminance", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Glsl, GL_LUMINANCE>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Glsl, GL_LUMINANCE>, 0, 0, 0, "every function's result c of r against the depth read as (c, c, c, 1)"},
+    {"rectangle depth texture compared, GLSL, intensity", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Glsl, GL_INTENSITY>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Glsl, GL_INTENSITY>, 0, 0, 0, "every function's result c of r against the depth read as (c, c, c, c)"},
+    {"rectangle depth texture compared, GLSL, alpha", &DepthTextureComparedBy<MesaDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Glsl, GL_ALPHA>, &DepthTextureComparedBy<BoardDepthTex, GL_TEXTURE_RECTANGLE_ARB, ShadowSampler::Glsl, GL_ALPHA>, 0, 0, 0, "every function's result c of r against the depth read as (0, 0, 0, c)"},
     // Packed client types into two-dimensional textures of each colour texel format.
     {"packed client types into a 4 x 4 GL_RGBA8", &TexturePackedClientTypes4x4<MesaOneD, GL_RGBA8>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGBA8>, 0, 0, 0, "each packed type's fields as GL 2.0 3.6.4 orders them for its format, swapped bytes too; the colour scaled by its alpha"},
     {"packed client types into a 4 x 4 GL_RGB8", &TexturePackedClientTypes4x4<MesaOneD, GL_RGB8>, &TexturePackedClientTypes4x4<BoardOneD, GL_RGB8>, 0, 0, 0, "as GL_RGBA8, the alpha 1 (an RGB texture keeps none)"},
@@ -9569,7 +9645,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 602);
+    EXPECT_GE(drawn, 616);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -287,6 +287,10 @@ TEST_F(ProgramLinkTest, ARectangleSamplerGetsItsTexturesReciprocalSize) {
     const float* pf = po->FragmentImage() + 4 * r.fragmentRegister;
     EXPECT_EQ(pf[0], 1.0f / 16.0f);
     EXPECT_EQ(pf[1], 1.0f / 8.0f);
+    // The lookup multiplies r and q by it too: a shadow lookup's reference
+    // and a projective lookup's divisor pass unchanged.
+    EXPECT_EQ(pf[2], 1.0f) << "r";
+    EXPECT_EQ(pf[3], 1.0f) << "q";
     ASSERT_EQ(po->FragmentUpdates().Size(), 1u) << "queued for the next draw";
     EXPECT_EQ(po->FragmentUpdates()[0].firstRegister, static_cast<MUINT32>(r.fragmentRegister));
     // The same size again queues nothing.
