@@ -422,7 +422,10 @@ void FramebufferObjectReads() {
     G::glGenRenderbuffersEXT(1, &rb);
     G::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rb);
     const bool bDepth = Variant >= 2;
-    G::glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, bDepth ? GL_DEPTH_COMPONENT24 : Variant == 1 ? GL_RGB8 : GL_RGBA8,
+    G::glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT,
+                                bDepth         ? GL_DEPTH_COMPONENT24
+                                : Variant == 1 ? GL_RGB8
+                                               : GL_RGBA8,
                                 w, h);
     G::glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, bDepth ? GL_DEPTH_ATTACHMENT_EXT : GL_COLOR_ATTACHMENT0_EXT,
                                     GL_RENDERBUFFER_EXT, rb);
@@ -7238,15 +7241,16 @@ void DepthTextureComparedBy() {
                                            "TEX result.color, fragment.texcoord[0], texture[0], SHADOW2D;\n"
                                            "END\n");
     } else {
-        program = GlslUse<G>("varying vec4 c;\n"
-                             "void main() { c = gl_MultiTexCoord0;\n"
-                             "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
-                             rect ? "uniform sampler2DRectShadow d;\n"
-                                    "varying vec4 c;\n"
-                                    "void main() { gl_FragColor = shadow2DRect(d, c.xyz); }\n"
-                                  : "uniform sampler2DShadow d;\n"
-                                    "varying vec4 c;\n"
-                                    "void main() { gl_FragColor = shadow2D(d, c.xyz); }\n");
+        program = GlslUse<G>(
+            "varying vec4 c;\n"
+            "void main() { c = gl_MultiTexCoord0;\n"
+            "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+            rect ? "uniform sampler2DRectShadow d;\n"
+                   "varying vec4 c;\n"
+                   "void main() { gl_FragColor = shadow2DRect(d, c.xyz); }\n"
+                 : "uniform sampler2DShadow d;\n"
+                   "varying vec4 c;\n"
+                   "void main() { gl_FragColor = shadow2D(d, c.xyz); }\n");
         G::glUniform1i(G::glGetUniformLocation(program, "d"), 0);
     }
     static const GLint kFuncs[8] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
