@@ -7188,6 +7188,19 @@ void DepthTextureCombined() {
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     EndTexture<G>(name);
 }
+// One band from y0 to y1 for each comparison function, GL_NEVER to
+// GL_ALWAYS left to right, its r running from -0.25 to 1.25 upwards, its s
+// and t over [0, sMax] x [0, tMax].
+template <class G>
+void CompareBands(GLenum eTarget, float y0, float y1, float sMax = 1, float tMax = 1) {
+    static const GLint kFuncs[8] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    for (int k = 0; k < 8; ++k) {
+        G::glTexParameteri(eTarget, GL_TEXTURE_COMPARE_FUNC, kFuncs[k]);
+        const float x = -0.96f + 0.24f * float(k);
+        DepthRect<G>(x, y0, x + 0.22f, y1, -0.25f, 1.25f, 1, sMax, tMax);
+    }
+}
 // Fixed function: r against the depth under every comparison function, one
 // band each; r runs from -0.25 to 1.25 up each band, so that it is clamped
 // to 0 and 1 at either end, where it equals the texels of depth 0 and 1.
@@ -7201,13 +7214,7 @@ void DepthTextureCompared() {
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     G::glEnable(GL_TEXTURE_2D);
     G::glColor4f(0.25f, 0.5f, 0.75f, 0.375f);
-    static const GLint kFuncs[8] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
-                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-    for (int k = 0; k < 8; ++k) {
-        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, kFuncs[k]);
-        const float x = -0.96f + 0.24f * float(k);
-        DepthRect<G>(x, -0.95f, x + 0.22f, 0.95f, -0.25f, 1.25f);
-    }
+    CompareBands<G>(GL_TEXTURE_2D, -0.95f, 0.95f);
     EndTexture<G>(name);
 }
 // Who samples a compared depth texture: the fixed texture environment, an
@@ -7253,13 +7260,7 @@ void DepthTextureComparedBy() {
                    "void main() { gl_FragColor = shadow2D(d, c.xyz); }\n");
         G::glUniform1i(G::glGetUniformLocation(program, "d"), 0);
     }
-    static const GLint kFuncs[8] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
-                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-    for (int k = 0; k < 8; ++k) {
-        G::glTexParameteri(kTarget, GL_TEXTURE_COMPARE_FUNC, kFuncs[k]);
-        const float x = -0.96f + 0.24f * float(k);
-        DepthRect<G>(x, -0.91f, x + 0.22f, 0.41f, -0.25f, 1.25f, 1, rect ? 8.0f : 1.0f, rect ? 4.0f : 1.0f);
-    }
+    CompareBands<G>(kTarget, -0.91f, 0.41f, rect ? 8.0f : 1.0f, rect ? 4.0f : 1.0f);
     if (kSampler == ShadowSampler::Fixed) G::glDisable(kTarget);
     if (kSampler == ShadowSampler::Arb) ArbFragmentEnd<G>(program);
     if (kSampler == ShadowSampler::Glsl) GlslEnd<G>(program);
