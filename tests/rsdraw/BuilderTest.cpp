@@ -376,6 +376,14 @@ TEST_F(IndexedDraw, TheStreamDecoderListsSetupAndDrawPackets) {
 
 namespace {
 
+// n vertices of four floats, each holding its own number in its first
+// component, so that what a batch draws tells which vertices it took.
+std::vector<float> NumberedVertices(MUINT32 n) {
+    std::vector<float> v(4 * size_t(n));
+    for (MUINT32 i = 0; i < n; ++i) v[4 * size_t(i)] = float(i);
+    return v;
+}
+
 // The first component of every vertex the range packets of a CPU-fetched
 // draw name, read from the data block (the batch's copy) before each range,
 // in the order drawn; `batches` counts the ranges, `starts` (when given)
@@ -408,8 +416,7 @@ void DrawnFromBlocks(const std::vector<Words>& packets, std::vector<float>* draw
 TEST_F(DrawTest, ACpuFetchedDrawCopiesEachBatchsOwnVerticesAndDrawsThemFromItsBlock) {
     MakeDraw();
     constexpr MUINT32 kFirst = 5, kCount = 9000;
-    std::vector<float> vertices(4 * (kFirst + kCount));
-    for (MUINT32 i = 0; i < kFirst + kCount; ++i) vertices[4 * i] = float(i);
+    const std::vector<float> vertices = NumberedVertices(kFirst + kCount);
     ASSERT_TRUE(C().SetStreamClientData(0, vertices.data(), 16, MUINT32(vertices.size() * 4)));
     C().SetPrimitiveType(RsDrawEngine::kModeToType[0]);  // points: no vertex carried between batches
     const MUINT32 ranges[2] = {kFirst, kFirst + kCount};
@@ -529,8 +536,7 @@ void BatchTriangles(const std::vector<Words>& packets, MUINT32 type, std::vector
 TEST_F(DrawTest, ACpuFetchedFanSplitAcrossBatchesKeepsItsCentre) {
     MakeDraw();
     constexpr MUINT32 kFirst = 5, kCount = 9000;
-    std::vector<float> vertices(4 * (kFirst + kCount));
-    for (MUINT32 i = 0; i < kFirst + kCount; ++i) vertices[4 * i] = float(i);
+    const std::vector<float> vertices = NumberedVertices(kFirst + kCount);
     ASSERT_TRUE(C().SetStreamClientData(0, vertices.data(), 16, MUINT32(vertices.size() * 4)));
     C().SetPrimitiveType(RsDrawEngine::kModeToType[kModeFan]);
     const MUINT32 ranges[2] = {kFirst, kFirst + kCount};
