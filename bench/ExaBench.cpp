@@ -1,9 +1,13 @@
 // EXA: glyph-cache lookups beside std::unordered_map on the same digests,
 // and offscreen churn (1,000 pixmap-sized blocks allocated and released in
 // random order, with eviction when the range is full) beside the memory
-// manager's heap on the same sizes and the same stream of pixmap indices,
-// which evicts by releasing a live block. Both rows count their allocations
-// and evictions per iteration: the two policies evict different pixmaps, so
+// manager's heap on the same sizes and the same stream of pixmap indices.
+// The two rows do not do the same eviction work, and the heap row's name
+// says so: the EXA allocator weighs every block of its list (size over
+// age) to choose the cheapest window on each eviction, as it must; the
+// heap has no eviction policy, so its row releases live blocks picked at
+// random, without weighing any. Both rows count their allocations and
+// evictions per iteration: the two policies evict different pixmaps, so
 // the share of the indices that find their pixmap gone (an allocation)
 // differs between them.
 #include <benchmark/benchmark.h>
@@ -138,7 +142,7 @@ void ExaOffscreenChurn(benchmark::State& state) {
 }
 BENCHMARK(ExaOffscreenChurn)->Unit(benchmark::kMicrosecond);
 
-void MmHeapChurn(benchmark::State& state) {
+void MmHeapChurnRandomVictims(benchmark::State& state) {
     GlobalAllocator::Acquire();
     MBOOL ok = 0;
     MmHeapRegion* heap = MNew<MmHeapRegion>(&ok, nullptr, MM_REGION_HAS_GPU, 0, nullptr, kRange, 4096);
@@ -179,6 +183,6 @@ void MmHeapChurn(benchmark::State& state) {
     state.counters["evictions"] =
         benchmark::Counter(static_cast<double>(evictions), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(MmHeapChurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MmHeapChurnRandomVictims)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -428,18 +428,23 @@ void RecordEviction(ScreenPtr, ExaOffscreenBlock* b) { g_evicted->push_back(b->p
 // of whole pages and odd ones, alignments of powers of two and others,
 // releases, and ages set by hand (none, young, and past the 31-bit limit,
 // which clamps). Every allocation lands where the reference says, after
-// the same evictions; the list stays well formed throughout. Eight seeds;
-// R7V_EXA_SEEDS runs more.
+// the same evictions; the list stays well formed throughout. After every
+// eviction each allocated block holds its cost from the scan, and no age is
+// left negative. One stream keeps a list of some 500 small blocks, where
+// windows span many blocks. Eight seeds; R7V_EXA_SEEDS runs more.
 TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) {
     const struct {
         unsigned range;
         int maxPages;
         std::vector<int> aligns;
         bool oddSizes;
+        size_t pixmaps;
+        int blocksAtLeast;  // the longest list the stream must reach
     } streams[] = {
-        {1u << 20, 16, {4096}, false},
-        {1u << 20, 16, {1, 64, 4096, 256}, true},
-        {256u << 10, 8, {1, 3, 100, 1000, 16}, true},
+        {1u << 20, 16, {4096}, false, 120, 0},
+        {1u << 20, 16, {1, 64, 4096, 256}, true, 120, 0},
+        {256u << 10, 8, {1, 3, 100, 1000, 16}, true, 120, 0},
+        {3u << 20, 3, {4096, 64}, true, 1200, 400},
     };
     for (unsigned seed = 1; seed <= ExtraSeeds(8); ++seed) {
         for (const auto& stream : streams) {
@@ -451,12 +456,12 @@ TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) {
             s.up = exaDriverInit(&s.screen, s.info);
             ASSERT_TRUE(s.up);
             std::mt19937 rng(seed);
-            std::vector<PixmapPtr> px(120);
+            std::vector<PixmapPtr> px(stream.pixmaps);
             std::vector<ExaOffscreenBlock*> blocks(px.size(), nullptr);
             for (PixmapPtr& p : px) p = s.Pixmap(4, 4);
             std::vector<PixmapPtr> evicted;
             g_evicted = &evicted;
-            int evictions = 0, firstFits = 0;
+            int evictions = 0, firstFits = 0, longest = 0;
             for (int step = 0; step < 3000; ++step) {
                 const size_t k = rng() % px.size();
                 if (blocks[k] != nullptr) {
@@ -495,9 +500,21 @@ TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) {
                 ASSERT_EQ(got->offset, want.offset);
                 evictions += !evicted.empty();
                 blocks[k] = got;
+                if (want.block == nullptr) {
+                    // The scan ran with the counter before this allocation took its value.
+                    const CARD32 scanned = s.Priv()->useCounter - 1;
+                    for (ExaOffscreenBlock* b = s.Head(); b != nullptr; b = b->next) {
+                        if (b->state == ExaOffscreenAvail || b == got) continue;
+                        const CARD32 age = scanned - b->lastUse;
+                        ASSERT_GE(static_cast<INT32>(age), 0) << "a negative age outlived the scan";
+                        ASSERT_EQ(b->evictionCost, static_cast<CARD32>(b->size) / std::max(age, 1u));
+                    }
+                }
+                longest = std::max(longest, BlockCount(s));
                 ExpectWellFormed(s);
                 if (HasFatalFailure()) return;
             }
+            EXPECT_GE(longest, stream.blocksAtLeast);
             EXPECT_GT(evictions, 100);
             EXPECT_GT(firstFits, 100);
             g_evicted = nullptr;
