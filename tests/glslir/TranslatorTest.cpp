@@ -173,6 +173,39 @@ TEST_F(TranslatorTest, AggregateDispatchFoldsFailuresAndWalksOn) {
     EXPECT_EQ(t().operandStack.last()->operand.registerNumber, static_cast<MUINT32>(OpConstructFloat));
 }
 
+// A sequence drops what each of its statements leaves on the operand stack
+// (here a literal's value), and only that: the entries below the sequence
+// (a value and the marker of an enclosing construct) stay, also when
+// sequences nest.
+TEST_F(TranslatorTest, SequenceDropsWhatEachStatementLeaves) {
+    auto literal = [] {
+        TConstantCell* pCell = static_cast<TConstantCell*>(PoolNew(sizeof(TConstantCell)));
+        pCell->setFloat(1.0f);
+        return new TTreeConstantNode(pCell, TType(BasicFloat, QualConst));
+    };
+    XlateNodeList& list = t().operandStack;
+    ASSERT_TRUE(XlateNode::create(list));
+    ASSERT_TRUE(t().pushOperatorMarker(7));
+    TIntermAggregate* pInner = new TIntermAggregate(OpSequence);
+    pInner->getChildren().push_back(literal());
+    pInner->getChildren().push_back(literal());
+    TIntermAggregate* pRoot = new TIntermAggregate(OpSequence);
+    pRoot->getChildren().push_back(literal());
+    pRoot->getChildren().push_back(pInner);
+    pRoot->getChildren().push_back(literal());
+
+    // One statement alone leaves its value, which a sequence drops.
+    literal()->traverse(&t());
+    EXPECT_EQ(list.size(), 3u);
+    ASSERT_TRUE(list.pop(1));
+    pRoot->traverse(&t());
+    EXPECT_EQ(t().success, 1u);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list.last()->isLabel());
+    EXPECT_EQ(list.last()->operand.registerNumber, 7u);
+    EXPECT_EQ(t().depth, 0);
+}
+
 // ---- the constant table
 
 MUINT32 ZlibCrc(const std::vector<MUINT32>& words) {

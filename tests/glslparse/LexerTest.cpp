@@ -134,6 +134,35 @@ TEST_F(LexerTest, TypeNamesAndTheFlagsThatDecideThem) {
                                 FLOAT_TYPE, IDENTIFIER, COMMA, IDENTIFIER, 0}));
 }
 
+// An identifier that names a symbol carries that symbol's own name string;
+// any other gets a string of its own, whose text outlives the tokens after
+// it (a name longer than the short-string room included).
+TEST_F(LexerTest, IdentifierTextIsTheSymbolsNameOrItsOwn) {
+    TVariable* pShort = new TVariable(NewPoolString("v"), TType(BasicFloat));
+    TVariable* pLong = new TVariable(NewPoolString("aRatherLongVariableName"), TType(BasicFloat));
+    ASSERT_TRUE(symbols->insert(pShort));
+    ASSERT_TRUE(symbols->insert(pLong));
+    const std::vector<Lexed> l = Lex("v aRatherLongVariableName w anUndeclaredLongIdentifier v;");
+    ASSERT_EQ(l.size(), 7u);
+    const struct {
+        const char* text;
+        const TVariable* symbol;
+    } kExpected[] = {{"v", pShort},
+                     {"aRatherLongVariableName", pLong},
+                     {"w", nullptr},
+                     {"anUndeclaredLongIdentifier", nullptr},
+                     {"v", pShort}};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(kExpected[i].text);
+        EXPECT_EQ(l[i].token, IDENTIFIER);
+        ASSERT_NE(l[i].value.text, nullptr);
+        EXPECT_EQ(*l[i].value.text, kExpected[i].text);
+        EXPECT_EQ(l[i].value.symbol, kExpected[i].symbol);
+        if (kExpected[i].symbol != nullptr) EXPECT_EQ(l[i].value.text, &kExpected[i].symbol->getName());
+    }
+    EXPECT_NE(l[2].value.text, l[3].value.text);
+}
+
 TEST_F(LexerTest, WordsAndCharactersThatEndTheTokenStream) {
     struct Case {
         const char* text;

@@ -221,9 +221,34 @@ MBOOL TreeToIrTranslator::visitAggregate(MBOOL bPreVisit, TIntermAggregate* pNod
     const MUINT32 uiCode = pNode->getOperator();
     if (uiCode == EOpNull) return 1;
     traceNode(pTranslator->compilerView, pNode, pTranslator->depth);
+    if (uiCode == OpSequence && bPreVisit) {
+        pTranslator->walkStatements(pNode);
+        return 0;
+    }
     if (NodeHandler pHandler = aggregateHandler(uiCode, bPreVisit != 0))
         Fold(pTranslator, pHandler(pTranslator, pNode));
     return 1;
+}
+
+void TreeToIrTranslator::walkStatements(TIntermAggregate* pSequence) {
+    // The children in order, as the walk itself would visit them (by index:
+    // a handler may append to the sequence). What a statement leaves on the
+    // operand stack, the value of an expression statement, is read by no
+    // one: it goes once the statement is done, so the stack stays as deep as
+    // the statements nest and its entries are used again while they are hot.
+    // A long straight line would otherwise keep an entry for every statement
+    // to the end of the walk. Once a handler has failed, the stack stays as
+    // the handlers left it, for the rest of the walk to meet. The sequence's
+    // post-visit has nothing to do.
+    ++depth;
+    const TNodeSequence& children = pSequence->getChildren();
+    for (size_t i = 0; i < children.size(); ++i) {
+        const MUINT32 uiBefore = operandStack.size();
+        children[i]->traverse(this);
+        const MUINT32 uiAfter = operandStack.size();
+        if (success == 1 && uiAfter > uiBefore) operandStack.pop(uiAfter - uiBefore);
+    }
+    --depth;
 }
 
 MBOOL TreeToIrTranslator::visitBinary(MBOOL bPreVisit, TTreeBinaryNode* pNode, TTreeTraverser* pTraverser) {

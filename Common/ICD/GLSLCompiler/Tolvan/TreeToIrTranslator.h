@@ -131,6 +131,9 @@ public:
     static MBOOL visitUnary(MBOOL bPreVisit, TTreeUnaryNode* pNode, TTreeTraverser* pTraverser);
     static MBOOL visitSelection(MBOOL bPreVisit, TTreeSelectionNode* pNode, TTreeTraverser* pTraverser);
     static MBOOL visitAggregate(MBOOL bPreVisit, TIntermAggregate* pNode, TTreeTraverser* pTraverser);
+    // Visits a sequence's statements, dropping what each leaves on the
+    // operand stack once it is done.
+    void walkStatements(TIntermAggregate* pSequence);
     static MBOOL visitLoop(MBOOL bPreVisit, TTreeLoopNode* pNode, TTreeTraverser* pTraverser);
     static MBOOL visitBranch(MBOOL bPreVisit, TTreeBranchNode* pNode, TTreeTraverser* pTraverser);
     // The dispatch tables: pre-visit and post-visit handler by code, or null.

@@ -18,7 +18,7 @@ struct TParserValue {
 
     // ---- token view (filled by the lexer)
     union {
-        TString* text;        // IDENTIFIER, TYPE_NAME, FIELD_SELECTION
+        const TString* text;  // IDENTIFIER, TYPE_NAME, FIELD_SELECTION
         MFLOAT32 floatValue;  // FLOATCONSTANT
         MINT32 intValue;      // INTCONSTANT
         MBOOL boolValue;      // BOOLCONSTANT

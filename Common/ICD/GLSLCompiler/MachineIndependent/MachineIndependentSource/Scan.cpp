@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <utility>
 
 #include "Common/ICD/GLSLCompiler/MachineIndependent/preprocessor/Preprocessor.h"
 #include "glsl/GlslGrammar.h"
@@ -321,8 +322,23 @@ void ReportAtCurrent(TParseHelper& context, const char* reason, const char* toke
 
 // An identifier is a type name when it names a structure and no type was
 // just named (so that in "S s;" the second s is a plain identifier).
+//
+// The identifier is looked up by a key on the stack; one that names a symbol
+// takes that symbol's own name string (the same text, never changed), and
+// only the others get a string of their own in the pool. A long program
+// reads its variables far more often than it declares them, and would
+// otherwise leave a string in the pool for every use.
 int IdentifierOrTypeName(TParserValue* value, TParseHelper& context) {
-    TSymbol* symbol = context.symbols.find(*value->text);
+    TString key(s_lexer.matchStart, static_cast<size_t>(s_lexer.matchLength), TPoolAdapter<char>());
+    TSymbol* symbol = context.symbols.find(key);
+    if (symbol != nullptr && symbol->getName() == key) {
+        value->text = &symbol->getName();
+    } else {
+        // The key moves into the pool: a long name's characters are not copied again.
+        void* pv = PoolNew(sizeof(TString));
+        if (pv == nullptr) PoolExhausted();
+        value->text = ::new (pv) TString(std::move(key));
+    }
     value->symbol = symbol;
     if (context.afterTypeName || symbol == nullptr) return IDENTIFIER;
     TVariable* variable = symbol->asVariable();
@@ -482,7 +498,6 @@ int ScanToken(TParserValue* value, TParseHelper& context) {
                 if (k->token == BOOLCONSTANT) value->boolValue = (k->flags & KeywordTrue) ? 1 : 0;
                 return k->token;
             }
-            value->text = NewPoolStringOfMatch();
             return IdentifierOrTypeName(value, context);
         }
         if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) return ScanNumber(value, context);

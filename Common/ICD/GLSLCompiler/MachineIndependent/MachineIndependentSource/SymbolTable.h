@@ -86,7 +86,7 @@ private:
 // One parameter of a function: name (null when unnamed), type, and the unique
 // id of its variable once a definition gave it one.
 struct TFunctionParam {
-    TString* name;
+    const TString* name;
     TType* type;
     MUINT32 symbolId;
 };
