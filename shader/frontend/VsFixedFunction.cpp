@@ -707,7 +707,12 @@ MBOOL VsTranslator2x::EmitEyeDistance(const Desc& d) {
     if ((d.m_usFlags & (Desc::kEyeDistance | Desc::kEyeDistanceSquared)) == 0) return MTRUE;
     if (!Put(*this, kDp3, Rd(8, Z), R(3), R(3))) return MFALSE;
     if ((d.m_usFlags & Desc::kEyeDistance) == 0) return MTRUE;
-    return Put(*this, kRsq, Rd(9, X), R(8, kRepZ)) && Put(*this, kDst, Rd(8), R(8, kRepZ), R(9, kRepX));
+    // r8 = (1, d, d^2, 1/d). dst's d is d^2 x 1/d, which at the eye (d = 0)
+    // is 0 x infinity, no number: d is taken again as 1 / (1/d), which is 0
+    // there, so that a point at the eye keeps its size (GL 2.0 3.3) and
+    // range fog its distance.
+    return Put(*this, kRsq, Rd(9, X), R(8, kRepZ)) && Put(*this, kDst, Rd(8), R(8, kRepZ), R(9, kRepX)) &&
+           Put(*this, kRcp, Rd(8, Y), R(9, kRepX));
 }
 
 MBOOL VsTranslator2x::EmitFog(const VertexStageGroup* pVertex, const NotifierB* pDecl, const Desc& d) {

@@ -153,6 +153,10 @@ MBOOL StageProgramBinding::PrepareState(PipelineShaderState* s, RsPipeline* p, b
     // What the link decided.
     b.poDeclaration = s->m_poCurrentDecl;
     b.bLinkFixedFunction = s->m_bVsPassThrough != 0 || !s->VertexShaderInUse() ? 1 : 0;
+    // The link's point-size bit: a vertex shader's point size reaches the
+    // set-up when the pixel state asks for the program's own size (the
+    // GL side's vertex-program point size, bit 6 of its pixel option byte).
+    b.bPointSize = PixelBits::kExtended27.Get(s->m_oPixelRecord.uiPixelFlags);
     b.uiVertexShaderHandle = s->m_oVertexRecord.uiProgram;
     b.bVertexShaderLive = store.FindVertexProgram(b.uiVertexShaderHandle, nullptr) != nullptr ? 1 : 0;
     b.puiVersionCounter = &store.m_uiProgramVersion;

@@ -302,31 +302,64 @@ public:
         return Tiled(s, x, y, memConfig & 3, (memConfig >> 19) & 3);
     }
 
+    // The aligned width of a tiled block-compressed surface, in texels: its
+    // width rounded up to its layout's pitch step, 32 texels (64 in large
+    // tiles under configuration types 2 and 3), and at least 32.
+    static std::uint32_t BlockAlignedWidth(const Surface& s, std::uint32_t cfg) {
+        const std::uint32_t step = s.large && (cfg == 2 || cfg == 3) ? 64 : 32;
+        return std::max((s.widthField + step - 1) / step * step, 32u);
+    }
+
     // The address of the block at texel (x, y) of a tiled block-compressed
-    // surface, in the thin tiles of 512 bytes: bits 3-6 (8-byte blocks:
-    // x2, x3, y2, y3) or 4-6 (16-byte blocks: x2, y2, x3) within a row of
-    // the tile, two bank bits of x and y, the tile rows stacked every 32
-    // (16) texel rows, or 16 (8) when the aligned width (the width rounded
-    // up to 32) is a multiple of twice the large tiles' pitch step (64, 32,
-    // 32 by the configuration's column), then the configuration's bank
-    // step. ~0 for the layouts not modelled: large tiles, configuration
-    // type 2 and volumes.
+    // surface. 8-byte blocks (16) lie in groups of 4 x 4 at bits 3-6 (x2,
+    // x3, y2, y3), 16-byte ones (21, 23) in groups of 2 x 2 at bits 4-6
+    // (x2, y2, x3); the bank bits above them and the tile or row of tiles
+    // they lie in follow the layout:
+    //   - thin tiles (configuration types 0, 1 and 3): rows of tiles of 512
+    //     bytes stacked every 32 texel rows (16 for 16-byte blocks), or
+    //     every 16 (8) when the aligned width is a multiple of twice the
+    //     large pitch step (64, 64, 128, 128 by configuration type);
+    //   - thin tiles under configuration type 2: the same rows, every 32
+    //     (16) rows with bit 5 of the aligned width set, else every 16 (8);
+    //   - large tiles: tiles of 1024 bytes, 32 texels wide and 64 tall (32
+    //     x 32 for 16-byte blocks) in rows of the aligned width, or of 2048
+    //     bytes, 64 x 64 (64 x 32), under configuration type 2;
+    // then the configuration's bank step. ~0 for volumes.
     static std::uint64_t BlockTiled(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t cfg,
                                     std::uint32_t bm) {
-        if (s.large || cfg == 2 || s.depth > 1 || s.slice != 0) return ~0ull;
+        if (s.depth > 1 || s.slice != 0) return ~0ull;
         static constexpr std::uint32_t kLargePitch[4] = {32, 32, 64, 64};  // by MEMCONFIG bits 0-1
-        const std::uint32_t aw = std::max((s.widthField + 31) / 32 * 32, 32u);
+        const std::uint32_t aw = BlockAlignedWidth(s, cfg);
         const std::uint64_t e = aw % (2 * kLargePitch[cfg]) == 0 ? 1 : 0;
         auto X = [x](int k) -> std::uint64_t { return (x >> k) & 1; };
         auto Y = [y](int k) -> std::uint64_t { return (y >> k) & 1; };
+        const bool eight = s.format == 16, two = cfg == 2;
+        // j: the row bit one step above the group's, 4 for 8-byte blocks
+        // and 3 for 16-byte ones; the 16-byte layouts are the 8-byte ones
+        // with every row bit from it one lower.
+        const int j = eight ? 4 : 3;
+        const std::uint64_t group =
+            eight ? (X(2) << 3 | X(3) << 4 | Y(2) << 5 | Y(3) << 6) : (X(2) << 4 | Y(2) << 5 | X(3) << 6);
+        const std::uint64_t W5 = (aw >> 5) & 1;
         std::uint64_t a;
-        if (s.format == 16)
-            a = ((std::uint64_t(y) >> (5 - e)) << 9) + ((X(4) ^ Y(4)) << 7) + ((X(4) ^ X(5) ^ Y(5)) << 8) +
-                (X(2) << 3 | X(3) << 4 | Y(2) << 5 | Y(3) << 6);
-        else
-            a = ((std::uint64_t(y) >> (4 - e)) << 9) + ((X(4) ^ Y(3)) << 7) + ((X(4) ^ X(5) ^ Y(4)) << 8) +
-                (X(2) << 4 | Y(2) << 5 | X(3) << 6);
-        return Rotate((s.base & ~0x1FFull) + a, 2, cfg, bm);
+        if (!s.large && !two) {
+            a = (s.base & ~0x1FFull) + ((std::uint64_t(y) >> (j + 1 - e)) << 9) + ((X(4) ^ Y(j)) << 7) +
+                ((X(4) ^ X(5) ^ Y(j + 1)) << 8);
+        } else if (!s.large) {
+            a = (s.base & ~0x1FFull) + ((std::uint64_t(y) >> (W5 != 0 ? j + 1 : j)) << 9) +
+                ((X(4) ^ X(5) ^ Y(j) ^ Y(j + 2)) << 7) + ((X(5) ^ Y(j) ^ Y(j + 1)) << 8);
+        } else if (!two) {
+            // Tiles 2^(j + 2) texel rows tall and 32 texels wide.
+            const std::uint64_t tile = (std::uint64_t(y) >> (j + 2)) * (aw >> 5) + (x >> 5);
+            a = (s.base & (cfg == 1 ? ~0x1FFull : ~0x3FFull)) + (tile << 10) + ((X(4) ^ Y(j)) << 7) +
+                ((X(4) ^ X(5) ^ X(6) ^ Y(j + 2) ^ ((X(4) ^ Y(j) ^ Y(j + 1)) & X(5))) << 8) + ((X(5) ^ Y(j + 1)) << 9);
+        } else {
+            // Tiles 2^(j + 2) texel rows tall and 64 texels wide.
+            const std::uint64_t tile = (std::uint64_t(y) >> (j + 2)) * (aw >> 6) + (x >> 6);
+            a = (s.base & ~0x1FFull) + (tile << 11) + ((X(5) ^ Y(j)) << 7) + ((X(4) ^ Y(j) ^ Y(j + 1)) << 8) +
+                ((X(5) ^ X(6) ^ X(7) ^ Y(j + 2)) << 9) + ((X(5) ^ X(7) ^ Y(j + 1) ^ Y(j + 3)) << 10);
+        }
+        return Rotate(a | group, 2, cfg, bm);
     }
 
     // Bit (s << 1) | d of the operation, for all 32 bit pairs at once.

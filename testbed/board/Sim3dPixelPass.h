@@ -70,7 +70,10 @@
 // program's own words. Output state the board does not model is refused:
 // registers 0xAE, 0xAF and 0xEF (outside its cull bits) holding other than
 // the values of GL's default fragment operations undraw the pass with the
-// register named. Triangles, lines of width 1 and points are carried out;
+// register named. Triangles, lines of width 1 and points are carried out
+// (a point of its vertex's own size where the pass has the point-size
+// input, else of the set-up's size block: registers 0xF4, 0xEC, 0xEA and
+// 0xEB);
 // a vertex with a window depth outside [0, 1], a clip w that is not
 // positive or a position that is not finite needs the clipping the pass
 // carries out only through a viewport it can invert, and refuses the draw
@@ -353,8 +356,11 @@ public:
     };
     // The selectors of a four-component input, x, y, z, w in order: the
     // position's; a descriptor of kind 0 with others (the point size, x
-    // alone) is an input like any other.
+    // alone) is an input like any other, which the set-up also reads as
+    // the size of a point (kPointSizePair).
     static constexpr std::uint32_t kFourComponents = 0 | 1 << 3 | 2 << 6 | 3 << 9;
+    // The input pair of the point size: the program's input register 14.
+    static constexpr std::uint32_t kPointSizePair = 7;
 
     // The output registers and the values GL's default fragment operations
     // give them: a pass whose registers hold others is refused.
@@ -564,8 +570,23 @@ public:
         mapping.sx = viewport[0], mapping.sy = viewport[1], mapping.zs = viewport[2];
         mapping.ox = viewport[4], mapping.oy = viewport[5], mapping.zo = viewport[6];
         // The active size block: 0xF4 bits 0-15 the size in whole pixels,
-        // 0xEC bits 4-7 its sixteenths.
+        // 0xEC bits 4-7 its sixteenths, 0xEA and 0xEB the minimum and the
+        // maximum (floats).
         const float size = float(st.Reg(0xF4) & 0xFFFF) + float((st.Reg(0xEC) >> 4) & 15) / 16.0f;
+        // A point takes its vertex's own size where the pass has the
+        // point-size input: the program's input register 14 (pair 7), its
+        // x alone (a descriptor of kind 0 whose other components are
+        // unwritten), which the set-up reads from the vertex's point-size
+        // output; clamped to the size block's minimum and maximum. Without
+        // that input every point takes the size block's size.
+        Sim3dRaster::PointSizes pointSizes;
+        pointSizes.size = size;
+        for (std::size_t k = 0; k < inputs.size(); ++k)
+            if (inputs[k].kind == 0 && inputs[k].pair == kPointSizePair && inputs[k].Selector(0) <= 3 &&
+                inputs[k].Selector(1) == 6 && inputs[k].Selector(2) == 6 && inputs[k].Selector(3) == 6)
+                pointSizes.input = static_cast<int>(k);
+        if (st.Written(0xEA)) pointSizes.min = std::max(FloatOf(st.Reg(0xEA)), 0.0f);
+        if (st.Written(0xEB)) pointSizes.max = std::min(FloatOf(st.Reg(0xEB)), Sim3dRaster::kMaxSize);
         // Lines: the size is their width (0 for lines of width 1, which
         // the set-up draws as such); register 0xEE their stipple, the
         // pattern in bits 16-31 and the repeat factor in bits 0-7 (0 for
@@ -1286,7 +1307,7 @@ public:
                 const float top = float(kRows) - v[0].y;  // rows from the target's top
                 if (!cut && (unclipped || (std::fabs(v[0].x - viewport[4]) <= std::fabs(viewport[0]) &&
                                            std::fabs(top - viewport[5]) <= std::fabs(viewport[1]))))
-                    Sim3dRaster::Point(v[0], size, kRows, kRows, n, shade);
+                    Sim3dRaster::Point(v[0], pointSizes.Of(v[0]), kRows, kRows, n, shade);
             } else if (p.kind == Sim3dAssembly::Kind::Line) {
                 if (!strip) stipple.counter = 0;
                 if (!cut)
@@ -1305,7 +1326,7 @@ public:
                 ps.front = frontMode, ps.back = backMode;
                 ps.derivativeMask = derivativeMask;
                 ps.lineWidth = polygonLineWidth;
-                ps.pointSize = size;
+                ps.sizes = pointSizes;
                 if ((st.Reg(0xEF) & kDepthBias) != 0) {
                     ps.offsetFill = ps.offsetLine = ps.offsetPoint = true;
                     ps.offsetFactor = FloatOf(st.Reg(0xD1));

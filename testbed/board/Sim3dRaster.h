@@ -235,6 +235,19 @@ public:
     // inputs in every mode (a polygon that clipping left of a triangle is
     // given its triangle's provoking inputs by the caller).
     enum class Mode { Fill, Line, Point };
+    // Where a point's size comes from: the set-up's size, or the first
+    // component of the vertex's input `input` (its point-size output),
+    // clamped to the set-up's minimum and maximum.
+    struct PointSizes {
+        float size = 1;
+        int input = -1;
+        float min = 0, max = kMaxSize;
+        float Of(const Vertex& v) const {
+            if (input < 0) return size;
+            const float s = v.in[input][0];
+            return s < min ? min : s > max ? max : s;
+        }
+    };
     struct PolygonState {
         bool ccwFront = true;
         Cull cull = Cull::None;
@@ -242,7 +255,8 @@ public:
         bool offsetFill = false, offsetLine = false, offsetPoint = false;
         float offsetFactor = 0, offsetUnits = 0;
         float offsetUnit = 1.0f / float(0xFFFFFF);  // the depth difference one unit is
-        float lineWidth = 1, pointSize = 1;
+        float lineWidth = 1;
+        PointSizes sizes;  // of the point mode
         bool flat = false;
         std::uint32_t derivativeMask = 0;  // inputs whose quad differences are wanted (bit k: input k)
         // Of a part of a larger polygon (a triangle assembled from it, or
@@ -312,7 +326,7 @@ public:
             break;
         case Mode::Point:
             for (std::uint32_t i = 0; i < n; ++i)
-                if (((ps.corners >> i) & 1) != 0) count += Point(v[i], ps.pointSize, width, height, inputs, faced);
+                if (((ps.corners >> i) & 1) != 0) count += Point(v[i], ps.sizes.Of(v[i]), width, height, inputs, faced);
             break;
         }
         return count;

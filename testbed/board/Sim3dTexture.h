@@ -681,8 +681,6 @@ public:
             return refuse("coordinates without the r a cube map or a volume reads", 0x70 + u, t.control);
         if (bf != nullptr && (kind != 0 || oneRow))
             return refuse("a block-compressed cube map, volume or one-dimensional image is not modelled", 0x79, w1);
-        if (bf != nullptr && s.mode != 0 && levels > 1)
-            return refuse("mipmapped sampling of a tiled block-compressed image is not modelled", 0x79, w1);
         // Bit 22 of the location word marks a guarded texture, one with a
         // border: its memory holds (width + 2) x (height + 2) texels, the
         // image's own first in every row and column and the two border
@@ -823,9 +821,14 @@ public:
                                                 ? std::uint64_t(rows.widthField) * ((lh + 3) / 4 * 4) * bf->bits / 8
                                                 : std::uint64_t(rows.widthField) * lh * texelBytes;
                 levelBase += (bytes + 127) / 128 * 128;
-            } else if (bf != nullptr) {
-                // One tiled level of blocks (a tiled block chain is refused
-                // above): the tiles its location word names.
+            } else if (bf != nullptr && !packed(lw, lh)) {
+                // A tiled level of blocks: level 0 in the tiles its location
+                // word names, the levels after it in those the layout rule
+                // for blocks gives their size (BlockLevelBytes).
+                const TiledLevel k = BlockLevelBytes(bf->bytes, lw, lh, memConfig);
+                rows.base = std::uint32_t(levelBase), rows.widthField = lw, rows.height = lh;
+                if (l != 0) rows.large = k.large;
+                levelBase += k.bytes;
             } else if (!packed(lw, lh)) {
                 // Level 0 lies in the tiles its location word names; the
                 // levels after it in those the layout rule gives their size.
@@ -839,8 +842,10 @@ public:
                 if (tailIndex == 0) {
                     tail = rows;
                     tail.base = std::uint32_t(levelBase), tail.widthField = lw, tail.height = lh;
-                    // Thin tiles, but for 128-bit elements (always large).
-                    if (l != 0) tail.large = TiledLevelBytes(texelBytes, lw, lh, memConfig, 1, true).large;
+                    // Thin tiles, but for 128-bit elements (always large);
+                    // a small level of blocks lies in thin tiles.
+                    if (l != 0)
+                        tail.large = bf == nullptr && TiledLevelBytes(texelBytes, lw, lh, memConfig, 1, true).large;
                 }
                 if (tailIndex >= 5) return refuse("more levels than a packed tile block holds", 0x7A, w2);
                 rows = tail;
@@ -856,7 +861,9 @@ public:
                 std::vector<std::uint8_t> blocks(std::size_t(bw) * bh * bf->bytes);
                 for (std::uint32_t by = 0; by < bh; ++by)
                     for (std::uint32_t bx = 0; bx < bw; ++bx) {
-                        const std::uint64_t a = Sim2dEngine::PixelAddress(rows, bx, by, memConfig);
+                        // A packed level's texel offset in its block is a
+                        // whole number of blocks.
+                        const std::uint64_t a = Sim2dEngine::PixelAddress(rows, bx + dx / 4, by + dy / 4, memConfig);
                         if (a == ~0ull)
                             return refuse("a tiled block-compressed layout the board does not lay out", 0x79, w1);
                         const std::uint8_t* p = (a + bf->bytes) >> 32 ? nullptr : memory(std::uint32_t(a), bf->bytes);
@@ -997,6 +1004,30 @@ public:
         std::uint64_t bytes;
         bool large;
     };
+    // The bytes a tiled level of lw x lh texels of 4 x 4 blocks of
+    // `blockBytes` bytes takes, and whether it lies in large tiles: large
+    // when it is over 64 texels wide, or over 128 texels tall for 8-byte
+    // blocks (64 for 16-byte ones); the width aligned to 32 texels (64 in
+    // large tiles under configuration types 2 and 3), the height to 16 rows
+    // for 8-byte blocks, 8 for 16-byte ones (64 and 32 in large tiles;
+    // twice that in thin tiles when the aligned width is no multiple of
+    // 64), a level of at most 16 x 16 at least 32 x 16, the bytes to 512
+    // (in large tiles 1024, or 2048 under configuration types 2 and 3).
+    static TiledLevel BlockLevelBytes(std::uint32_t blockBytes, std::uint32_t lw, std::uint32_t lh,
+                                      std::uint32_t memConfig) {
+        const bool eight = blockBytes == 8, wide = (memConfig & 3) >= 2;
+        const bool large = lw > 64 || lh > (eight ? 128u : 64u);
+        const auto up = [](std::uint64_t v, std::uint64_t m) { return (v + m - 1) / m * m; };
+        std::uint64_t aw = up(lw, large && wide ? 64 : 32);
+        std::uint64_t ha = large ? (eight ? 64 : 32) : (eight ? 16 : 8);
+        if (!large && aw % 64 != 0) ha *= 2;
+        std::uint64_t ah = up(lh, ha);
+        if (lw <= 16 && lh <= 16) aw = std::max<std::uint64_t>(aw, 32), ah = std::max<std::uint64_t>(ah, 16);
+        // Half a byte (8-byte blocks) or a byte (16-byte ones) a texel.
+        const std::uint64_t bytes = aw * ah * blockBytes / 16;
+        return {up(bytes, large ? (wide ? 2048 : 1024) : 512), large};
+    }
+
     // A level of ld slices is in large tiles too when it has more than 15,
     // and its bytes are ld images'; a packed block (`block`) is at least 32
     // x 16 texels.

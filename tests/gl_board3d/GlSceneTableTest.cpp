@@ -539,7 +539,8 @@ void GlslUniformVectors() {
 // clang-format off
 #define R7V_RASTER_CALLS(X)                                                                                         \
     X(glClipPlane) X(glLineStipple) X(glPolygonMode) X(glPolygonOffset) X(glViewport) X(glDepthRange)              \
-    X(glVertex4f) X(glMatrixMode) X(glLoadIdentity) X(glFrustum) X(glTranslatef)
+    X(glVertex4f) X(glMatrixMode) X(glLoadIdentity) X(glFrustum) X(glTranslatef) X(glPointParameterf)            \
+    X(glPointParameterfv)
 // clang-format on
 struct MesaRaster : Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -1105,6 +1106,78 @@ void PointSizes() {
         G::glEnd();
     }
     G::glPointSize(1);
+}
+// Points whose size GL 2.0 3.3 derives from their eye distance d: size x
+// sqrt(1 / (a + b d + c d^2)), clamped to the point size range, then
+// rounded. Under a narrow frustum the points lie near the eye's axis,
+// where the distance and the depth's magnitude differ by far less than a
+// rounding step: sizes of about 6.1, 3.9 and 2.4 unclamped; then the same
+// points under a minimum of 3 and a maximum of 5; then a point of size 9
+// at d = 6 under attenuation (1, 100, 100), clamped up to a minimum of 1.
+template <class G>
+void PointAttenuation() {
+    Black<G>();
+    G::glMatrixMode(GL_PROJECTION);
+    G::glLoadIdentity();
+    G::glFrustum(-0.1, 0.1, -0.1, 0.1, 1, 30);
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glLoadIdentity();
+    const GLfloat atten[3] = {1, 0.25f, 0.05f};
+    G::glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, atten);
+    G::glPointSize(8);
+    const float z[3] = {-2, -6, -12};
+    for (int k = 0; k < 3; ++k) {
+        const float d = -z[k];
+        G::glBegin(GL_POINTS);
+        G::glColor3f(1, 0.3f * k, 0), G::glVertex3f(-0.07f * d, (0.06f - 0.04f * k) * d, z[k]);
+        G::glEnd();
+        G::glPointParameterf(GL_POINT_SIZE_MIN, 3);
+        G::glPointParameterf(GL_POINT_SIZE_MAX, 5);
+        G::glBegin(GL_POINTS);
+        G::glColor3f(0, 1, 0.3f * k), G::glVertex3f(0.0f, (0.06f - 0.04f * k) * d, z[k]);
+        G::glEnd();
+        G::glPointParameterf(GL_POINT_SIZE_MIN, 1);
+        G::glPointParameterf(GL_POINT_SIZE_MAX, 64);
+    }
+    const GLfloat steep[3] = {1, 100, 100};
+    G::glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, steep);
+    G::glPointSize(9);
+    G::glBegin(GL_POINTS);
+    G::glColor3f(0, 0.5f, 1), G::glVertex3f(0.42f, -0.42f, -6);
+    G::glEnd();
+    const GLfloat none[3] = {1, 0, 0};
+    G::glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, none);
+    G::glPointSize(1);
+    G::glMatrixMode(GL_PROJECTION);
+    G::glLoadIdentity();
+    G::glMatrixMode(GL_MODELVIEW);
+}
+// Points a GLSL vertex program sizes through gl_PointSize, from each
+// vertex's alpha: with GL_VERTEX_PROGRAM_POINT_SIZE enabled the program's
+// sizes (3, 6 and about 1.6), and with it disabled the point size state's
+// (4) for the same points (GL 2.0 3.3).
+template <class G>
+void GlslPointSize() {
+    Black<G>();
+    const GLuint p = GlslUse<G>(
+        "void main() { gl_FrontColor = vec4(gl_Color.rgb, 1.0); gl_PointSize = gl_Color.a * 10.0;\n"
+        "  gl_Position = gl_Vertex; }\n",
+        "void main() { gl_FragColor = gl_Color; }\n");
+    G::glPointSize(4);
+    const float alphas[3] = {0.3f, 0.6f, 0.16f};
+    for (int on = 1; on >= 0; --on) {
+        if (on)
+            G::glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+        else
+            G::glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
+        G::glBegin(GL_POINTS);
+        for (int k = 0; k < 3; ++k)
+            G::glColor4f(float(on), 0.3f * float(k + 1), 1.0f - float(on), alphas[k]),
+                G::glVertex2f(-0.6f + 0.6f * float(k), on ? 0.45f : -0.45f);
+        G::glEnd();
+    }
+    G::glPointSize(1);
+    GlslEnd<G>(p);
 }
 // A smaller viewport and a narrower depth range, with the depth test: the
 // first triangle reaches past the viewport's sides, which clip it (the
@@ -5131,6 +5204,97 @@ void CompressedByTheDriver() {
         ReplaceNearestOver<G>(name, -0.9f + 0.45f * k, -0.9f, -0.5f + 0.45f * k, 0.9f);
     }
 }
+// A block-compressed mipmap chain from 128 x 128 down to 1 x 1, each level
+// given compressed and filtered trilinearly over the four quads of the
+// trilinear scene above (the same levels of detail). Each level's blocks
+// take end points of their own level's colour and codes that change from
+// block to block (DXT1 in its four-colour order; DXT5 with interpolated
+// alpha), so a block read from the wrong place, or a level read from
+// another's, shows. The large levels lie in large tiles, the middle ones in
+// thin tiles and the small ones packed in one tile block.
+template <class G, GLenum kFormat>
+void CompressedMipChain() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    const bool alpha = kFormat != GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
+    const int blockBytes = alpha ? 16 : 8;
+    std::vector<GLubyte> blocks;
+    for (int l = 0, n = 128; n >= 1; ++l, n /= 2) {
+        const int bw = (n + 3) / 4;
+        blocks.assign(size_t(bw * bw * blockBytes), 0);
+        for (int by = 0; by < bw; ++by)
+            for (int bx = 0; bx < bw; ++bx) {
+                GLubyte* b = &blocks[size_t((by * bw + bx) * blockBytes)];
+                if (alpha) {
+                    // Alpha end points 0xF0 - 16 l > 0x10 + 8 bx: the
+                    // eight-value order; three-bit codes from the block.
+                    b[0] = GLubyte(0xF0 - 16 * l), b[1] = GLubyte(0x10 + 8 * (bx & 7));
+                    for (int k = 2; k < 8; ++k) b[k] = GLubyte((bx * 29 + by * 53 + k * 17 + l * 7) & 255);
+                    b += 8;
+                }
+                // Colour end points: c0 (level's red, block's green) above
+                // c1 (block's blue) as 16-bit numbers.
+                const unsigned c0 = unsigned(31 - 3 * l) << 11 | unsigned((bx * 2 + by) & 63) << 5 | 4u;
+                const unsigned c1 = unsigned((l * 5 + by) & 15) << 6 | unsigned((bx + 3 * by) & 31);
+                b[0] = GLubyte(c0 & 255), b[1] = GLubyte(c0 >> 8), b[2] = GLubyte(c1 & 255), b[3] = GLubyte(c1 >> 8);
+                for (int k = 4; k < 8; ++k) b[k] = GLubyte((bx * 37 + by * 11 + k * 71 + l * 13) & 255);
+            }
+        G::glCompressedTexImage2D(GL_TEXTURE_2D, l, kFormat, n, n, 0, GLsizei(blocks.size()), blocks.data());
+    }
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    // The trilinear scene's coordinates over a texture eight times as wide.
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 2.1f / 8, 2.1f / 8);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6.0f / 8, 6.0f / 8);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f / 8, 8.5f / 8);
+    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60.0f / 8, 60.0f / 8);
+    EndTexture<G>(name);
+}
+// The chain above encoded by the driver from an uncompressed image of
+// GL_RGB: each 4 x 4 block one colour that 5:6:5 holds exactly (which
+// every encoder keeps as it is), the colours changing from block to block
+// and from level to level.
+template <class G>
+void CompressedMipChainByTheDriver() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<GLubyte> texels;
+    for (int l = 0, n = 128; n >= 1; ++l, n /= 2) {
+        texels.assign(size_t(n * n * 3), 0);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const int bx = x / 4, by = y / 4;
+                GLubyte* p = &texels[size_t((y * n + x) * 3)];
+                p[0] = GLubyte(0x08 * (31 - 3 * l)), p[1] = GLubyte(0x04 * ((bx * 2 + by) & 63));
+                p[2] = GLubyte(0x08 * ((bx + 3 * by + l) & 31));
+            }
+        G::glTexImage2D(GL_TEXTURE_2D, l, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, n, n, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                        texels.data());
+    }
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 2.1f / 8, 2.1f / 8);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6.0f / 8, 6.0f / 8);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f / 8, 8.5f / 8);
+    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60.0f / 8, 60.0f / 8);
+    EndTexture<G>(name);
+}
+template <class G>
+void CompressedMipChainDxt1() {
+    CompressedMipChain<G, GL_COMPRESSED_RGB_S3TC_DXT1_EXT>();
+}
+template <class G>
+void CompressedMipChainDxt5() {
+    CompressedMipChain<G, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT>();
+}
 // Derivatives in a GLSL pixel program: of varyings (constant across the
 // triangle), of a product of two (which changes from row to row and from
 // column to column: the differences are taken on the fragment's own row
@@ -8485,6 +8649,11 @@ const SceneCase kScenes[] = {
     {"polygon offset", R7V_RASTER_SCENE(PolygonOffsetDepth), 0, 0, 0,
      "the offsets are far larger than the depth rounding: every pixel decided alike"},
     {"point sizes", R7V_RASTER_SCENE(PointSizes), 0, 0, 0, "whole and fractional sizes round to the same squares"},
+    {"attenuated points", R7V_RASTER_SCENE(PointAttenuation), 0, 0, 0,
+     "the sizes derived from the eye distance, clamped to the size range, round to the same squares"},
+    {"GLSL gl_PointSize", R7V_RASTER_SCENE(GlslPointSize), 0, 0, 0,
+     "the program's sizes with GL_VERTEX_PROGRAM_POINT_SIZE, the point size state's without, round to the same "
+     "squares"},
     {"viewport and depth range", R7V_RASTER_SCENE(ViewportDepthRange), 0, 0, 0,
      "both triangles clipped to the smaller viewport; the second wins by its depth range"},
 #undef R7V_RASTER_SCENE
@@ -8845,6 +9014,9 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("GLSL samplerCube", GlslSamplerCube, 0, 0, 0, "textureCube of the interpolated direction; nearest texels are exact"),
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 given compressed", CompressedBlocks, 0, 0, 0, "every code of every block form decodes alike; the images go up through the 2D engine's block copies"),
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 the driver encodes", CompressedByTheDriver, 0, 0, 0, "blocks of one colour 5:6:5 holds exactly encode to it, and their alpha to its 4 or 8 bits"),
+    R7V_KINDS_ROW("DXT1 mipmaps of 128 x 128, trilinear", CompressedMipChainDxt1, 19, 0, 0, "8-byte blocks in large tiles, thin tiles and the packed tile block of the small levels; level blends round up to two steps apart where a level of detail lies near a weight's rounding"),
+    R7V_KINDS_ROW("DXT1 mipmaps of 128 x 128 the driver encodes", CompressedMipChainByTheDriver, 8, 0, 0, "blocks of one colour 5:6:5 holds exactly encode to it at every level; level blends may round one step apart"),
+    R7V_KINDS_ROW("DXT5 mipmaps of 128 x 128, trilinear", CompressedMipChainDxt5, 165, 0, 0, "16-byte blocks in large tiles, thin tiles and the packed tile block of the small levels; level blends round up to two steps apart, most in the alpha, whose codes change from texel to texel"),
     R7V_KINDS_ROW("RGBA4 and RGB5_A1 textures", TextureSixteenBitAlphaFormats, 0, 0, 0, "texel formats 70 and 74 widen each field by repeating its top bits, as OSMesa reads them"),
     // Lines at random sub-pixel ends, and GLSL samplers of incomplete textures.
     {"lines at random sub-pixel ends, seed 1", &LinesAtRandomSubPixelEnds<MesaRaster, 1>, &LinesAtRandomSubPixelEnds<BoardRaster, 1>, 0, 0, 0, "each line's pixels by the diamond-exit rule, the pixels of its ends too"},
@@ -9650,7 +9822,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 615);
+    EXPECT_GE(drawn, 620);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -523,7 +523,7 @@ Image BoardDraw(const Scene& s) {
         ps.front = modeOf(p.ops.frontMode), ps.back = modeOf(p.ops.backMode);
         ps.offsetFill = ps.offsetLine = ps.offsetPoint = p.ops.offset;
         ps.offsetFactor = p.ops.offsetFactor, ps.offsetUnits = p.ops.offsetUnits;
-        ps.lineWidth = ps.pointSize = p.size;
+        ps.lineWidth = ps.sizes.size = p.size;
         // GL's flat shading takes the colour of a triangle's last vertex.
         ps.flat = !s.smooth;
         ps.derivativeMask = 2;  // the texture coordinates' quad differences, for the level of detail

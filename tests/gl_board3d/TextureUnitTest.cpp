@@ -845,8 +845,6 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
          "without the r"},
         {"a block-compressed cube map", kKind2d, Filters(0, 0, 0), 16u << 25 | 1u << 19 | 4, 0x10004,
          "block-compressed cube map"},
-        {"a block-compressed image in large tiles", kKind2d, Filters(0, 0, 0), 16u << 25 | 1u << 21 | 1u << 16 | 128,
-         0x10004, "tiled block-compressed layout"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -489,12 +489,13 @@ TEST_F(FixedFunctionTest, FogAndPointSize) {
         {"d3d linear, generation 4", false, on | linear, 4,
          Listing({"abs r9.x, r3.z", "mad_sat oFog, c188.z, -r9.x, c188.y"})},
         {"d3d range exp", false, on | range | exp, 6,
-         Listing({"dp3 r8.z, r3, r3", "rsq r9.x, r8.z", "dst r8, r8.z, r9.x", "mul r9.x, c188.w, r8.y",
-                  "exp oFog, -r9.x"})},
+         Listing({"dp3 r8.z, r3, r3", "rsq r9.x, r8.z", "dst r8, r8.z, r9.x", "rcp r8.y, r9.x",
+                  "mul r9.x, c188.w, r8.y", "exp oFog, -r9.x"})},
         {"d3d range exp2", false, on | range | exp2, 6,
          Listing({"dp3 r8.z, r3, r3", "mul r9.x, c188.w, r8.z", "exp oFog, -r9.x"})},
         {"d3d range linear", false, on | range | linear, 6,
-         Listing({"dp3 r8.z, r3, r3", "rsq r9.x, r8.z", "dst r8, r8.z, r9.x", "mad oFog, c188.z, -r8.y, c188.y"})},
+         Listing({"dp3 r8.z, r3, r3", "rsq r9.x, r8.z", "dst r8, r8.z, r9.x", "rcp r8.y, r9.x",
+                  "mad oFog, c188.z, -r8.y, c188.y"})},
         {"gl exp", true, on | exp, 6, Listing({"abs r9.x, r3.z", "mul r9.x, c188.w, r9.x", "exp oFog, -r9.x"})},
         {"gl exp2 from the fog coordinate", true, on | exp2 | 0x80, 6,
          Listing({"mul r9.x, v15.x, v15.x", "mul r9.x, c188.w, r9.x", "exp oFog, -r9.x"})},
@@ -531,10 +532,10 @@ TEST_F(FixedFunctionTest, FogAndPointSize) {
     desc.m_poRasterState = raster;
     VsTranslator2x* p = MNew<VsTranslator2x>();
     ASSERT_EQ(p->BuildFixedFunction(vertex, lighting, decl, &desc), 1u);
-    EXPECT_EQ(Body(*p),
-              Listing({"m4x4 r3, v0, c2", "m4x4 oPos, v0, c30", "dp3 r8.z, r3, r3", "rsq r9.x, r8.z",
-                       "dst r8, r8.z, r9.x", "dp3 r5.x, r8, c31856", "rsq r5.x, r5.x", "mul r5.x, r5.x, c31856.w",
-                       "mul r5.x, r5.x, c31839.w", "max r5.x, r5.x, c189.x", "min oPts, r5.x, c189.y"}));
+    EXPECT_EQ(Body(*p), Listing({"m4x4 r3, v0, c2", "m4x4 oPos, v0, c30", "dp3 r8.z, r3, r3", "rsq r9.x, r8.z",
+                                 "dst r8, r8.z, r9.x", "rcp r8.y, r9.x", "dp3 r5.x, r8, c31856", "rsq r5.x, r5.x",
+                                 "mul r5.x, r5.x, c31856.w", "mul r5.x, r5.x, c31839.w", "max r5.x, r5.x, c189.x",
+                                 "min oPts, r5.x, c189.y"}));
     delete p;
     delete decl;
     decl = nullptr;

@@ -4,6 +4,7 @@
 // tag words and waits, and accesses outside memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "WDDM/Resources/MmSurfDesc.h"
 #include "WDDM/Resources/SurfaceAddressWalker.h"
 #include "testbed/board/RegisterFile.h"
+#include "testbed/board/Sim2dEngine.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/board/SimEngine.h"
 
@@ -257,6 +259,52 @@ TEST_F(Board, TiledSurfacesAgreeWithTheAddressWalker) {
                     ASSERT_EQ(std::memcmp(&mem[linear + l.bytes * (y * l.w + x)], want, l.bytes), 0)
                         << "linear " << x << "," << y;
                 }
+        }
+}
+
+// Tiled block-compressed surfaces as the texture units address them: every
+// 4 x 4 block of 8-byte (16) and 16-byte (21, 23) formats in thin tiles, in
+// large tiles (over 64 texels wide, or tall enough) and under configuration
+// type 2, at the address the driver's walker gives its texel, each block
+// at an address of its own.
+TEST(BlockLayout, TiledBlocksLieWhereTheAddressWalkerPutsThem) {
+    struct Layout {
+        std::uint32_t format, w, h;
+    };
+    const Layout layouts[] = {{16, 128, 128}, {16, 64, 64}, {16, 32, 32}, {16, 16, 16},  {16, 256, 64}, {16, 32, 256},
+                              {21, 128, 128}, {21, 64, 32}, {23, 16, 16}, {23, 128, 64}, {21, 32, 128}};
+    // Configuration types 0, 1 and 2 with the bank modes that change the
+    // bank step. (Under type 3 the thin rows of a 64-texel-wide image hold
+    // half its blocks: both layouts put two blocks at one address there.)
+    const std::uint32_t configs[] = {0x30000000u, 0x30000000u | 1u << 19, 0x30000001u, 0x30000001u | 2u << 19,
+                                     0x30000002u};
+    for (const std::uint32_t config : configs)
+        for (const Layout& l : layouts) {
+            SCOPED_TRACE(testing::Message()
+                         << "format " << l.format << " " << l.w << "x" << l.h << " config 0x" << std::hex << config);
+            Zor::MmSurfDescEx d{};
+            for (SurfaceLocation& loc : d.m_aoLocations) SurfaceLocation::Reset(&loc);
+            Zor::SurfDescInitOpt o{};
+            o.m_auiWord[0] = Zor::SurfDescInitOpt::PackWord0(l.w, 1, 0, l.format);
+            o.m_auiWord[1] = Zor::SurfDescInitOpt::PackWord1(l.h, 1, 0);
+            o.m_auiWord[12] = config;
+            d.Init(o);
+            ASSERT_TRUE(d.IsInitialised());
+            SurfaceAddressWalker walker;
+            ASSERT_TRUE(
+                walker.Select(d, SurfaceAddressWalker::ConfigOf(config), SurfaceAddressWalker::BankModeOf(config)));
+            const std::uint32_t base = 0x40000;
+            const SurfaceLocation& loc = d.GetLocationRecord(5);
+            const tb::Sim2dEngine::Surface s = tb::Sim2dEngine::Surface::From(base, loc.m_uiWord1, l.h);
+            std::vector<std::uint64_t> seen;
+            for (std::uint32_t by = 0; by < l.h / 4; ++by)
+                for (std::uint32_t bx = 0; bx < l.w / 4; ++bx) {
+                    const std::uint64_t a = tb::Sim2dEngine::PixelAddress(s, bx, by, config);
+                    ASSERT_EQ(a, walker.Address(base, 4 * bx, 4 * by, 0)) << "block " << bx << "," << by;
+                    seen.push_back(a);
+                }
+            std::sort(seen.begin(), seen.end());
+            EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
         }
 }
 
