@@ -417,7 +417,9 @@ void DrawBufferOutputs() {
 // as in a window (2.14.1, 3.5.1); 5 gl_FrontFacing of a counter-clockwise
 // and a clockwise triangle, counter-clockwise front then clockwise front,
 // without culling and culling the faces that are not front, by the same
-// rule (GLSL 1.10 7.2).
+// rule (GLSL 1.10 7.2); 6 bitmaps of rows unlike each other, one whole,
+// one under the scissor box: row 0 of a bitmap is its bottom row, at the
+// raster position (3.7), in an object as in a window.
 template <class G, int Variant>
 void FramebufferObjectReads() {
     Black<G>();
@@ -473,6 +475,23 @@ void FramebufferObjectReads() {
         G::glEnd();
     } else if (Variant == 4) {
         CulledTriangles<G>();
+    } else if (Variant == 6) {
+        GLubyte bits[2 * 8];
+        for (int r = 0; r < 8; ++r) bits[2 * r] = GLubyte(0x80 >> r | 0x01), bits[2 * r + 1] = GLubyte(0x0F << (r % 5));
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        G::glColor3f(1, 0.5f, 0);
+        // The raster position from the lower left corner to (4, 6), then (19, 13).
+        G::glRasterPos2i(-1, -1);
+        G::glBitmap(0, 0, 0, 0, 4, 6, nullptr);
+        G::glBitmap(16, 8, 0, 0, 15, 7, bits);
+        G::glEnable(GL_SCISSOR_TEST);
+        G::glScissor(20, 14, 9, 5);
+        G::glColor3f(0, 1, 1);
+        G::glRasterPos2i(-1, -1);
+        G::glBitmap(0, 0, 0, 0, 19, 13, nullptr);
+        G::glBitmap(16, 8, 0, 0, 0, 0, bits);
+        G::glDisable(GL_SCISSOR_TEST);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     } else {
         p = GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n",
                        "void main() {\n"
@@ -8499,6 +8518,8 @@ const SceneCase kScenes[] = {
      0, 0, 0, "facing from the same signed area, window coordinates from the lower left; coverage exact"},
     {"gl_FrontFacing in a framebuffer object", &FramebufferObjectReads<Mesa, 5>, &FramebufferObjectReads<Board, 5>, 0,
      0, 0, "facing from the same signed area, window coordinates from the lower left; coverage by the same rule"},
+    {"bitmaps into a framebuffer object", &FramebufferObjectReads<Mesa, 6>, &FramebufferObjectReads<Board, 6>, 0, 0, 0,
+     "row 0 at the raster position, window coordinates from the lower left; exact"},
     {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
      "coverage by the same rule; the varying may round one step apart"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
@@ -9688,7 +9709,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 617);
+    EXPECT_GE(drawn, 618);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -360,7 +360,7 @@ TEST_F(BoardPixelTest, AnAttachmentOfNoAlphaReadsAlphaOne) {
         GLfloat af[2 * 2 * 4] = {};
         E::glReadPixels(3, 1, 2, 2, kRgba, kFloat, af);
         GLubyte aucAlpha[4], aucBgra[4 * 4];
-        E::glPixelStorei(0x0D05, 1);  // GL_PACK_ALIGNMENT: rows of two bytes
+        E::glPixelStorei(0x0D05, 1);                            // GL_PACK_ALIGNMENT: rows of two bytes
         E::glReadPixels(3, 1, 2, 2, 0x1906, kUbyte, aucAlpha);  // GL_ALPHA
         E::glPixelStorei(0x0D05, 4);
         E::glReadPixels(3, 1, 2, 2, kBgra, kUbyte, aucBgra);

@@ -68,9 +68,7 @@ bool fragop::DrawsOnlyFloatColor(GLApiExec& x) {
     return DrawsOnly(x, [](MUINT32 uiCode) { return uiCode >= 103 && uiCode <= 114; });
 }
 
-bool fragop::DrawsOnlyColorWithoutAlpha(GLApiExec& x) {
-    return DrawsOnly(x, IsNoAlphaColorCode);
-}
+bool fragop::DrawsOnlyColorWithoutAlpha(GLApiExec& x) { return DrawsOnly(x, IsNoAlphaColorCode); }
 
 void fragop::BlendFactorCodes(GLApiExec& x, MUINT32 (&auiOut)[4]) {
     const ColorBufferRecord& c = x.DrawBuffer();
