@@ -222,6 +222,16 @@ TEST_F(BuiltInUniformsTest, StampsSelectTheGroups) {
     m_auiCounters[kUploadViewport] += 1;
     Upload(0);
     EXPECT_EQ(Read("__Tolvan_FragCoordCorrection", 2), (std::vector<GLfloat>{1, 0}));
+    // The unit's face value follows the rows too: in an object it is GL's
+    // winding itself, so the clockwise front takes the scale a window gives
+    // the counter-clockwise one, and the other way round.
+    m_auiCounters[kUploadFrontFace] += 1;
+    Upload(0);
+    EXPECT_EQ(Read("__Tolvan_FaceConversion", 2), (std::vector<GLfloat>{-0.5f, 0.5f}));
+    m_oState.frontFace = 0x0901;  // GL_CCW
+    m_auiCounters[kUploadFrontFace] += 1;
+    Upload(0);
+    EXPECT_EQ(Read("__Tolvan_FaceConversion", 2), (std::vector<GLfloat>{0.5f, 0.5f}));
 }
 
 TEST_F(BuiltInUniformsTest, SingularModelViewGivesTheIdentityInverse) {

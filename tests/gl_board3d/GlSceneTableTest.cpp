@@ -411,7 +411,15 @@ void DrawBufferOutputs() {
 // 2 and 3 no colour buffer (GL_NONE draw and read buffers), a depth buffer
 // under an alpha-tested smooth quad, fixed-function and by a GLSL program:
 // the alpha test still runs on the fragment's alpha and the depth of the
-// fragments that pass is written (4.1.4), read back as grey.
+// fragments that pass is written (4.1.4), read back as grey;
+// 4 the culled triangles: the facing of a polygon comes from its signed
+// area in window coordinates, whose origin is the lower left in an object
+// as in a window (2.14.1, 3.5.1); 5 gl_FrontFacing of a counter-clockwise
+// and a clockwise triangle, counter-clockwise front then clockwise front,
+// without culling and culling the faces that are not front, by the same
+// rule (GLSL 1.10 7.2); 6 bitmaps of rows unlike each other, one whole,
+// one under the scissor box: row 0 of a bitmap is its bottom row, at the
+// raster position (3.7), in an object as in a window.
 template <class G, int Variant>
 void FramebufferObjectReads() {
     Black<G>();
@@ -421,7 +429,7 @@ void FramebufferObjectReads() {
     G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
     G::glGenRenderbuffersEXT(1, &rb);
     G::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rb);
-    const bool bDepth = Variant >= 2;
+    const bool bDepth = Variant == 2 || Variant == 3;
     G::glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT,
                                 bDepth         ? GL_DEPTH_COMPONENT24
                                 : Variant == 1 ? GL_RGB8
@@ -456,14 +464,59 @@ void FramebufferObjectReads() {
                        "void main() { gl_FragColor = gl_Color; }\n");
     // Two triangles of one plane of depth, z = 0.3 x + 0.2 y.
     G::glShadeModel(GL_SMOOTH);
-    G::glBegin(GL_TRIANGLES);
-    G::glColor4f(1, 0, 0, 0), G::glVertex3f(-0.9f, -0.85f, -0.44f);
-    G::glColor4f(0, 1, 0, 1), G::glVertex3f(0.85f, -0.6f, 0.135f);
-    G::glColor4f(0, 0, 1, 1), G::glVertex3f(0.9f, 0.8f, 0.43f);
-    G::glColor4f(1, 0, 0, 0), G::glVertex3f(-0.9f, -0.85f, -0.44f);
-    G::glColor4f(0, 0, 1, 1), G::glVertex3f(0.9f, 0.8f, 0.43f);
-    G::glColor4f(1, 1, 0, 0), G::glVertex3f(-0.8f, 0.9f, -0.06f);
-    G::glEnd();
+    if (Variant != 4) {
+        G::glBegin(GL_TRIANGLES);
+        G::glColor4f(1, 0, 0, 0), G::glVertex3f(-0.9f, -0.85f, -0.44f);
+        G::glColor4f(0, 1, 0, 1), G::glVertex3f(0.85f, -0.6f, 0.135f);
+        G::glColor4f(0, 0, 1, 1), G::glVertex3f(0.9f, 0.8f, 0.43f);
+        G::glColor4f(1, 0, 0, 0), G::glVertex3f(-0.9f, -0.85f, -0.44f);
+        G::glColor4f(0, 0, 1, 1), G::glVertex3f(0.9f, 0.8f, 0.43f);
+        G::glColor4f(1, 1, 0, 0), G::glVertex3f(-0.8f, 0.9f, -0.06f);
+        G::glEnd();
+    } else if (Variant == 4) {
+        CulledTriangles<G>();
+    } else if (Variant == 6) {
+        GLubyte bits[2 * 8];
+        for (int r = 0; r < 8; ++r) bits[2 * r] = GLubyte(0x80 >> r | 0x01), bits[2 * r + 1] = GLubyte(0x0F << (r % 5));
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        G::glColor3f(1, 0.5f, 0);
+        // The raster position from the lower left corner to (4, 6), then (19, 13).
+        G::glRasterPos2i(-1, -1);
+        G::glBitmap(0, 0, 0, 0, 4, 6, nullptr);
+        G::glBitmap(16, 8, 0, 0, 15, 7, bits);
+        G::glEnable(GL_SCISSOR_TEST);
+        G::glScissor(20, 14, 9, 5);
+        G::glColor3f(0, 1, 1);
+        G::glRasterPos2i(-1, -1);
+        G::glBitmap(0, 0, 0, 0, 19, 13, nullptr);
+        G::glBitmap(16, 8, 0, 0, 0, 0, bits);
+        G::glDisable(GL_SCISSOR_TEST);
+        G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    } else {
+        p = GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n",
+                       "void main() {\n"
+                       "    if (gl_FrontFacing) gl_FragColor = vec4(gl_FragCoord.xy / 32.0, 0.25, 1.0);\n"
+                       "    else gl_FragColor = vec4(1.0, 0.0, 0.75, 1.0);\n"
+                       "}\n");
+        // Without culling, then culling the faces that the front winding
+        // does not name.
+        G::glEnable(GL_CULL_FACE);
+        for (int k = 0; k < 4; ++k) {
+            const GLenum front = k % 2 == 0 ? GL_CCW : GL_CW;
+            const float y = k % 2 == 0 ? -0.9f : 0.1f, x = k < 2 ? -0.95f : 0.05f;
+            if (k < 2) G::glDisable(GL_CULL_FACE);
+            G::glFrontFace(front);
+            G::glCullFace(front == GL_CCW ? GL_BACK : GL_FRONT);
+            G::glBegin(GL_TRIANGLES);
+            G::glVertex2f(x, y), G::glVertex2f(x + 0.4f, y), G::glVertex2f(x + 0.2f, y + 0.8f);
+            G::glVertex2f(x + 0.5f, y), G::glVertex2f(x + 0.7f, y + 0.8f), G::glVertex2f(x + 0.9f, y);
+            G::glEnd();
+            G::glEnable(GL_CULL_FACE);
+        }
+        G::glDisable(GL_CULL_FACE);
+        G::glCullFace(GL_BACK);
+        G::glFrontFace(GL_CCW);
+    }
     if (Variant == 1) {
         G::glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
         G::glColor4f(0.5f, 0.25f, 1, 0.25f);
@@ -8625,6 +8678,12 @@ const SceneCase kScenes[] = {
     {"an alpha-tested GLSL draw into a depth-only framebuffer object", &FramebufferObjectReads<Mesa, 3>,
      &FramebufferObjectReads<Board, 3>, 8, 8, 8,
      "the depth of the fragments the alpha test passes is written; fragments at the reference may pass or fail"},
+    {"culled triangles into a framebuffer object", &FramebufferObjectReads<Mesa, 4>, &FramebufferObjectReads<Board, 4>,
+     0, 0, 0, "facing from the same signed area, window coordinates from the lower left; coverage exact"},
+    {"gl_FrontFacing in a framebuffer object", &FramebufferObjectReads<Mesa, 5>, &FramebufferObjectReads<Board, 5>, 0,
+     0, 0, "facing from the same signed area, window coordinates from the lower left; coverage by the same rule"},
+    {"bitmaps into a framebuffer object", &FramebufferObjectReads<Mesa, 6>, &FramebufferObjectReads<Board, 6>, 0, 0, 0,
+     "row 0 at the raster position, window coordinates from the lower left; exact"},
     {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
      "coverage by the same rule; the varying may round one step apart"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
@@ -9822,7 +9881,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 620);
+    EXPECT_GE(drawn, 623);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -113,8 +113,12 @@ TEST_F(ExecCoreTest, TheDrawableSizeIsTheBoundFramebufferObjects) {
     ASSERT_EQ(Exec().glCheckFramebufferStatusEXT(glenum::FRAMEBUFFER_EXT), glenum::FRAMEBUFFER_COMPLETE_EXT);
     EXPECT_EQ(Exec().GetDrawableWidth(), 16);
     EXPECT_EQ(Exec().GetDrawableHeight(), 8);
+    // The switch between window and object turns the rows over: the
+    // programs' facing constant is written again as their position's is.
+    const MUINT32 uiFaces = Exec().Counter(ChangeCounter::FrontFace);
     Exec().glBindFramebufferEXT(glenum::FRAMEBUFFER_EXT, 0);
     EXPECT_EQ(Exec().GetDrawableWidth(), 64);
+    EXPECT_EQ(Exec().Counter(ChangeCounter::FrontFace), uiFaces + 1);
 }
 
 TEST_F(ExecCoreTest, AnIdleSinkEndsAnOpenPrimitiveOnce) {

@@ -282,41 +282,101 @@ TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
 
 // The same reads from a framebuffer object's colour renderbuffer (rows from
 // the object's first, not counted from the window's top) equal Mesa's from
-// an object holding the same pattern.
+// an object holding the same pattern. A renderbuffer of no alpha keeps the
+// pattern's alpha byte in its texels, yet reads alpha 1 through every
+// format and type (GL 2.0 4.3.2), as Mesa's does.
 TEST_F(BoardPixelTest, FramebufferObjectReadsEqualMesas) {
-    auto object = [](glpeer::Resolver pfn) {
-        GLuint uiFramebuffer = 0, uiRenderbuffer = 0;
-        R7V_PROC(pfn, glGenFramebuffersEXT)(1, &uiFramebuffer);
-        R7V_PROC(pfn, glGenRenderbuffersEXT)(1, &uiRenderbuffer);
-        R7V_PROC(pfn, glBindFramebufferEXT)(0x8D40, uiFramebuffer);
-        R7V_PROC(pfn, glBindRenderbufferEXT)(0x8D41, uiRenderbuffer);
-        R7V_PROC(pfn, glRenderbufferStorageEXT)(0x8D41, 0x8058, kW, kH);  // GL_RGBA8
-        R7V_PROC(pfn, glFramebufferRenderbufferEXT)(0x8D40, 0x8CE0, 0x8D41, uiRenderbuffer);
-        R7V_PROC(pfn, glReadBuffer)(0x8CE0);
-        R7V_PROC(pfn, glDrawBuffer)(0x8CE0);
-        return R7V_PROC(pfn, glCheckFramebufferStatusEXT)(0x8D40);
+    for (const GLenum eInternal : {GLenum{0x8058}, GLenum{0x8051}}) {  // GL_RGBA8, GL_RGB8
+        SCOPED_TRACE(::testing::Message() << "internal format " << std::hex << eInternal);
+        auto object = [eInternal](glpeer::Resolver pfn) {
+            GLuint uiFramebuffer = 0, uiRenderbuffer = 0;
+            R7V_PROC(pfn, glGenFramebuffersEXT)(1, &uiFramebuffer);
+            R7V_PROC(pfn, glGenRenderbuffersEXT)(1, &uiRenderbuffer);
+            R7V_PROC(pfn, glBindFramebufferEXT)(0x8D40, uiFramebuffer);
+            R7V_PROC(pfn, glBindRenderbufferEXT)(0x8D41, uiRenderbuffer);
+            R7V_PROC(pfn, glRenderbufferStorageEXT)(0x8D41, eInternal, kW, kH);
+            R7V_PROC(pfn, glFramebufferRenderbufferEXT)(0x8D40, 0x8CE0, 0x8D41, uiRenderbuffer);
+            R7V_PROC(pfn, glReadBuffer)(0x8CE0);
+            R7V_PROC(pfn, glDrawBuffer)(0x8CE0);
+            return R7V_PROC(pfn, glCheckFramebufferStatusEXT)(0x8D40);
+        };
+        // The window's buffers hold something else.
+        E::glBindFramebufferEXT(0x8D40, 0);
+        m_uiColorFormat = Context().GetReadSurface()->Format();
+        FillColor(Context().GetReadSurface(), [](MINT32, MINT32) { return Rgba{1, 2, 3, 4}; });
+        FillColor(Context().GetDrawSurface(), [](MINT32, MINT32) { return Rgba{1, 2, 3, 4}; });
+        ASSERT_EQ(object(glpeer::OurProc), 0x8CD5u);
+        ASSERT_EQ(Error(), 0u);
+        GLSurface* poImage = Context().GetReadSurface();
+        ASSERT_NE(poImage, nullptr);
+        // The RGB codes keep the texels of their RGBA twins, 21 and 31.
+        const MUINT32 uiCode = poImage->Format();
+        ASSERT_TRUE(eInternal == 0x8058 ? uiCode == 21 || uiCode == 31 : uiCode == 22 || uiCode == 32) << uiCode;
+        m_uiColorFormat = uiCode == 22 || uiCode == 32 ? uiCode - 1 : uiCode;
+        ASSERT_EQ((std::vector<MUINT32>{poImage->Width(), poImage->Height()}), (std::vector<MUINT32>{kW, kH}));
+        // The object's row y is surface row y.
+        SurfaceLockRecord oLock;
+        oLock.write = 1;
+        ASSERT_TRUE(poImage->Lock(&oLock));
+        for (MINT32 yy = 0; yy < kH; ++yy)
+            for (MINT32 xx = 0; xx < kW; ++xx) {
+                const MUINT32 v = Pack(Pattern(xx, yy));
+                std::memcpy(static_cast<MUINT8*>(oLock.mapped) + MUINT64(yy) * oLock.rowPitch + 4 * xx, &v, 4);
+            }
+        poImage->Unlock();
+        EXPECT_EQ(ColorReadsUnlikeMesas([&] { EXPECT_EQ(object(glpeer::PeerProc), 0x8CD5u); }), 0u);
+    }
+}
+
+// A clear writes the alpha field that the texels of an RGB attachment keep
+// (to 0 here); the read gives alpha 1 all the same (GL 2.0 4.3.2) through
+// the CPU read path of every no-alpha format and through the blit, and
+// takes the texels of the columns it names in the half and float formats.
+TEST_F(BoardPixelTest, AnAttachmentOfNoAlphaReadsAlphaOne) {
+    struct Case {
+        GLenum internal;
+        float step;  // the colour's precision
     };
-    // The window's buffers hold something else.
-    FillColor(Context().GetReadSurface(), [](MINT32, MINT32) { return Rgba{1, 2, 3, 4}; });
-    FillColor(Context().GetDrawSurface(), [](MINT32, MINT32) { return Rgba{1, 2, 3, 4}; });
-    ASSERT_EQ(object(glpeer::OurProc), 0x8CD5u);
-    ASSERT_EQ(Error(), 0u);
-    GLSurface* poImage = Context().GetReadSurface();
-    ASSERT_NE(poImage, nullptr);
-    m_uiColorFormat = poImage->Format();
-    ASSERT_TRUE(m_uiColorFormat == 21 || m_uiColorFormat == 31) << m_uiColorFormat;
-    ASSERT_EQ((std::vector<MUINT32>{poImage->Width(), poImage->Height()}), (std::vector<MUINT32>{kW, kH}));
-    // The object's row y is surface row y.
-    SurfaceLockRecord oLock;
-    oLock.write = 1;
-    ASSERT_TRUE(poImage->Lock(&oLock));
-    for (MINT32 yy = 0; yy < kH; ++yy)
-        for (MINT32 xx = 0; xx < kW; ++xx) {
-            const MUINT32 v = Pack(Pattern(xx, yy));
-            std::memcpy(static_cast<MUINT8*>(oLock.mapped) + MUINT64(yy) * oLock.rowPitch + 4 * xx, &v, 4);
+    // GL_RGB, GL_RGB5, GL_RGB8, GL_RGB10, GL_RGB16F, GL_RGB32F.
+    for (const Case& c : {Case{0x1907, 1 / 255.0f}, Case{0x8050, 1 / 31.0f}, Case{0x8051, 1 / 255.0f},
+                          Case{0x8052, 1 / 255.0f}, Case{0x881B, 1 / 255.0f}, Case{0x8815, 1 / 255.0f}}) {
+        SCOPED_TRACE(::testing::Message() << "internal format " << std::hex << c.internal);
+        GLuint uiFramebuffer = 0, uiTexture = 0;
+        E::glGenTextures(1, &uiTexture);
+        E::glBindTexture(0x0DE1, uiTexture);
+        E::glTexImage2D(0x0DE1, 0, GLint(c.internal), 8, 4, 0, 0x1907, kFloat, nullptr);
+        E::glGenFramebuffersEXT(1, &uiFramebuffer);
+        E::glBindFramebufferEXT(0x8D40, uiFramebuffer);
+        E::glFramebufferTexture2DEXT(0x8D40, 0x8CE0, 0x0DE1, uiTexture, 0);
+        ASSERT_EQ(E::glCheckFramebufferStatusEXT(0x8D40), 0x8CD5u);
+        E::glClearColor(0.25f, 0.5f, 0.75f, 0.0f);
+        E::glClear(0x4000);
+        // Column 0 white: the reads from column 3 take their own texels.
+        E::glEnable(0x0C11);  // GL_SCISSOR_TEST
+        E::glScissor(0, 0, 1, 4);
+        E::glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
+        E::glClear(0x4000);
+        E::glDisable(0x0C11);
+        GLfloat af[2 * 2 * 4] = {};
+        E::glReadPixels(3, 1, 2, 2, kRgba, kFloat, af);
+        GLubyte aucAlpha[4], aucBgra[4 * 4];
+        E::glPixelStorei(0x0D05, 1);                            // GL_PACK_ALIGNMENT: rows of two bytes
+        E::glReadPixels(3, 1, 2, 2, 0x1906, kUbyte, aucAlpha);  // GL_ALPHA
+        E::glPixelStorei(0x0D05, 4);
+        E::glReadPixels(3, 1, 2, 2, kBgra, kUbyte, aucBgra);
+        ASSERT_EQ(Error(), 0u);
+        for (MUINT32 i = 0; i < 4; ++i) {
+            EXPECT_NEAR(af[4 * i], 0.25f, c.step) << i;
+            EXPECT_NEAR(af[4 * i + 2], 0.75f, c.step) << i;
+            EXPECT_EQ(af[4 * i + 3], 1.0f) << i;
+            EXPECT_EQ(aucAlpha[i], 255) << i;
+            EXPECT_EQ(aucBgra[4 * i + 3], 255) << i;
+            EXPECT_NEAR(aucBgra[4 * i], 191, 2) << i;
         }
-    poImage->Unlock();
-    EXPECT_EQ(ColorReadsUnlikeMesas([&] { EXPECT_EQ(object(glpeer::PeerProc), 0x8CD5u); }), 0u);
+        E::glBindFramebufferEXT(0x8D40, 0);
+        E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
+        E::glDeleteTextures(1, &uiTexture);
+    }
 }
 
 // A doubled screen shows a 32 x 24 drawable on the 64 x 48 surfaces: each

@@ -11,6 +11,7 @@
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/HwBackEnd/PixelEngine.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/Pixel/DestStages.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
 #include "Common/ICD/GL/State/PixelState.h"
 #include "Common/ICD/GL/Texture/PixelImageWalk.h"
@@ -243,7 +244,10 @@ void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei heig
     PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), format, type, uiCode, 3);
     if (poPipeline != nullptr) {
         const MINT64 llPitch = m_uiBoundPitch;
-        const MINT64 llBytes = m_uiBoundBitsPerPixel / 8;
+        // A colour texel's size is its group's: the pixel-format masks hold
+        // no size for the half and float formats.
+        const MINT32 iGroup = bColor ? ColorGroupOf(uiCode) : -1;
+        const MINT64 llBytes = iGroup >= 0 ? kColorGroupLayouts[iGroup].texelBytes : m_uiBoundBitsPerPixel / 8;
         // Surface row of window row r, and the first column of a read row.
         const MINT64 sx = kp * x, sy = kp * y;
         auto rowOf = [&](MINT64 r) { return bObject ? sy + r : SH - 1 - (sy + r); };
@@ -252,9 +256,13 @@ void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei heig
             const MINT64 R = MINT64{poWindow->right} - poWindow->left;
             llFirst = R - (sx + llStep * width);
         }
+        // A buffer of no alpha reads alpha 1 (GL 2.0 4.3.2), whatever the
+        // alpha field of its texels holds: the texels are gathered and
+        // their alpha set to one before the conversion.
+        const bool bOpaque = bColor && IsNoAlphaColorCode(uiCode);
         PixelPipelineRequest oWalk;
         oWalk.span.Set(poPipeline, &oPack, 0);
-        if (!bDecimate && !bMirrored) {
+        if (!bDecimate && !bMirrored && !bOpaque) {
             MUINT8* pucStart = m_pucBoundBase + rowOf(0) * llPitch + llFirst * llBytes;
             oWalk.Run(width, height, 0, format, type, bObject ? llPitch : -llPitch, 0, pixels, pucStart);
         } else if (llFirst >= 0 && llFirst + llStep * (width - 1) < llSurfW) {
@@ -270,6 +278,7 @@ void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei heig
                         std::memcpy(oGathered.Get() + r * ullRow + i * llBytes, pucRow + c * llBytes, llBytes);
                     }
                 }
+                if (bOpaque) SetAlphaFieldsToOne(oGathered.Get(), static_cast<MUINT64>(width) * height, uiCode);
                 oWalk.Run(width, height, 0, format, type, static_cast<MINT64>(ullRow), 0, pixels, oGathered.Get());
             }
         }

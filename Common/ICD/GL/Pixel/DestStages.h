@@ -6,6 +6,9 @@
 
 #include <emmintrin.h>
 
+#include <cstring>
+#include <iterator>
+
 #include "Common/ICD/GL/Pixel/HalfFloat.h"
 #include "Common/ICD/GL/Pixel/PixelConvert.h"
 #include "Common/ICD/GL/Pixel/PixelPipelineBase.h"
@@ -116,6 +119,44 @@ constexpr MINT32 ColorGroupOf(MUINT32 uiCode) {
 static_assert(ColorGroupOf(21) == 8 && ColorGroupOf(105) == 12 && ColorGroupOf(27) == -1 && ColorGroupOf(0) == -1);
 
 constexpr bool IsFixedGroup(MUINT32 uiGroup) { return kColorGroupLayouts[uiGroup].kind == TexelKind::Fixed; }
+
+// The colour-renderable formats of no alpha: BGR8, RGB5, RGB8, the two
+// 10-bit RGB orders and RGB of halves and of floats. The board keeps them in
+// the texels of their group all the same, whose alpha field draws and clears
+// may write: the buffer's alpha is 1 nonetheless (GL 2.0 4.1.8, 4.3.2).
+inline constexpr MUINT32 kNoAlphaColorCodes[] = {22, 23, 32, 41, 43, 105, 106};
+constexpr bool IsNoAlphaColorCode(MUINT32 uiCode) {
+    for (MUINT32 c : kNoAlphaColorCodes)
+        if (c == uiCode) return true;
+    return false;
+}
+static_assert(std::size(kNoAlphaColorCodes) == 7 && IsNoAlphaColorCode(105) && !IsNoAlphaColorCode(21));
+
+// Sets the alpha field of uiCount texels of a colour code to one (all bits
+// of a fixed field, 1.0 of a float or half element); a code of no alpha
+// field or of no group is left as it is.
+inline void SetAlphaFieldsToOne(MUINT8* pucTexels, MUINT64 ullCount, MUINT32 uiCode) {
+    const MINT32 iGroup = ColorGroupOf(uiCode);
+    if (iGroup < 0) return;
+    const ColorGroupLayout& L = kColorGroupLayouts[iGroup];
+    for (MUINT32 f = 0; f < L.fieldCount; ++f) {
+        const TexelField& F = L.fields[f];
+        if (F.comp != kQuadA) continue;
+        for (MUINT64 i = 0; i < ullCount; ++i) {
+            MUINT8* t = pucTexels + i * L.texelBytes;
+            if (L.kind == TexelKind::Float32) {
+                StoreUnaligned(t + 4 * F.shift, 1.0f);
+            } else if (L.kind == TexelKind::Half16) {
+                StoreUnaligned(t + 2 * F.shift, static_cast<MUINT16>(0x3C00u));
+            } else {
+                MUINT32 uiWord = 0;
+                std::memcpy(&uiWord, t, L.texelBytes);
+                uiWord |= static_cast<MUINT32>(FieldMask(F.width)) << F.shift;
+                std::memcpy(t, &uiWord, L.texelBytes);
+            }
+        }
+    }
+}
 
 // The byte of a texel that holds the field feeding quad component c.
 constexpr MINT32 FieldByteOf(const ColorGroupLayout& L, MUINT8 c) {

@@ -308,7 +308,11 @@ void UploadFog(Writer& w, BuiltInStateSource& s) {
 
 void UploadFrontFace(Writer& w, BuiltInStateSource& s) {
     if (!w.Uses(kFaceConversion)) return;
-    const GLfloat af[2] = {s.FrontFace() == 0x0901 ? -0.5f : 0.5f, 0.5f};  // GL_CCW
+    // The unit's face value is the sign of the area as the board draws the
+    // rows: top-down in a window, whose winding it mirrors, bottom-up in a
+    // framebuffer object. gl_FrontFacing = face x scale + 0.5.
+    const bool bCcw = s.FrontFace() == 0x0901;  // GL_CCW
+    const GLfloat af[2] = {bCcw != s.DrawsIntoObject() ? -0.5f : 0.5f, 0.5f};
     w.Write(kFaceConversion, 0, 1, 2, af);
 }
 

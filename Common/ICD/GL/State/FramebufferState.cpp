@@ -210,6 +210,8 @@ void FramebufferState::MarkBindingSwitch(bool bWindowObjectSwitch) {
     m_poExec->DrawBuffer().m_uiDirty |= kColorDirtyTargets;
     m_poExec->CountChange(ChangeCounter::Viewport);
     if (bWindowObjectSwitch) {
+        // The orientation feeds the programs' gl_FrontFacing constant too.
+        m_poExec->CountChange(ChangeCounter::FrontFace);
         MUINT32 uiAreas = kDirtyViewport | kDirtyPolygon;
         if (m_poExec->Scissor().enabled) uiAreas |= kDirtyScissor;
         m_poExec->m_uiDirtyA |= uiAreas;

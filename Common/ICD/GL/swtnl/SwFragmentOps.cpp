@@ -7,6 +7,7 @@
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Pixel/DestStages.h"
 #include "Common/ICD/GL/State/FramebufferState.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
@@ -48,12 +49,6 @@ bool DrawsOnly(GLApiExec& x, Test bTest) {
     return bAny;
 }
 
-// The colour-renderable formats of no alpha: BGR8, RGB5, RGB8, the two
-// 10-bit RGB orders and RGB of halves and of floats. The board keeps them
-// in elements with an alpha field all the same.
-constexpr MUINT32 kNoAlphaCodes[] = {22, 23, 32, 41, 43, 105, 106};
-static_assert(std::size(kNoAlphaCodes) == 7);
-
 // Blend factor codes over a destination of alpha 1 (GL 2.0 4.1.8: a
 // buffer with no alpha gives A_d = 1): GL_DST_ALPHA (7) is GL_ONE (2),
 // GL_ONE_MINUS_DST_ALPHA (8) GL_ZERO (1); GL_SRC_ALPHA_SATURATE (11),
@@ -73,11 +68,7 @@ bool fragop::DrawsOnlyFloatColor(GLApiExec& x) {
     return DrawsOnly(x, [](MUINT32 uiCode) { return uiCode >= 103 && uiCode <= 114; });
 }
 
-bool fragop::DrawsOnlyColorWithoutAlpha(GLApiExec& x) {
-    return DrawsOnly(x, [](MUINT32 uiCode) {
-        return std::find(std::begin(kNoAlphaCodes), std::end(kNoAlphaCodes), uiCode) != std::end(kNoAlphaCodes);
-    });
-}
+bool fragop::DrawsOnlyColorWithoutAlpha(GLApiExec& x) { return DrawsOnly(x, IsNoAlphaColorCode); }
 
 void fragop::BlendFactorCodes(GLApiExec& x, MUINT32 (&auiOut)[4]) {
     const ColorBufferRecord& c = x.DrawBuffer();
