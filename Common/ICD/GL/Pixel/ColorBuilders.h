@@ -137,8 +137,7 @@ struct ColorConstructors {
 };
 template <class C, MUINT32 G>
 inline constexpr ColorConstructors kColorConstructors = {&InitQuadUpload<C, G>, &InitDirectUpload<C, G>,
-                                                         &InitReadback<C, G>, &InitUnpack<C>,
-                                                         &InitQuadReadback<C, G>};
+                                                         &InitReadback<C, G>, &InitUnpack<C>, &InitQuadReadback<C, G>};
 
 // The builder's choice: the pipeline kind by mode (the direct upload only
 // for unswapped client data under the identity transfer), its object

@@ -218,7 +218,7 @@ PixelPipeline* PlainColorIndex(const PixelRequest* r, MUINT32, MUINT32) {
 
 // The instances of one plain type: 10 formats x 22 groups, 6 depth groups,
 // the colour-index builder.
-#define R7V_PB_COLOR(K, F, G)                                                                  \
+#define R7V_PB_COLOR(K, F, G)                                                                       \
     template PixelPipeline* pixelbuild::PlainColor<K, F, G>(const PixelRequest*, MUINT32, MUINT32); \
     template PixelPipeline* pixelbuild::PlainQuadReadback<K, F, G>(const PixelRequest*);
 // clang-format off
