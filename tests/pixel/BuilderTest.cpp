@@ -135,14 +135,20 @@ void BuilderTest::CheckRoutes(const Expect& e, MUINT32 G) {
                         if (iMode == 2 || iMode == 3) {
                             ASSERT_EQ(VptrOf(p), vReadback) << where();
                             auto* q = static_cast<ReadbackPipeline*>(p);
-                            ASSERT_EQ(VptrOf(q->destReader), g.reader[G]) << where();
-                            ASSERT_EQ(VptrOf(q->clientWriter), e.luminance && iMode == 3 ? e.sum : e.writer) << where();
-                            ASSERT_TRUE(Zero(q->scratch, n * sizeof(FloatQuad))) << where();
                             ASSERT_EQ(q->reverse, 0);
                             ASSERT_EQ(q->applyTransfer, iMode == 3 ? 1 : 0);
                             ASSERT_EQ(q->directStage != nullptr, iMode == 2 || identity) << where();
-                            ASSERT_TRUE(Count(q->destReader) == iN && Count(q->clientWriter) == iN &&
-                                        (!q->directStage || Count(q->directStage) == iN));
+                            if (q->directStage != nullptr) {
+                                // The direct route never runs the quads: none are made.
+                                ASSERT_TRUE(!q->destReader && !q->clientWriter && !q->scratch) << where();
+                                ASSERT_EQ(Count(q->directStage), iN);
+                            } else {
+                                ASSERT_EQ(VptrOf(q->destReader), g.reader[G]) << where();
+                                ASSERT_EQ(VptrOf(q->clientWriter), e.luminance && iMode == 3 ? e.sum : e.writer)
+                                    << where();
+                                ASSERT_TRUE(Zero(q->scratch, n * sizeof(FloatQuad))) << where();
+                                ASSERT_TRUE(Count(q->destReader) == iN && Count(q->clientWriter) == iN);
+                            }
                             b = q->byteOrder;
                             ASSERT_TRUE(!swap || e.bufferOf(b) == nullptr) << "a readback swaps in place: " << where();
                         } else if (iMode == 1 && identity && !swap) {

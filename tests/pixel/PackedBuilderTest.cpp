@@ -185,15 +185,20 @@ void PackedBuilderTest::CheckRoutes(const Block& e, MUINT32 G) {
                         if (iMode == 2 || iMode == 3) {
                             ASSERT_TRUE(IsPipeline<ReadbackPipeline>(p)) << where();
                             auto* q = static_cast<ReadbackPipeline*>(p);
-                            ASSERT_EQ(VptrOf(q->destReader), g.reader[G]) << where();
-                            // Modes 2 and 3 build the same pipeline: no luminance format reaches here.
-                            ASSERT_EQ(VptrOf(q->clientWriter), e.writer) << where();
-                            ASSERT_TRUE(Zero(q->scratch, n * sizeof(FloatQuad))) << where();
                             ASSERT_EQ(q->reverse, 0);
                             ASSERT_EQ(q->applyTransfer, iMode == 3 ? 1 : 0);
                             ASSERT_EQ(q->directStage != nullptr, iMode == 2 || identity) << where();
-                            ASSERT_TRUE(Count(q->destReader) == iN && Count(q->clientWriter) == iN &&
-                                        (!q->directStage || Count(q->directStage) == iN));
+                            if (q->directStage != nullptr) {
+                                // The direct route never runs the quads: none are made.
+                                ASSERT_TRUE(!q->destReader && !q->clientWriter && !q->scratch) << where();
+                                ASSERT_EQ(Count(q->directStage), iN);
+                            } else {
+                                ASSERT_EQ(VptrOf(q->destReader), g.reader[G]) << where();
+                                // Modes 2 and 3 build the same pipeline: no luminance format reaches here.
+                                ASSERT_EQ(VptrOf(q->clientWriter), e.writer) << where();
+                                ASSERT_TRUE(Zero(q->scratch, n * sizeof(FloatQuad))) << where();
+                                ASSERT_TRUE(Count(q->destReader) == iN && Count(q->clientWriter) == iN);
+                            }
                             b = q->byteOrder;
                             ASSERT_TRUE(!swap || e.bufferOf(b) == nullptr) << "a readback swaps in place: " << where();
                         } else if (iMode == 1 && identity && !swap) {
@@ -289,8 +294,11 @@ TEST_F(PackedBuilderTest, LuminanceReadPixelsPlugsTheSumWriter) {
         // The sum has no direct readback: it always runs through quads.
         EXPECT_EQ(static_cast<ReadbackPipeline*>(p)->directStage, nullptr);
         delete p;
+        // A texture readback writes no sum: it reads directly.
         p = Create(2, eFormat, GL_UNSIGNED_INT_10_10_10_2, 31, 2);
-        EXPECT_EQ(VptrOf(static_cast<ReadbackPipeline*>(p)->clientWriter), Vptr<QuadToPacked1010102>(MINT32{0}));
+        ASSERT_TRUE(IsPipeline<ReadbackPipeline>(p));
+        EXPECT_NE(static_cast<ReadbackPipeline*>(p)->directStage, nullptr);
+        EXPECT_EQ(static_cast<ReadbackPipeline*>(p)->clientWriter, nullptr);
         delete p;
     }
     // 2_10_10_10_REV: red 20-29 takes trunc(0.75 x 1023 + 0.5) = 767, alpha 3,

@@ -2,8 +2,9 @@
 // builders make them, for the tests: the request filled as CreatePixelPipeline
 // fills it, the builder of the (type, format, group) called directly (so that
 // GL_UNSIGNED_BYTE GL_BGRA, which the factory sends to the packed block, is
-// reachable too). bDirectReadback clear drops a readback's direct stage, so
-// that the pipeline runs the quad route of the same members.
+// reachable too). bDirectReadback clear builds a readback through quads
+// where the builder would read directly: the reference route of the same
+// reader and writer.
 #pragma once
 
 #include "Common/ICD/GL/Pixel/PlainBuilders.h"
@@ -22,10 +23,8 @@ PixelPipeline* AssembleColor(const PixelStoreHalf* poStore, PixelModeState* poMo
     r.type = 0x1400 + static_cast<GLenum>(K);
     r.destFormat = kColorGroupLayouts[G].code;
     r.pipelineMode = iMode;
-    PixelPipeline* p = pixelbuild::PlainColor<K, F, G>(&r, 0, 0);
-    if (p != nullptr && !bDirectReadback && (iMode == 2 || iMode == 3))
-        ReleaseSlot(static_cast<ReadbackPipeline*>(p)->directStage);
-    return p;
+    if (!bDirectReadback && (iMode == 2 || iMode == 3)) return pixelbuild::PlainQuadReadback<K, F, G>(&r);
+    return pixelbuild::PlainColor<K, F, G>(&r, 0, 0);
 }
 
 }  // namespace pixeltest

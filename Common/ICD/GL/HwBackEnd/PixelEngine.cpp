@@ -194,7 +194,8 @@ MINT32 GLPixelEngine::DrawableHeight() const { return m_poExec->GetDrawableHeigh
 
 // ---- Buffers for the CPU ------------------------------------------------------------
 
-MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bool bOwnSurface, MUINT32 uiLockMode) {
+MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bool bOwnSurface, MUINT32 uiLockMode,
+                                        bool bFlushed) {
     GLContext* poContext = Context();
     if (poContext == nullptr) return 0;
     const bool bDepthBuffer = eBuffer == glenum::DEPTH || eBuffer == glenum::STENCIL ||
@@ -212,8 +213,9 @@ MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bo
     m_poExec->Framebuffer().BoundImage(eBuffer, poChosen, &oLock.level, &oLock.face);
     m_auiBoundImage[0] = oLock.level;
     m_auiBoundImage[1] = oLock.face;
-    if (!poChosen->Lock(&oLock) || oLock.mapped == nullptr) {
-        if (oLock.mapped == nullptr && oLock.rowPitch != 0) poChosen->Unlock(0, m_auiBoundImage);
+    const MBOOL bNoFlush = bFlushed ? MTRUE : MFALSE;
+    if (!poChosen->Lock(&oLock, bNoFlush) || oLock.mapped == nullptr) {
+        if (oLock.mapped == nullptr && oLock.rowPitch != 0) poChosen->Unlock(bNoFlush, m_auiBoundImage);
         m_oBound.Release();
         return 0;
     }
@@ -228,6 +230,7 @@ MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bo
             llOriginY *= 2;
         }
     }
+    m_bBoundFlushed = bNoFlush;
     m_uiBoundPitch = oLock.rowPitch;
     m_uiBoundBitsPerPixel = oMasks.bitsPerPixel;
     m_pucBoundBase =
@@ -236,7 +239,8 @@ MUINT32 GLPixelEngine::BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bo
 }
 
 void GLPixelEngine::UnbindBuffer() {
-    if (GLSurface* poSurface = m_oBound.Get()) poSurface->Unlock(0, m_auiBoundImage);
+    if (GLSurface* poSurface = m_oBound.Get()) poSurface->Unlock(m_bBoundFlushed, m_auiBoundImage);
+    m_bBoundFlushed = MFALSE;
     m_oBound.Release();
     m_auiBoundImage[0] = m_auiBoundImage[1] = 0;
     m_pucBoundBase = nullptr;

@@ -107,7 +107,10 @@ public:
     // ---- Shared services ----
     // Locks the buffer's surface for the CPU (lock mode 0 read, 2 write); the
     // surface's DestFormatCode, or 0 when there is none or the lock fails.
-    MUINT32 BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bool bOwnSurface, MUINT32 uiLockMode);
+    // bFlushed: the caller has just flushed the context's work, so the lock
+    // and unlock escapes leave out their own flush of it.
+    MUINT32 BindBufferForCpu(GLenum eBuffer, GLSurface* poSurface, bool bOwnSurface, MUINT32 uiLockMode,
+                             bool bFlushed = false);
 
     void UnbindBuffer();
     // Clips a rectangle to the drawable, moving what is cut off into the
@@ -246,6 +249,7 @@ private:
     MUINT32 m_uiBoundPitch = 0;
     // The level and face of the bound surface that is mapped.
     MUINT32 m_auiBoundImage[2] = {0, 0};
+    MBOOL m_bBoundFlushed = MFALSE;  // the bound surface was locked without the escape's flush
     MUINT32 m_uiBoundBitsPerPixel = 0;
     GLMatrix4 m_oSavedModelview;
     GLMatrix4 m_oSavedProjection;

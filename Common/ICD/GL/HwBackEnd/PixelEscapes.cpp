@@ -18,7 +18,7 @@ MUINT32 RunPixelBlit(const PixelBlitArgs& a) {
     q.iRight = a.surfaceRect[2];
     q.iBottom = a.surfaceRect[3];
     q.bFlip = a.bottomUp;
-    return WGLICDLink::Instance().CallDriver(oBlit, a.monitor);
+    return WGLICDLink::Instance().CallDriver(oBlit, a.monitor, a.flushed);
 }
 
 MUINT32 RunSurfaceCopy(MUINT32 uiFlags, MUINT32 uiSource, MUINT32 uiDestination, const MINT32 aiSourceBox[6],

@@ -20,6 +20,7 @@ struct PixelBlitArgs {
     MINT32 surfaceRect[4] = {};     // left, top, right, bottom, rows from the top
     MUINT32 bottomUp = 1;           // client rows run bottom-up relative to the surface
     WGLMonitor* monitor = nullptr;  // the monitor whose adapter runs it; null: the link's own device
+    MBOOL flushed = MFALSE;         // the caller has flushed the context's work: the escape does not again
 };
 // The link's status (0 success).
 MUINT32 RunPixelBlit(const PixelBlitArgs& roArgs);

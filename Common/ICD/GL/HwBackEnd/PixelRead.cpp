@@ -111,8 +111,15 @@ void GLPixelEngine::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
     GLCurrentRecord* poRecord = e.m_poCurrentRecord;
     if (poRecord != nullptr && poRecord->drawTable != nullptr) poRecord->drawTable->Flush();
     CriticalSectionGuard oGuard(&m_oEngineLock);
+    // The context's work goes out once, before the blit, as the blit
+    // escape's own flush would send it; the escapes that follow (the blit,
+    // or the lock and unlock of the CPU read) leave out their flush, which
+    // would find nothing queued since.
+    if (m_poDevice != nullptr) {
+        m_poDevice->GetVertexPath()->Flush();
+        m_poDevice->Flush();
+    }
     if (BlitReadPixels(x, y, width, height, format, type, pixels)) return;
-    if (m_poDevice != nullptr) m_poDevice->Flush();
     ReadPixelsCore(x, y, width, height, format, type, pixels);
 }
 
@@ -168,6 +175,7 @@ bool GLPixelEngine::BlitReadPixels(GLint x, GLint y, GLsizei width, GLsizei heig
     const MINT64 aiRect[4] = {sx, llTop, sx + sw, llTop + sh};
     for (MUINT32 i = 0; i < 4; ++i) oBlit.surfaceRect[i] = static_cast<MINT32>(aiRect[i]);
     oBlit.bottomUp = bObject ? 0 : 1;
+    oBlit.flushed = MTRUE;
     if (RunPixelBlit(oBlit) != 0) return false;
     if (bDecimate)
         for (MINT64 r = 0; r < height; ++r)
@@ -237,7 +245,7 @@ void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei heig
     const GLScreenRecord* poWindow = WGLICDLink::Instance().WindowScreen();
     const bool bMirrored = bColor && !bObject && eBuffer == glenum::FRONT_RIGHT && poContext->HasRightBuffers() &&
                            WGLICDLink::Instance().MirroredRightBuffer();
-    const MUINT32 uiCode = BindBufferForCpu(eBuffer, poSurface, false, 0);
+    const MUINT32 uiCode = BindBufferForCpu(eBuffer, poSurface, false, 0, true);
     if (uiCode == 0) return;
     PixelRequest oRequest;
     oRequest.init(&oPack, &e.PixelMode(), nullptr);

@@ -84,28 +84,36 @@ PixelPipeline* InitDirectUpload(void* pvObject, const PixelRequest* r) {
     return Complete(p, p->directStage != nullptr);
 }
 
-// Modes 2 and 3: the group's reader, the client writer (or ReadPixels'
-// luminance sum), the byte order in place; where no transfer applies, the
-// client's direct readback stage beside them.
+// Modes 2 and 3 through quads: the group's reader, the client writer (or
+// ReadPixels' luminance sum), the byte order in place.
 template <class C, MUINT32 G>
-PixelPipeline* InitReadback(void* pvObject, const PixelRequest* r) {
+PixelPipeline* InitQuadReadback(void* pvObject, const PixelRequest* r) {
     const MINT32 n = RequestCount(r);
     const MINT32 iMode = r->pipelineMode;
     auto* p = ::new (pvObject) ReadbackPipeline(r->pixelStore, r->pixelMode, n);
     p->applyTransfer = iMode == 3 ? 1 : 0;
     p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(n, sizeof(FloatQuad)));
     p->destReader = MNew<DestToQuadStage<G>>(n);
-    const bool bSum = C::Sum(r);
-    p->clientWriter = C::NewWriter(n, bSum);
+    p->clientWriter = C::NewWriter(n, C::Sum(r));
     p->byteOrder = C::ByteOrder(r, n, false);
-    bool bFilled = p->scratch && p->destReader && p->clientWriter && p->byteOrder;
-    // Without a transfer to apply, the run reads texels straight into client
-    // pixels (the same values as the quad route).
-    if (bFilled && (iMode == 2 || r->pixelMode->identity) && C::HasReadbackDirect(bSum)) {
-        p->directStage = C::template NewReadbackDirect<G>(n, bSum);
-        bFilled = p->directStage != nullptr;
-    }
-    return Complete(p, bFilled);
+    return Complete(p, p->scratch && p->destReader && p->clientWriter && p->byteOrder);
+}
+
+// Modes 2 and 3: where no transfer applies and the client has a direct
+// readback stage, that stage and the byte order alone (the run never takes
+// the quads then, so the reader, the writer and the span are not made);
+// otherwise the quad route.
+template <class C, MUINT32 G>
+PixelPipeline* InitReadback(void* pvObject, const PixelRequest* r) {
+    const bool bSum = C::Sum(r);
+    if ((r->pipelineMode != 2 && !r->pixelMode->identity) || !C::HasReadbackDirect(bSum))
+        return InitQuadReadback<C, G>(pvObject, r);
+    const MINT32 n = RequestCount(r);
+    auto* p = ::new (pvObject) ReadbackPipeline(r->pixelStore, r->pixelMode, n);
+    p->applyTransfer = r->pipelineMode == 3 ? 1 : 0;
+    p->directStage = C::template NewReadbackDirect<G>(n, bSum);
+    p->byteOrder = C::ByteOrder(r, n, false);
+    return Complete(p, p->directStage && p->byteOrder);
 }
 
 // Mode 4: client pixels to quads drawn at the raster position.
@@ -125,16 +133,20 @@ struct ColorConstructors {
     PipelineInit direct;    // mode 1 straight to texels
     PipelineInit readback;  // modes 2 and 3
     PipelineInit unpack;    // mode 4
+    PipelineInit quadReadback;  // modes 2 and 3 through quads whatever the transfer (may be null)
 };
 template <class C, MUINT32 G>
 inline constexpr ColorConstructors kColorConstructors = {&InitQuadUpload<C, G>, &InitDirectUpload<C, G>,
-                                                         &InitReadback<C, G>, &InitUnpack<C>};
+                                                         &InitReadback<C, G>, &InitUnpack<C>, &InitQuadReadback<C, G>};
 
 // The builder's choice: the pipeline kind by mode (the direct upload only
 // for unswapped client data under the identity transfer), its object
 // allocated here and built by its constructor. Any other mode, or a span
 // longer than a signed 32-bit count, gives null with nothing allocated.
 PixelPipeline* BuildColorPipeline(const PixelRequest* r, const ColorConstructors& c);
+// A readback (mode 2 or 3) through quads even where the builder would read
+// directly: the reference that the direct readback stages are held to.
+PixelPipeline* BuildQuadReadback(const PixelRequest* r, const ColorConstructors& c);
 
 // The builder of client layout C and group G.
 template <class C, MUINT32 G>

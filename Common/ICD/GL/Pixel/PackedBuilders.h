@@ -154,7 +154,7 @@ PixelPipeline* PackedRgba(const PixelRequest* r, MUINT32, MUINT32) {
     const MINT32 iGroup = ColorGroupOf(r->destFormat);
     if (iGroup < 0) return nullptr;
     const PackedRgbaConstructors& c = kPackedRgbaConstructors<T>;
-    return BuildColorPipeline(r, {c.upload[iGroup], c.direct[iGroup], c.readback[iGroup], c.unpack});
+    return BuildColorPipeline(r, {c.upload[iGroup], c.direct[iGroup], c.readback[iGroup], c.unpack, nullptr});
 }
 
 // The examples: the 8_8_8_8_REV block's group-20 direct stage copies words;

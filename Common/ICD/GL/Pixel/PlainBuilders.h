@@ -18,6 +18,10 @@ namespace pixelbuild {
 
 template <PlainType K, MUINT32 F, MUINT32 G>
 PixelPipeline* PlainColor(const PixelRequest* r, MUINT32, MUINT32);
+// The readback of (K, F, G) through quads, also where PlainColor reads
+// directly: the reference of the direct readback stages.
+template <PlainType K, MUINT32 F, MUINT32 G>
+PixelPipeline* PlainQuadReadback(const PixelRequest* r);
 template <PlainType K, MUINT32 D>
 PixelPipeline* PlainDepth(const PixelRequest* r, MUINT32, MUINT32);
 template <PlainType K>
@@ -116,6 +120,11 @@ PixelPipeline* PlainColor(const PixelRequest* r, MUINT32, MUINT32) {
     return ColorBuilder<PlainClient<K, F>, G>(r);
 }
 
+template <PlainType K, MUINT32 F, MUINT32 G>
+PixelPipeline* PlainQuadReadback(const PixelRequest* r) {
+    return BuildQuadReadback(r, kColorConstructors<PlainClient<K, F>, G>);
+}
+
 template <PlainType K, MUINT32 D>
 PixelPipeline* PlainDepth(const PixelRequest* r, MUINT32, MUINT32) {
     using Swap = ClientSwapStage<K, 1>;
@@ -209,8 +218,9 @@ PixelPipeline* PlainColorIndex(const PixelRequest* r, MUINT32, MUINT32) {
 
 // The instances of one plain type: 10 formats x 22 groups, 6 depth groups,
 // the colour-index builder.
-#define R7V_PB_COLOR(K, F, G) \
-    template PixelPipeline* pixelbuild::PlainColor<K, F, G>(const PixelRequest*, MUINT32, MUINT32);
+#define R7V_PB_COLOR(K, F, G)                                                                       \
+    template PixelPipeline* pixelbuild::PlainColor<K, F, G>(const PixelRequest*, MUINT32, MUINT32); \
+    template PixelPipeline* pixelbuild::PlainQuadReadback<K, F, G>(const PixelRequest*);
 // clang-format off
 #define R7V_PB_FORMAT(K, F)                                                                                         \
     R7V_PB_COLOR(K, F, 0) R7V_PB_COLOR(K, F, 1) R7V_PB_COLOR(K, F, 2) R7V_PB_COLOR(K, F, 3) R7V_PB_COLOR(K, F, 4)     \
