@@ -3712,7 +3712,8 @@ void PixelProgramReadsFogCoordinate() {
     if (fogOn) G::glEnable(GL_FOG);
     GLuint p = 0;
     if (glsl)
-        p = GlslStageUse<G>(GL_FRAGMENT_SHADER, "void main() { gl_FragColor = vec4(gl_FogFragCoord, 0.0, 0.0, 1.0); }\n");
+        p = GlslStageUse<G>(GL_FRAGMENT_SHADER,
+                            "void main() { gl_FragColor = vec4(gl_FogFragCoord, 0.0, 0.0, 1.0); }\n");
     else
         p = ArbFragmentUse<G>("!!ARBfp1.0\nMOV result.color, fragment.fogcoord;\nEND\n");
     const float c[3] = {0.1f, 0.9f, 0.5f};
@@ -8691,8 +8692,8 @@ const SceneCase kScenes[] = {
     {"ARB fragment program KIL", R7V_KILL_SCENE(ArbKil), 1, 1, 1,
      "KIL kills where red is below 0.3 or green below 0.2; a fragment whose interpolated red lies within "
      "rounding of 0.3 may be kept on one side only"},
-#define R7V_FOG_COORDINATE_ROW(text, source, fogOn, glsl)                                                     \
-    {                                                                                                          \
+#define R7V_FOG_COORDINATE_ROW(text, source, fogOn, glsl)                                                        \
+    {                                                                                                            \
         text, &PixelProgramReadsFogCoordinate<MesaKill, GL_##source, fogOn, glsl>,                               \
             &PixelProgramReadsFogCoordinate<BoardKill, GL_##source, fogOn, glsl>, 1, 1, 1,                       \
             "the interpolated coordinate, into red; rounding of the interpolation may differ by 1 at few pixels" \
