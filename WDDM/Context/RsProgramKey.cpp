@@ -228,7 +228,9 @@ void ComputeRasterKey(const RasterGroup& g, Crc32* poKeyOut) {
 
 void ComputeFogKey(const FogStateGroup& g, Crc32* poKeyOut) {
     Crc32 c;
-    c.Add(FogBits::kEnable.Get(g.uiMode) ? g.uiMode : 0u);
+    // With fog off the coordinate's source still counts: a GL pixel program
+    // reads the fog coordinate it names.
+    c.Add(FogBits::kEnable.Get(g.uiMode) ? g.uiMode : FogBits::kExtended19.Put(0u, FogBits::kExtended19.Get(g.uiMode)));
     *poKeyOut = c;
 }
 

@@ -272,6 +272,7 @@ public:
                         const VsFixedFunctionDesc& d, bool bPassThrough);
     MBOOL EmitEyeDistance(const VsFixedFunctionDesc& d);
     MBOOL EmitFog(const VertexStageGroup* pVertex, const NotifierB* pDeclaration, const VsFixedFunctionDesc& d);
+    MBOOL EmitFogCoordinate(const VsFixedFunctionDesc& d);
     MBOOL EmitPointSize(const VertexStageGroup* pVertex, const NotifierB* pDeclaration, const VsFixedFunctionDesc& d);
     MBOOL EmitPretransformed(const VertexStageGroup* pVertex, const LightingGroup* pFixed,
                              const NotifierB* pDeclaration, const VsFixedFunctionDesc& d);

@@ -256,6 +256,8 @@ void DeriveEyePositionNeed(const LightingGroup* f, Desc& d) {
         need = true;
     else if ((d.m_usFlags & (Desc::kGenNeedsPosition | Desc::kEyeDistance | Desc::kEyeDistanceSquared)) != 0)
         need = true;
+    else if (d.m_bFogCoordinateOutput != 0 && OpenGl(d))
+        need = (fog & 0x80) == 0;
     else if ((fog & 1) != 0 && mode != 0)
         need = OpenGl(d) ? (fog & 0x80) == 0 : (fog & 2) == 0;
     else
@@ -349,7 +351,11 @@ MBOOL VsTranslator2x::BuildFixedFunction(const VertexStageGroup* pVertex, const 
     if (!EmitLighting(pFixed, pDecl, d) || !EmitTexCoords(pVertex, pFixed, pDecl, d, false) || !EmitEyeDistance(d))
         return MFALSE;
     const MUINT32 fog = FogByte(d);
-    if ((fog & 1) != 0 && (fog & 0x18) == 0 && !EmitFog(pVertex, pDecl, d)) return MFALSE;
+    if (d.m_bFogCoordinateOutput != 0 && OpenGl(d)) {
+        if (!EmitFogCoordinate(d)) return MFALSE;
+    } else if ((fog & 1) != 0 && (fog & 0x18) == 0 && !EmitFog(pVertex, pDecl, d)) {
+        return MFALSE;
+    }
 
     const MUINT32 prim = PrimitiveByte(d), code = prim & 0xF, fill = (prim >> 4) & 3;
     const bool pointFill =
@@ -741,6 +747,15 @@ MBOOL VsTranslator2x::EmitFog(const VertexStageGroup* pVertex, const NotifierB* 
         return emit(kAbs, Rd(9, X), S) &&
                emit(kMad, linearDst, C(kFogConst, kRepZ), R(9, kRepX).Modifier(1), C(kFogConst, kRepY));
     }
+}
+
+// The fog coordinate a GL pixel program reads (GL 2.0 section 3.10): the
+// vertex's own while the fog byte's bit 7 names it as the source, else the
+// eye distance, taken as the absolute eye depth as the fog factor takes it.
+MBOOL VsTranslator2x::EmitFogCoordinate(const Desc& d) {
+    const Opnd oFog = Opnd().Dst(kRast, kOFog);
+    if ((FogByte(d) & 0x80) != 0) return Put(*this, kMov, oFog, V(15, kRepX));
+    return Put(*this, kAbs, oFog, R(3, kRepZ));
 }
 
 MBOOL VsTranslator2x::EmitPointSize(const VertexStageGroup* pVertex, const NotifierB* pDecl, const Desc& d) {

@@ -56,6 +56,11 @@ struct VsFixedFunctionDesc {
     // y, to a generic output of this usage index.
     MUINT32 m_bClipDepthOutput;
     MUINT32 m_uiClipDepthIndex;
+    // The pixel program reads the fog coordinate (a GL fragment program or
+    // shader): oFog carries the coordinate, the vertex's own or the eye
+    // distance by the fog byte's bit 7, whether fog is on or not, in place
+    // of the fog factor only the fixed-function pixel path blends with.
+    MUINT32 m_bFogCoordinateOutput;
 
     // Direct3D conventions, no lights, no stages, no flags, no blending, no
     // state records.

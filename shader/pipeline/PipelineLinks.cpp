@@ -490,6 +490,14 @@ bool HighestGenericInput(const HwProgramSet* poSet, MUINT32* puiIndex) {
     return bFound;
 }
 
+// Whether a pixel set reads an input of this usage.
+bool ReadsInput(const HwProgramSet* poSet, MUINT32 uiUsage) {
+    constexpr MUINT32 kInputBinding = 1;
+    for (MUINT32 i = 0; poSet != nullptr && i < poSet->m_ucBindingCount && i < HwProgramSet::kMaxBindings; ++i)
+        if (poSet->m_aBindings[i].m_ucType == kInputBinding && poSet->m_aBindings[i].m_ucKind == uiUsage) return true;
+    return false;
+}
+
 }  // namespace
 
 // The fields of the fixed-function description the vertex link writes.
@@ -520,6 +528,9 @@ void PipelineShaderState::FillFixedDesc() {
                                    : nullptr;
     d.m_uiClipDepthIndex = 0;
     d.m_bClipDepthOutput = poPixel != nullptr && HighestGenericInput(poPixel->poSet, &d.m_uiClipDepthIndex) ? 1 : 0;
+    // Its fog input is the fog coordinate, not the fixed-function fog factor.
+    constexpr MUINT32 kUsageFog = 11;
+    d.m_bFogCoordinateOutput = poPixel != nullptr && ReadsInput(poPixel->poSet, kUsageFog) ? 1 : 0;
 }
 
 // What the vertex output programs read of this pipeline.

@@ -3823,6 +3823,44 @@ void ArbKil() {
     ArbFragmentEnd<G>(p);
 }
 
+// A pixel program under the fixed-function vertex stage reads the fog
+// coordinate (GL 2.0 section 3.10, ARB_fragment_program's fragment.fogcoord):
+// the vertex's own or the eye distance, by the coordinate's source, with
+// fog on or off, into red; the vertex colours must not show through. With
+// fog on the program's own colour is not fogged.
+template <class G, GLint source, bool fogOn, bool glsl>
+void PixelProgramReadsFogCoordinate() {
+    Black<G>();
+    G::glFogi(GL_FOG_COORD_SRC, source);
+    G::glFogi(GL_FOG_MODE, GL_LINEAR);
+    G::glFogf(GL_FOG_START, 0.0f);
+    G::glFogf(GL_FOG_END, 1.0f);
+    if (fogOn) G::glEnable(GL_FOG);
+    GLuint p = 0;
+    if (glsl)
+        p = GlslStageUse<G>(GL_FRAGMENT_SHADER,
+                            "void main() { gl_FragColor = vec4(gl_FogFragCoord, 0.0, 0.0, 1.0); }\n");
+    else
+        p = ArbFragmentUse<G>("!!ARBfp1.0\nMOV result.color, fragment.fogcoord;\nEND\n");
+    const float c[3] = {0.1f, 0.9f, 0.5f};
+    G::glBegin(GL_TRIANGLES);
+    for (int k = 0; k < 2; ++k)
+        for (int v = 0; v < 3; ++v) {
+            G::glColor3f(0, 1, 1);
+            const float d = k == 0 ? c[v] : 0.8f - 0.3f * v;
+            G::glFogCoordf(d);
+            G::glVertex3f(v == 1 ? 0.9f : -0.9f, (k == 0 ? -0.9f : 0.05f) + (v == 2 ? 0.85f : 0.0f),
+                          source == GL_FRAGMENT_DEPTH ? (k == 0 ? -d : d) : 0.25f);
+        }
+    G::glEnd();
+    if (glsl)
+        GlslEnd<G>(p);
+    else
+        ArbFragmentEnd<G>(p);
+    G::glDisable(GL_FOG);
+    G::glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+}
+
 // Two KIL instructions, the second on a value the first one's test leaves
 // behind: the program splits into sub-programs that hand the kill and the
 // colour on to each other.
@@ -8882,6 +8920,19 @@ const SceneCase kScenes[] = {
     {"ARB fragment program KIL", R7V_KILL_SCENE(ArbKil), 1, 1, 1,
      "KIL kills where red is below 0.3 or green below 0.2; a fragment whose interpolated red lies within "
      "rounding of 0.3 may be kept on one side only"},
+#define R7V_FOG_COORDINATE_ROW(text, source, fogOn, glsl)                                                        \
+    {                                                                                                            \
+        text, &PixelProgramReadsFogCoordinate<MesaKill, GL_##source, fogOn, glsl>,                               \
+            &PixelProgramReadsFogCoordinate<BoardKill, GL_##source, fogOn, glsl>, 1, 1, 1,                       \
+            "the interpolated coordinate, into red; rounding of the interpolation may differ by 1 at few pixels" \
+    }
+    R7V_FOG_COORDINATE_ROW("ARB fragment.fogcoord from glFogCoord, fog off", FOG_COORD, false, false),
+    R7V_FOG_COORDINATE_ROW("ARB fragment.fogcoord from glFogCoord, fog on", FOG_COORD, true, false),
+    R7V_FOG_COORDINATE_ROW("ARB fragment.fogcoord from the depth, fog off", FRAGMENT_DEPTH, false, false),
+    R7V_FOG_COORDINATE_ROW("ARB fragment.fogcoord from the depth, fog on", FRAGMENT_DEPTH, true, false),
+    R7V_FOG_COORDINATE_ROW("GLSL gl_FogFragCoord from glFogCoord, fog off", FOG_COORD, false, true),
+    R7V_FOG_COORDINATE_ROW("GLSL gl_FogFragCoord from the depth, fog on", FRAGMENT_DEPTH, true, true),
+#undef R7V_FOG_COORDINATE_ROW
     {"GLSL writes gl_FragDepth", R7V_KILL_SCENE(GlslFragDepth), 0, 0, 0,
      "the program's depth decides the later quad's depth test; coverage by the same rule"},
 #undef R7V_KILL_SCENE
@@ -9881,7 +9932,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 623);
+    EXPECT_GE(drawn, 629);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

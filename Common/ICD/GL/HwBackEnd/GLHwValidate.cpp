@@ -9,6 +9,8 @@
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Program/GLSLProgramObject.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GL/Program/VendorFragmentShader.h"
 #include "Common/ICD/GL/State/StencilEmission.h"
 #include "Common/ICD/GL/swtnl/SwFragmentOps.h"
@@ -110,7 +112,7 @@ void GLHwStateEmitter::ValidateAndEmitState() {
 
     if (x.DrawBuffer().m_uiDirty != 0) EmitFragmentOpState(*this, x.DrawBuffer().m_uiDirty);
     if (d & kDirtyDepth) EmitDepth();
-    if (d & kDirtyFog) EmitFog();
+    if (d & (kDirtyFog | kDirtyPrograms)) EmitFog();
     if (d & (kDirtyLighting | kDirtyFog)) EmitShading();
     if (d & kDirtyLine) EmitLines();
     if (d & kDirtyPoint) EmitPoints();
@@ -155,7 +157,12 @@ void GLHwStateEmitter::EmitDepth() {
 
 void GLHwStateEmitter::EmitFog() {
     const FogState& f = m_poExec->Fog();
-    SetRegister(kRsFogEnable, f.enabled);
+    // A fragment program or shader takes the place of fog (GL 2.0 section
+    // 3.11; an ARB program's fog option is built into the program itself):
+    // the board's fog blend stays off under it.
+    const GLSLProgramObject* poFragment = m_poExec->GlslProgram().EffectiveFragmentProgram();
+    const bool bProgram = poFragment != nullptr && poFragment->m_ucHasFragment;
+    SetRegister(kRsFogEnable, bProgram ? 0u : f.enabled);
     SetRegister(kRsFogColor, PackColorArgb(f.color));
     SetRegister(kRsFogDensity, Bits(f.density));
     SetRegister(kRsFogStart, Bits(f.start));

@@ -382,13 +382,15 @@ void VertexPath::UpdateRequiredPresence() {
     in.edgeFlagLatch = m_poExec->m_ucEdgeFlagUsed != 0;
     // A fragment program (ARB or GLSL) under the fixed-function vertex stage
     // may read any coordinate set, whether or not its unit is enabled: each
-    // vertex carries all four (those it generates aside). The program's reads
-    // are not kept here, so the fog and secondary bytes stay as the state
-    // gives them.
+    // vertex carries all four (those it generates aside). It may read the
+    // fog coordinate with fog on or off (GL 2.0 section 3.11.2), so the
+    // vertex carries its own while that is the coordinate's source. The
+    // program's reads are not kept here, so the secondary byte stays as the
+    // state gives it.
     if (FragmentProgramActive()) {
         in.fragmentShader = true;
         for (bool& b : in.shaderReadsTex) b = true;
-        in.shaderReadsFog = in.fog && in.fogSource != glenum::FRAGMENT_DEPTH;
+        in.shaderReadsFog = in.fogSource != glenum::FRAGMENT_DEPTH;
         in.shaderReadsSecondary = in.colorSum;
     }
     // The whole set is derived again at every validation.
