@@ -1358,6 +1358,17 @@ void TexturedRect(float x0, float y0, float x1, float y1, float s0, float t0, fl
     G::glTexCoord2f(s0, t1), G::glVertex2f(x0, y1);
     G::glEnd();
 }
+// The four rectangles of the trilinear scenes, one a quarter of the window
+// each: coordinates from 0 to `first`, 6, 8.5 and 60 texture widths (each
+// times `scale`), so that the levels chosen run from magnified or level 0
+// up to the smallest.
+template <class G>
+void TrilinearRects(float first, float scale = 1) {
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, first * scale, first * scale);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6 * scale, 6 * scale);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f * scale, 8.5f * scale);
+    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60 * scale, 60 * scale);
+}
 template <class G>
 void EndTexture(GLuint name) {
     G::glDisable(GL_TEXTURE_2D);
@@ -1462,10 +1473,7 @@ void TextureTrilinear() {
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     G::glEnable(GL_TEXTURE_2D);
     const float first = kMagnifyFirst ? 0.9f : 2.1f;
-    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, first, first);
-    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6, 6);
-    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f, 8.5f);
-    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60, 60);
+    TrilinearRects<G>(first);
     EndTexture<G>(name);
 }
 
@@ -1530,10 +1538,7 @@ void TextureMipLod() {
         break;
     case MipLod::BaseLevel: G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1); break;
     }
-    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 2.1f, 2.1f);
-    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6, 6);
-    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f, 8.5f);
-    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60, 60);
+    TrilinearRects<G>(2.1f);
     if (kLod == MipLod::EnvBias) G::glTexEnvi(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 0);
     EndTexture<G>(name);
 }
@@ -3420,10 +3425,7 @@ void GlslMipmaps() {
         "uniform sampler2D image;\n"
         "varying vec2 st;\n"
         "void main() { gl_FragColor = texture2D(image, st); }\n");
-    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 2.1f, 2.1f);
-    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6, 6);
-    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f, 8.5f);
-    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60, 60);
+    TrilinearRects<G>(2.1f);
     GlslEnd<G>(p);
     G::glDeleteTextures(1, &name);
 }
@@ -5339,10 +5341,7 @@ void CompressedMipChain() {
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     G::glEnable(GL_TEXTURE_2D);
     // The trilinear scene's coordinates over a texture eight times as wide.
-    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 2.1f / 8, 2.1f / 8);
-    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6.0f / 8, 6.0f / 8);
-    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f / 8, 8.5f / 8);
-    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60.0f / 8, 60.0f / 8);
+    TrilinearRects<G>(2.1f, 1.0f / 8);
     EndTexture<G>(name);
 }
 // The chain above encoded by the driver from an uncompressed image of
@@ -5372,10 +5371,7 @@ void CompressedMipChainByTheDriver() {
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     G::glEnable(GL_TEXTURE_2D);
-    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 2.1f / 8, 2.1f / 8);
-    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 6.0f / 8, 6.0f / 8);
-    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 8.5f / 8, 8.5f / 8);
-    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 60.0f / 8, 60.0f / 8);
+    TrilinearRects<G>(2.1f, 1.0f / 8);
     EndTexture<G>(name);
 }
 template <class G>
