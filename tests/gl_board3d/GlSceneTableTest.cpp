@@ -5297,6 +5297,18 @@ void CompressedByTheDriver() {
         ReplaceNearestOver<G>(name, -0.9f + 0.45f * k, -0.9f, -0.5f + 0.45f * k, 0.9f);
     }
 }
+// The bound 128 x 128 chain `name` filtered trilinearly over the trilinear
+// scene's rectangles (its coordinates over a texture eight times as wide),
+// then deleted.
+template <class G>
+void DrawChainTrilinearly(GLuint name) {
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    TrilinearRects<G>(2.1f, 1.0f / 8);
+    EndTexture<G>(name);
+}
 // A block-compressed mipmap chain from 128 x 128 down to 1 x 1, each level
 // given compressed and filtered trilinearly over the four quads of the
 // trilinear scene above (the same levels of detail). Each level's blocks
@@ -5336,13 +5348,7 @@ void CompressedMipChain() {
             }
         G::glCompressedTexImage2D(GL_TEXTURE_2D, l, kFormat, n, n, 0, GLsizei(blocks.size()), blocks.data());
     }
-    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    G::glEnable(GL_TEXTURE_2D);
-    // The trilinear scene's coordinates over a texture eight times as wide.
-    TrilinearRects<G>(2.1f, 1.0f / 8);
-    EndTexture<G>(name);
+    DrawChainTrilinearly<G>(name);
 }
 // The chain above encoded by the driver from an uncompressed image of
 // GL_RGB: each 4 x 4 block one colour that 5:6:5 holds exactly (which
@@ -5367,12 +5373,7 @@ void CompressedMipChainByTheDriver() {
         G::glTexImage2D(GL_TEXTURE_2D, l, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, n, n, 0, GL_RGB, GL_UNSIGNED_BYTE,
                         texels.data());
     }
-    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    G::glEnable(GL_TEXTURE_2D);
-    TrilinearRects<G>(2.1f, 1.0f / 8);
-    EndTexture<G>(name);
+    DrawChainTrilinearly<G>(name);
 }
 template <class G>
 void CompressedMipChainDxt1() {
