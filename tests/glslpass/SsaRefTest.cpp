@@ -93,21 +93,20 @@ TEST_F(SsaRefTest, MergesOnClosingNodes) {
 TEST_F(SsaRefTest, ReferrerCounts) {
     // The move t is read through .x and .y by one add: one referrer. The
     // function's gp output is read by six nodes: "M", several referrers.
+    // The first write of each temporary merges the value before it, which
+    // nothing defines: no definition node, but the merge keeps the SSA index
+    // one would have taken. The output register keeps its definition.
     const std::vector<std::string> lines =
         dump("vec4 t = a * b; float s = t.x + t.y; gl_FragColor = vec4(s);", "\nREF\n\n", "\nDEAD\n\n");
     const std::vector<std::string> kExpected = {
         "G (1) {  } SCALAR $gp#0_0.x",
         "F (6) { MC } SCALAR $gp#0_1.x <= SCALAR $gp#0_0.x___ { P }",
-        "D (1) {  } VECTOR r#1_2.xyzw",
         "  (1) { C } VECTOR r#1_3.xyzw <= VECTOR $v#2_#2.xyzw { P }, VECTOR $v#3_#3.xyzw { P }, SCALAR $gp#0_1.x___ "
         "Merge: VECTOR r#1_2.xyzw { xyzw }",
-        "D (1) {  } VECTOR r#4_4.xyzw",
         "  (1) { C } VECTOR r#4_5.xyzw <= VECTOR r#1_3.xyzw { P }, SCALAR $gp#0_1.x___ "
         "Merge: VECTOR r#4_4.xyzw { xyzw }",
-        "D (1) {  } SCALAR r#5_6.xyzw",
         "  (1) { C } SCALAR r#5_7.xyzw <= SCALAR r#4_5.x___ { P }, SCALAR r#4_5.y___ { P }, SCALAR $gp#0_1.x___ "
         "Merge: SCALAR r#5_6.xyzw { x }",
-        "D (1) {  } SCALAR r#6_8.xyzw",
         "  (1) { C } SCALAR r#6_9.xyzw <= SCALAR r#5_7.x___ { P }, SCALAR $gp#0_1.x___ "
         "Merge: SCALAR r#6_8.xyzw { x }",
         "D (1) {  } VECTOR $o#7_10.xyzw",
@@ -117,6 +116,45 @@ TEST_F(SsaRefTest, ReferrerCounts) {
         "G (0) {  } ",
     };
     EXPECT_EQ(Join(lines), Join(kExpected));
+}
+
+TEST_F(SsaRefTest, FirstWritesInsideBracketsKeepTheirImplicitDefinition) {
+    // Outside every bracket the first write of a temporary names no definer
+    // for what it merges; inside a selection or a loop it still gets one (a
+    // loop's entry values are read through such nodes).
+    struct Row {
+        const char* what;
+        const char* body;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const Row kRows[] = {
+        {"components written one by one: the second write merges the first",
+         "vec4 t; t.x = c.x; t.y = c.y; gl_FragColor = t;",
+         {"  (0) { C } SCALAR r#1_3.xyzw <= SCALAR $c#2_#2.x___ { P }, SCALAR $gp#0_1.x___ Merge: SCALAR r#1_2.xyzw { x }",
+          "  (0) { C } SCALAR r#1_4.xyzw <= SCALAR $c#2_#2._y__ { P }, SCALAR $gp#0_1.x___ Merge: SCALAR r#1_3.xyzw { y }",
+          "D (0) {  } VECTOR $o#3_5.xyzw"},
+         {"D (0) {  } SCALAR r#1_2.xyzw", "D (0) {  } VECTOR r#1_2.xyzw"}},
+        {"a temporary first written inside an if",
+         "vec4 t = c; if (c.x > 0.5) { vec4 u; u.x = c.z; t.y = u.x; } gl_FragColor = t;",
+         {"D (0) {  } SCALAR r#6_9.xyzw",
+          "  (0) { C } SCALAR r#6_10.xyzw <= SCALAR $c#2_#2.z___ { P }, SCALAR $gp#0_8.x___ Merge: SCALAR r#6_9.xyzw { x }",
+          "  (0) { C } VECTOR r#1_3.xyzw <= VECTOR $c#2_#2.xyzw { P }, SCALAR $gp#0_1.x___ Merge: VECTOR r#1_2.xyzw { xyzw }"},
+         {"D (0) {  } VECTOR r#1_2.xyzw"}},
+        {"a temporary first written inside a loop",
+         "vec4 t = c; for (int k = 0; k < i; ++k) { vec4 u; u.x = c.z; t = t + u.xxxx; } gl_FragColor = t;",
+         {"D (0) {  } SCALAR r#7_10.xyzw", "D (0) {  } VECTOR r#8_12.xyzw",
+          "R (0) { C } SCALAR $gp#0_20.x, SCALAR rb#5_21.xyzw, SCALAR ri#3_22.xyzw, VECTOR r#1_23.xyzw <= SCALAR "
+          "$gp#0_15.x___ { P } Merge: *, SCALAR rb#5_7.xyzw, SCALAR ri#3_5.xyzw, VECTOR r#1_3.xyzw De-Merge: *, SCALAR "
+          "rb#5_19.xyzw, SCALAR ri#3_16.xyzw, VECTOR r#1_14.xyzw"},
+         {"D (0) {  } VECTOR r#1_2.xyzw", "D (0) {  } SCALAR ri#3_4.xyzw"}},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<std::string> lines = dump(row.body, "\nSSA\n\n", "\nREF\n\n");
+        for (const char* pszLine : row.present) EXPECT_TRUE(Has(lines, pszLine)) << pszLine << "\nin\n" << Join(lines);
+        for (const char* pszLine : row.absent) EXPECT_FALSE(Has(lines, pszLine)) << pszLine << "\nin\n" << Join(lines);
+    }
 }
 
 }  // namespace

@@ -191,6 +191,8 @@ private:
     bool defineImplicitly(IrOperand definition, MUINT32 uiCount, IrGroupNode** ppNode);
     bool resolveAddressUse(IrOperand& operand, IrGroupNode** ppAddressDefNode);
     bool resolveUse(IrOperand& operand, IrGroupNode** ppDefNode);
+    // The merge slot of an output of the current node (see there).
+    bool resolveMerge(IrOperandSlot& slot);
     bool defineOutput(IrGroupNode* pWriter, MUINT32 i, IrGroupNode** ppLastMerge);
     bool addMergeOutputs(IrGroupNode* pClosing);
 

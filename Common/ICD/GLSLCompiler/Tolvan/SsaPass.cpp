@@ -128,6 +128,29 @@ bool SsaPass::resolveUse(IrOperand& operand, IrGroupNode** ppDefNode) {
     return true;
 }
 
+bool SsaPass::resolveMerge(IrOperandSlot& slot) {
+    IrOperand& operand = slot.operand;
+    // The first write of a function-local temporary outside every selection
+    // and loop merges what the register held before anything wrote it (the
+    // components the instruction leaves alone, or all of them under a
+    // condition): a value nothing defines. Straight-line code writes a new
+    // temporary in every statement, and a definition node for each would
+    // stay in the list for every pass to walk while no statement comes of
+    // it. So the merge names no definer, as a read of a register nothing
+    // writes, and takes the SSA indices such a node would have taken: every
+    // index, and so the code, stays as it was. Inside a bracket the node
+    // also stands for a value on entry to a loop, and it is kept there.
+    const bool bUndefinedMerge = current->getKind() == IrNodeInstruction && scopeStarts.size() == 1 &&
+                                 !operand.relative && !operand.variableFlag && !operand.parameterFlag &&
+                                 !TakesNoIndex(operand) && findVisible(operand) == nullptr;
+    if (!bUndefinedMerge) {
+        return resolveAddressUse(operand, &slot.addressDefNode) && resolveUse(operand, &slot.defNode);
+    }
+    operand.index = nextIndex;
+    nextIndex += operand.registerCount;
+    return true;
+}
+
 bool SsaPass::defineOutput(IrGroupNode* pWriter, MUINT32 i, IrGroupNode** ppLastMerge) {
     IrOperand& out = *pWriter->output(i);
     if (!out.relative) return define(pWriter, i, out.registerCount);
@@ -208,7 +231,7 @@ bool SsaPass::run() {
             if (!resolve(pInputs[i].slot)) return false;
         }
         for (MUINT32 i = 0; i < current->outputCount(); ++i) {
-            if (!resolve(pOutputs[i].merge)) return false;
+            if (!resolveMerge(pOutputs[i].merge)) return false;
         }
         if (IrOperandSlot* const pDeMerges = current->presentDeMerges()) {
             for (MUINT32 i = 0; i < current->outputCount(); ++i) {
