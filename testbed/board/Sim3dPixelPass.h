@@ -50,7 +50,10 @@
 //     first, in the program's order: the first descriptor of that place)
 //     and fills registers 4u and 4u + 2 before the words run; that
 //     descriptor is then no input of the program's own (another of the
-//     same place still is).
+//     same place still is). A unit whose place no descriptor gives
+//     samples, on a point, at the point coordinates of the corners the
+//     set-up wrote for it (Sim3dSprite): the coordinates across the
+//     point's square; without those corners the pass is refused.
 //   - the colour: register 17 of the pixel stage, all four channels,
 //     unless the program killed the pixel (the alpha test).
 //   - the depth: the first channel of register 33 where the program wrote
@@ -103,6 +106,7 @@
 #include "testbed/board/Sim3dClip.h"
 #include "testbed/board/Sim3dOutput.h"
 #include "testbed/board/Sim3dRaster.h"
+#include "testbed/board/Sim3dSprite.h"
 #include "testbed/board/Sim3dTarget.h"
 #include "testbed/board/Sim3dTexture.h"
 #include "testbed/render/PacketDecode.h"
@@ -392,7 +396,8 @@ public:
                     std::uint64_t* fragments, const Sim3dTextureUnits* textures = nullptr,
                     const std::function<bool(std::uint32_t, std::uint32_t*)>& special = {},
                     std::uint64_t* passed = nullptr, const std::vector<Sim3dClip::PlaneRecord>* userCodes = nullptr,
-                    const Sim3dLinkUnit* linkUnits = nullptr, std::vector<std::uint8_t>* killedEntries = nullptr) {
+                    const Sim3dLinkUnit* linkUnits = nullptr, std::vector<std::uint8_t>* killedEntries = nullptr,
+                    const Sim3dSprite* sprite = nullptr) {
         char b[200];
         if (!unit) {
             *why = "no pixel shader unit model attached";
@@ -440,6 +445,7 @@ public:
             std::size_t input = 0;
             Sim3dTextureUnits::Bound bound;
             const Sim3dLinkUnit* coordinates = nullptr;  // the auxiliary unit of computed coordinates
+            bool sprite = false;  // the coordinates run across a point's square (Sim3dSprite)
             bool quadLod = false;  // computed coordinates whose level of detail the quad's entries give
         };
         std::vector<Sampling> sampling;
@@ -479,6 +485,15 @@ public:
             const std::uint32_t place = u + sa.bound.source;
             std::size_t k = 0;
             while (k < inputs.size() && inputs[k].slot != place) ++k;
+            // No descriptor of the place: on points, a unit whose
+            // point-coordinate corners the set-up wrote takes its
+            // coordinates from them (a fragment of any other primitive is
+            // refused as it is shaded).
+            if (k == inputs.size() && sprite != nullptr && sprite->Complete(u)) {
+                sa.sprite = true;
+                sampling.push_back(std::move(sa));
+                continue;
+            }
             if (k == inputs.size()) {
                 std::snprintf(b, sizeof b,
                               "texture unit %u takes its coordinates from input %u, which no interpolator "
@@ -514,7 +529,7 @@ public:
         // fragments all take its vertex's coordinates).
         std::uint32_t derivativeMask = 0;
         for (const Sampling& sa : sampling)
-            if (sa.coordinates == nullptr &&
+            if (sa.coordinates == nullptr && !sa.sprite &&
                 (sa.bound.texture.levelCount > 1 ||
                  sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest))
                 derivativeMask |= 1u << sa.input;
@@ -1014,6 +1029,31 @@ public:
                         if (!read(qx, qy, p00) || !read(qx, qy + 1, p01) || !read(qx + 1, qy + 1, p11)) return false;
                         for (int ch = 0; ch < 4; ++ch) cdx[ch] = p11[ch] - p01[ch], cdy[ch] = p01[ch] - p00[ch];
                     }
+                    c = computed, dx = cdx, dy = cdy;
+                }
+                // A point's sprite coordinates (GL 2.0 3.3.1): across its
+                // square of side `size` centred at its vertex (x_w, y_w),
+                // a = 1/2 + (x_f + 1/2 - x_w) / size from its left side and
+                // b = 1/2 - (y_f + 1/2 - y_w) / size from its top; the
+                // corners give what runs along each. The differences are
+                // those to the next pixel of the row and of the column.
+                if (sa.sprite) {
+                    if (f.plane == nullptr || f.plane->kind != Sim3dRaster::Plane::Kind::Point) {
+                        *error = "texture unit " + std::to_string(sa.unit) +
+                                 " takes point coordinates, but a fragment belongs to a line or a polygon";
+                        return false;
+                    }
+                    const Sim3dRaster::Vertex& pv = *f.plane->v[0];
+                    const float size = f.plane->size;
+                    const auto at = [&](float x, float y, float out[4]) {
+                        const float a = 0.5f + (x + 0.5f - pv.x) / size, bb = 0.5f - (y + 0.5f - pv.y) / size;
+                        sprite->At(sa.unit, a, bb, out);
+                    };
+                    float right[4], up[4];
+                    at(float(f.x), float(f.y), computed);
+                    at(float(f.x + 1), float(f.y), right);
+                    at(float(f.x), float(f.y + 1), up);
+                    for (int ch = 0; ch < 4; ++ch) cdx[ch] = right[ch] - computed[ch], cdy[ch] = up[ch] - computed[ch];
                     c = computed, dx = cdx, dy = cdy;
                 }
                 if (!Sim3dTextureUnits::SampleBound(sa.bound, sa.unit, c, dx, dy, texel, error)) return false;
