@@ -50,10 +50,11 @@
 //     first, in the program's order: the first descriptor of that place)
 //     and fills registers 4u and 4u + 2 before the words run; that
 //     descriptor is then no input of the program's own (another of the
-//     same place still is). A unit whose place no descriptor gives
-//     samples, on a point, at the point coordinates of the corners the
-//     set-up wrote for it (Sim3dSprite): the coordinates across the
-//     point's square; without those corners the pass is refused.
+//     same place still is). On points, a unit whose point-coordinate
+//     corners the set-up wrote (Sim3dSprite) and whose texture
+//     coordinates (kind 5 + u) it dropped samples at the coordinates the
+//     corners give across the point's square; the places of the units
+//     after it move down by one.
 //   - the colour: register 17 of the pixel stage, all four channels,
 //     unless the program killed the pixel (the alpha test).
 //   - the depth: the first channel of register 33 where the program wrote
@@ -453,6 +454,7 @@ public:
         // of the same place (an input the program reads from that stream,
         // or one of constant components beside it) stays the program's.
         std::uint32_t taken = 0;
+        std::uint32_t spriteUnits = 0;  // units before u that take point coordinates
         for (std::uint32_t u = 0; textures != nullptr && u < Sim3dTextureUnits::kUnits; ++u) {
             if (!textures->At(u).Samples()) continue;
             Sampling sa;
@@ -479,21 +481,32 @@ public:
                 sampling.push_back(std::move(sa));
                 continue;
             }
-            // Interpolated coordinates (mode 0): unit u serves the
-            // program's sample u, whose coordinates the set-up lists u-th,
-            // at place u + source of the table.
-            const std::uint32_t place = u + sa.bound.source;
-            std::size_t k = 0;
-            while (k < inputs.size() && inputs[k].slot != place) ++k;
-            // No descriptor of the place: on points, a unit whose
-            // point-coordinate corners the set-up wrote takes its
-            // coordinates from them (a fragment of any other primitive is
-            // refused as it is shaded).
-            if (k == inputs.size() && sprite != nullptr && sprite->Complete(u)) {
+            // Point coordinates: on points (set-up code 97 draws a
+            // polygon's as points), a unit whose corners the set-up wrote
+            // and whose own texture coordinates (kind 5 + u) it dropped
+            // takes its coordinates from the corners, unless a value no
+            // sprite replaces (kind 9) lies at its place; a fragment of a
+            // line or polygon is refused as it is shaded.
+            const auto kindAt = [&](std::uint32_t kind, bool atPlace) {
+                for (const Input& d : inputs)
+                    if (d.kind == kind && (!atPlace || d.slot == u + sa.bound.source - spriteUnits)) return true;
+                return false;
+            };
+            bool pointsDrawn = (st.Reg(0xF0) >> 25) == 97;
+            for (const Sim3dAssembly::Primitive& p : primitives) pointsDrawn |= p.kind == Sim3dAssembly::Kind::Point;
+            if (sprite != nullptr && sprite->Complete(u) && pointsDrawn && !kindAt(5 + u, false) && !kindAt(9, true)) {
                 sa.sprite = true;
+                ++spriteUnits;
                 sampling.push_back(std::move(sa));
                 continue;
             }
+            // Interpolated coordinates (mode 0): unit u serves the
+            // program's sample u, whose coordinates the set-up lists u-th
+            // among the units that interpolate, at place u + source of the
+            // table less the units before it that take point coordinates.
+            const std::uint32_t place = u + sa.bound.source - spriteUnits;
+            std::size_t k = 0;
+            while (k < inputs.size() && inputs[k].slot != place) ++k;
             if (k == inputs.size()) {
                 std::snprintf(b, sizeof b,
                               "texture unit %u takes its coordinates from input %u, which no interpolator "

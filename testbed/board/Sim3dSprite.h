@@ -3,10 +3,11 @@
 // corners of a point's square (0x48 the top-left, 0x49 the top-right, 0x4A
 // the bottom-left opening it), the corner's slice coordinate (0x4C), its t
 // (0x4E) and its s (0x55 + u), the same corner registers the pixel unit's
-// quads take. A unit whose coordinates the set-up gives no interpolator
-// descriptor reads them on a point from these corners: the coordinates
-// run linearly across the square, from the top-left corner's to the
-// top-right's along a row and to the bottom-left's down a column.
+// quads take. The coordinates run linearly across the square, from the
+// top-left corner's to the top-right's along a row and to the
+// bottom-left's down a column. The registers keep their values; which
+// units take them on a draw the set-up's descriptors tell
+// (Sim3dPixelPass.h).
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once

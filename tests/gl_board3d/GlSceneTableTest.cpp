@@ -8749,7 +8749,7 @@ const SceneCase kScenes[] = {
      &PointSprites<BoardSprite, GL_LOWER_LEFT>, 0, 0, 0, "t runs from the bottom: the image upside down"},
     {"point sprites, unit 0 replaced and unit 1 not", &PointSpritesOneUnitReplaced<MesaSprite>,
      &PointSpritesOneUnitReplaced<BoardSprite>, 0, 0, 0,
-     "unit 1 keeps the vertex's texel; with sprites off unit 0 reads its vertex's texel alone"},
+     "unit 1 keeps the vertex's texel across the sprite; with sprites off unit 0 reads its vertex's texel alone"},
     {"GLSL gl_PointSize", R7V_RASTER_SCENE(GlslPointSize), 0, 0, 0,
      "the program's sizes with GL_VERTEX_PROGRAM_POINT_SIZE, the point size state's without, round to the same "
      "squares"},
@@ -9921,7 +9921,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 622);
+    EXPECT_GE(drawn, 623);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
