@@ -446,7 +446,7 @@ public:
             std::size_t input = 0;
             Sim3dTextureUnits::Bound bound;
             const Sim3dLinkUnit* coordinates = nullptr;  // the auxiliary unit of computed coordinates
-            bool sprite = false;  // the coordinates run across a point's square (Sim3dSprite)
+            bool sprite = false;                         // the coordinates run across a point's square (Sim3dSprite)
             bool quadLod = false;  // computed coordinates whose level of detail the quad's entries give
         };
         std::vector<Sampling> sampling;

@@ -52,7 +52,8 @@ TEST(Records, PointCoordinateBlocksGiveEveryUnitTheSpriteCorners) {
     // (s, t) at the top-left, top-right and bottom-left corners.
     const MUINT32 upper[3][2] = {{0, 0}, {kOne, 0}, {0, kOne}}, lower[3][2] = {{0, kOne}, {kOne, kOne}, {0, 0}};
     for (MUINT32 k = 0; k < HwStateGroup9::kBlocks; ++k) {
-        for (const auto& [block, corners] : {std::pair{rec.g9.aBlock[k], upper}, std::pair{rec.g9.aAltBlock[k], lower}}) {
+        for (const auto& [block, corners] :
+             {std::pair{rec.g9.aBlock[k], upper}, std::pair{rec.g9.aAltBlock[k], lower}}) {
             ASSERT_EQ(block[0], 15u) << k;
             for (MUINT32 i = 0; i < 3; ++i) {
                 const MUINT32* p = block + 1 + 5 * i;
