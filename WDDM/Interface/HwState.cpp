@@ -219,11 +219,12 @@ void HwStateGroup10::Init(HwStateGroup9* p) {
     p->uiAuxWord0 = p->uiAuxWord1 = p->uiAuxWord2 = p->uiAuxValue = 0;
     p->oAuxSurfaceA = kDefaultSurfaceAddress;
     static constexpr MUINT32 kPrimary[3][2] = {{0, 0}, {0, kOne}, {kOne, 0}};
+    // The alternative set flips t (the lower-left origin) for every unit
+    // alike: s runs from 0 at the left side to 1 at the right.
     static constexpr MUINT32 kAlt[3][2] = {{kOne, 0}, {kOne, kOne}, {0, 0}};
-    static constexpr MUINT32 kAlt2[3][2] = {{kOne, kOne}, {kOne, 0}, {0, 0}};
     for (MUINT32 k = 0; k < HwStateGroup9::kBlocks; ++k) {
         FillBlock(p->aBlock[k], k, kPrimary);
-        FillBlock(p->aAltBlock[k], k, k == 2 ? kAlt2 : kAlt);
+        FillBlock(p->aAltBlock[k], k, kAlt);
         p->abBlockPresent[k] = 0;
     }
     p->bUseAltBlocks = 0;

@@ -231,6 +231,11 @@ void RsSetupStage::RefreshSources(bool bInputs) {
             info.uiInputCount = k;
         }
         info.uiUnitCount = r.uiUnitCount;
+        // A unit replaces its coordinates with the point's own where its
+        // sampler's coordinate-replacement parameter (13) is set.
+        info.uiUnitSpriteBits = 0;
+        for (MUINT32 u = 0; p.pPixel != nullptr && u < 4 && u < p.pPixel->oSamplers.Size(); ++u)
+            if (SamplerBits::kParam13.Get(p.pPixel->oSamplers[u].uiLastWord)) info.uiUnitSpriteBits |= 1u << u;
         info.uiOutputCount = r.oOutput.uiGroupCount;
         const bool pixel = s.m_bPixelStage != 0 && i < s.m_oPixelPrograms.m_usCount;
         info.poOutputSurface = pixel && p.pMain != nullptr ? p.pMain->apTarget[0] : nullptr;

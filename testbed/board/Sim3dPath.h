@@ -332,6 +332,7 @@ public:
     void Observe(std::uint8_t reg, std::uint32_t value) {
         constants_.Observe(reg, value);
         unitConstants_.Observe(reg, value);
+        sprite_.Observe(reg, value);
         textureUnits_.Observe(reg, value);
         if (reg == 0x28) streamWords_ = 0, interpolators_.clear();
         // The unit 0x78-0x7A load: the one 0xF0 bits 13-14 select, or with
@@ -565,7 +566,7 @@ public:
                     [this](std::uint32_t reg, std::uint32_t* lanes) { return unitConstants_.Get(reg, lanes); }, memory,
                     memConfig, &why, &fragments, &textureUnits_,
                     [this](std::uint32_t u, std::uint32_t* value) { return unitConstants_.Special(u, value); }, &passed,
-                    ownStore ? &userPlaneCodes_ : nullptr, linkUnits_, &killedEntries_)) {
+                    ownStore ? &userPlaneCodes_ : nullptr, linkUnits_, &killedEntries_, &sprite_)) {
                 reason_ = what + ": the pixel pass was not carried out: " + why;
                 return Result::Undrawn;
             }
@@ -980,6 +981,7 @@ private:
     std::vector<Sim3dClip::PlaneRecord> userPlaneCodes_;
     std::uint32_t userPlaneStore_[4] = {};  // the planes those vertices were written to
     Sim3dTextureUnits textureUnits_;
+    Sim3dSprite sprite_;
     std::uint32_t unitSelect_ = 0;
     bool noSwitch_ = false;
     Sim3dShaderUnit unit_;

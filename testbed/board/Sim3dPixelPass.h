@@ -50,7 +50,11 @@
 //     first, in the program's order: the first descriptor of that place)
 //     and fills registers 4u and 4u + 2 before the words run; that
 //     descriptor is then no input of the program's own (another of the
-//     same place still is).
+//     same place still is). On points, a unit whose point-coordinate
+//     corners the set-up wrote (Sim3dSprite) and whose texture
+//     coordinates (kind 5 + u) it dropped samples at the coordinates the
+//     corners give across the point's square; the places of the units
+//     after it move down by one.
 //   - the colour: register 17 of the pixel stage, all four channels,
 //     unless the program killed the pixel (the alpha test).
 //   - the depth: the first channel of register 33 where the program wrote
@@ -103,6 +107,7 @@
 #include "testbed/board/Sim3dClip.h"
 #include "testbed/board/Sim3dOutput.h"
 #include "testbed/board/Sim3dRaster.h"
+#include "testbed/board/Sim3dSprite.h"
 #include "testbed/board/Sim3dTarget.h"
 #include "testbed/board/Sim3dTexture.h"
 #include "testbed/render/PacketDecode.h"
@@ -392,7 +397,8 @@ public:
                     std::uint64_t* fragments, const Sim3dTextureUnits* textures = nullptr,
                     const std::function<bool(std::uint32_t, std::uint32_t*)>& special = {},
                     std::uint64_t* passed = nullptr, const std::vector<Sim3dClip::PlaneRecord>* userCodes = nullptr,
-                    const Sim3dLinkUnit* linkUnits = nullptr, std::vector<std::uint8_t>* killedEntries = nullptr) {
+                    const Sim3dLinkUnit* linkUnits = nullptr, std::vector<std::uint8_t>* killedEntries = nullptr,
+                    const Sim3dSprite* sprite = nullptr) {
         char b[200];
         if (!unit) {
             *why = "no pixel shader unit model attached";
@@ -440,6 +446,7 @@ public:
             std::size_t input = 0;
             Sim3dTextureUnits::Bound bound;
             const Sim3dLinkUnit* coordinates = nullptr;  // the auxiliary unit of computed coordinates
+            bool sprite = false;                         // the coordinates run across a point's square (Sim3dSprite)
             bool quadLod = false;  // computed coordinates whose level of detail the quad's entries give
         };
         std::vector<Sampling> sampling;
@@ -447,6 +454,7 @@ public:
         // of the same place (an input the program reads from that stream,
         // or one of constant components beside it) stays the program's.
         std::uint32_t taken = 0;
+        std::uint32_t spriteUnits = 0;  // units before u that take point coordinates
         for (std::uint32_t u = 0; textures != nullptr && u < Sim3dTextureUnits::kUnits; ++u) {
             if (!textures->At(u).Samples()) continue;
             Sampling sa;
@@ -473,10 +481,30 @@ public:
                 sampling.push_back(std::move(sa));
                 continue;
             }
+            // Point coordinates: on points (set-up code 97 draws a
+            // polygon's as points), a unit whose corners the set-up wrote
+            // and whose own texture coordinates (kind 5 + u) it dropped
+            // takes its coordinates from the corners, unless a value no
+            // sprite replaces (kind 9) lies at its place; a fragment of a
+            // line or polygon is refused as it is shaded.
+            const auto kindAt = [&](std::uint32_t kind, bool atPlace) {
+                for (const Input& d : inputs)
+                    if (d.kind == kind && (!atPlace || d.slot == u + sa.bound.source - spriteUnits)) return true;
+                return false;
+            };
+            bool pointsDrawn = (st.Reg(0xF0) >> 25) == 97;
+            for (const Sim3dAssembly::Primitive& p : primitives) pointsDrawn |= p.kind == Sim3dAssembly::Kind::Point;
+            if (sprite != nullptr && sprite->Complete(u) && pointsDrawn && !kindAt(5 + u, false) && !kindAt(9, true)) {
+                sa.sprite = true;
+                ++spriteUnits;
+                sampling.push_back(std::move(sa));
+                continue;
+            }
             // Interpolated coordinates (mode 0): unit u serves the
-            // program's sample u, whose coordinates the set-up lists u-th,
-            // at place u + source of the table.
-            const std::uint32_t place = u + sa.bound.source;
+            // program's sample u, whose coordinates the set-up lists u-th
+            // among the units that interpolate, at place u + source of the
+            // table less the units before it that take point coordinates.
+            const std::uint32_t place = u + sa.bound.source - spriteUnits;
             std::size_t k = 0;
             while (k < inputs.size() && inputs[k].slot != place) ++k;
             if (k == inputs.size()) {
@@ -514,7 +542,7 @@ public:
         // fragments all take its vertex's coordinates).
         std::uint32_t derivativeMask = 0;
         for (const Sampling& sa : sampling)
-            if (sa.coordinates == nullptr &&
+            if (sa.coordinates == nullptr && !sa.sprite &&
                 (sa.bound.texture.levelCount > 1 ||
                  sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest))
                 derivativeMask |= 1u << sa.input;
@@ -1014,6 +1042,31 @@ public:
                         if (!read(qx, qy, p00) || !read(qx, qy + 1, p01) || !read(qx + 1, qy + 1, p11)) return false;
                         for (int ch = 0; ch < 4; ++ch) cdx[ch] = p11[ch] - p01[ch], cdy[ch] = p01[ch] - p00[ch];
                     }
+                    c = computed, dx = cdx, dy = cdy;
+                }
+                // A point's sprite coordinates (GL 2.0 3.3.1): across its
+                // square of side `size` centred at its vertex (x_w, y_w),
+                // a = 1/2 + (x_f + 1/2 - x_w) / size from its left side and
+                // b = 1/2 - (y_f + 1/2 - y_w) / size from its top; the
+                // corners give what runs along each. The differences are
+                // those to the next pixel of the row and of the column.
+                if (sa.sprite) {
+                    if (f.plane == nullptr || f.plane->kind != Sim3dRaster::Plane::Kind::Point) {
+                        *error = "texture unit " + std::to_string(sa.unit) +
+                                 " takes point coordinates, but a fragment belongs to a line or a polygon";
+                        return false;
+                    }
+                    const Sim3dRaster::Vertex& pv = *f.plane->v[0];
+                    const float size = f.plane->size;
+                    const auto at = [&](float x, float y, float out[4]) {
+                        const float a = 0.5f + (x + 0.5f - pv.x) / size, bb = 0.5f - (y + 0.5f - pv.y) / size;
+                        sprite->At(sa.unit, a, bb, out);
+                    };
+                    float right[4], up[4];
+                    at(float(f.x), float(f.y), computed);
+                    at(float(f.x + 1), float(f.y), right);
+                    at(float(f.x), float(f.y + 1), up);
+                    for (int ch = 0; ch < 4; ++ch) cdx[ch] = right[ch] - computed[ch], cdy[ch] = up[ch] - computed[ch];
                     c = computed, dx = cdx, dy = cdy;
                 }
                 if (!Sim3dTextureUnits::SampleBound(sa.bound, sa.unit, c, dx, dy, texel, error)) return false;

@@ -73,6 +73,9 @@ public:
         float invW[3] = {1, 1, 1};
         int flatFrom = -1;
         std::uint32_t inputs = 0;
+        // A point: its size as the set-up gave it (before rounding), the
+        // side of the square its sprite coordinates run across.
+        float size = 1;
         // A line from v[0] to v[1]: its major axis, the start and extent
         // along it in sub-pixel units.
         bool xMajor = true;
@@ -362,6 +365,7 @@ public:
             for (int ch = 0; ch < 4; ++ch) f.in[k][ch] = v.in[k][ch];
         Plane plane;
         plane.kind = Plane::Kind::Point, plane.v[0] = &v, plane.inputs = inputs;
+        plane.size = std::min(size > 0 ? size : 1.0f, kMaxSize);
         f.plane = &plane;
         std::uint64_t count = 0;
         for (long y = std::max(0L, y0); y < std::min<long>(height, y0 + n); ++y)

@@ -8661,6 +8661,97 @@ void FloatTargetDraw() {
     G::glDeleteTextures(1, &name);
 }
 
+// ---- Point sprites (GL 2.0 3.3.1): with GL_POINT_SPRITE on, a unit whose
+// GL_COORD_REPLACE is set takes s from 0 at the point's left side to 1 at
+// its right and t from its top (GL_UPPER_LEFT) or its bottom
+// (GL_LOWER_LEFT); a unit without it keeps the vertex's coordinates.
+// clang-format off
+#define R7V_SPRITE_CALLS(X)                                                                                        \
+    X(glActiveTexture) X(glMultiTexCoord2f) X(glPointParameterf)
+// clang-format on
+struct MesaSprite : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_SPRITE_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardSprite : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_SPRITE_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_SPRITE_CALLS
+
+// The 4 x 4 image across sprites of sizes 8 and 16 (two and four pixels a
+// texel, so no pixel centre falls on a texel edge), centred on pixel
+// corners; the vertices' own coordinates would all read one texel.
+template <class G, GLenum kOrigin>
+void PointSprites() {
+    Black<G>();
+    const GLuint image = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    G::glEnable(GL_POINT_SPRITE);
+    G::glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+    G::glPointParameterf(GL_POINT_SPRITE_COORD_ORIGIN, GLfloat(kOrigin));
+    const float sizes[2] = {8, 16}, at[2][2] = {{-0.625f, 0.375f}, {0.25f, -0.25f}};
+    for (int k = 0; k < 2; ++k) {
+        G::glPointSize(sizes[k]);
+        G::glBegin(GL_POINTS);
+        G::glTexCoord2f(0.9f, 0.1f), G::glVertex2f(at[k][0], at[k][1]);
+        G::glEnd();
+    }
+    G::glPointParameterf(GL_POINT_SPRITE_COORD_ORIGIN, GLfloat(GL_UPPER_LEFT));
+    G::glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_FALSE);
+    G::glDisable(GL_POINT_SPRITE);
+    G::glPointSize(1);
+    G::glDisable(GL_TEXTURE_2D);
+    G::glDeleteTextures(1, &image);
+}
+// Unit 0 replaced, unit 1 not: unit 1 modulates each sprite by the texel
+// of a 2 x 2 image its vertex names. Then, with GL_POINT_SPRITE off and
+// unit 0's GL_COORD_REPLACE still set, a point reads unit 0's texel at its
+// vertex's coordinates alone.
+template <class G>
+void PointSpritesOneUnitReplaced() {
+    Black<G>();
+    G::glActiveTexture(GL_TEXTURE0);
+    const GLuint image = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    G::glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+    G::glActiveTexture(GL_TEXTURE1);
+    static const GLubyte kTints[16] = {255, 255, 255, 255, 255, 128, 0, 255, 0, 255, 255, 255, 128, 128, 255, 255};
+    GLuint tints = 0;
+    G::glGenTextures(1, &tints);
+    G::glBindTexture(GL_TEXTURE_2D, tints);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, kTints);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glEnable(GL_POINT_SPRITE);
+    const float sizes[2] = {8, 16}, at[2][2] = {{-0.625f, 0.375f}, {0.25f, -0.25f}};
+    const float tint[2][2] = {{0.75f, 0.25f}, {0.25f, 0.75f}};
+    for (int k = 0; k < 2; ++k) {
+        G::glPointSize(sizes[k]);
+        G::glBegin(GL_POINTS);
+        G::glMultiTexCoord2f(GL_TEXTURE0, 0.1f, 0.9f);
+        G::glMultiTexCoord2f(GL_TEXTURE1, tint[k][0], tint[k][1]);
+        G::glVertex2f(at[k][0], at[k][1]);
+        G::glEnd();
+    }
+    G::glDisable(GL_POINT_SPRITE);
+    G::glPointSize(6);
+    G::glBegin(GL_POINTS);
+    G::glMultiTexCoord2f(GL_TEXTURE0, 0.6f, 0.4f);
+    G::glMultiTexCoord2f(GL_TEXTURE1, 0.25f, 0.25f);
+    G::glVertex2f(-0.5f, -0.5f);
+    G::glEnd();
+    G::glPointSize(1);
+    G::glDisable(GL_TEXTURE_2D);
+    G::glActiveTexture(GL_TEXTURE0);
+    G::glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_FALSE);
+    G::glDisable(GL_TEXTURE_2D);
+    G::glDeleteTextures(1, &tints);
+    G::glDeleteTextures(1, &image);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -8745,6 +8836,14 @@ const SceneCase kScenes[] = {
     {"point sizes", R7V_RASTER_SCENE(PointSizes), 0, 0, 0, "whole and fractional sizes round to the same squares"},
     {"attenuated points", R7V_RASTER_SCENE(PointAttenuation), 0, 0, 0,
      "the sizes derived from the eye distance, clamped to the size range, round to the same squares"},
+    {"point sprites, upper-left origin", &PointSprites<MesaSprite, GL_UPPER_LEFT>,
+     &PointSprites<BoardSprite, GL_UPPER_LEFT>, 0, 0, 0,
+     "s runs from the left side, t from the top: each pixel centre reads one texel away from its edges"},
+    {"point sprites, lower-left origin", &PointSprites<MesaSprite, GL_LOWER_LEFT>,
+     &PointSprites<BoardSprite, GL_LOWER_LEFT>, 0, 0, 0, "t runs from the bottom: the image upside down"},
+    {"point sprites, unit 0 replaced and unit 1 not", &PointSpritesOneUnitReplaced<MesaSprite>,
+     &PointSpritesOneUnitReplaced<BoardSprite>, 0, 0, 0,
+     "unit 1 keeps the vertex's texel across the sprite; with sprites off unit 0 reads its vertex's texel alone"},
     {"GLSL gl_PointSize", R7V_RASTER_SCENE(GlslPointSize), 0, 0, 0,
      "the program's sizes with GL_VERTEX_PROGRAM_POINT_SIZE, the point size state's without, round to the same "
      "squares"},
@@ -9929,7 +10028,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 629);
+    EXPECT_GE(drawn, 632);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }

@@ -257,5 +257,42 @@ TEST_F(ValidateTest, AntialiasedPointsFollowTheAdaptersCapability) {
     Emitter().AttachDevice(Record(), Device());
 }
 
+// Each unit's coordinate replacement goes out through its stage; the render
+// core's own sprite enable (render state 156) replaces the coordinates of
+// every unit, so it is on only when GL replaces all four. Extended state 26
+// is the lower-left origin, with sprites on only.
+TEST_F(ValidateTest, PointSpriteEnableOnlyWhenEveryUnitIsReplaced) {
+    constexpr GLenum kPointSprite = 0x8861, kCoordReplace = 0x8862, kTexture0 = 0x84C0, kOrigin = 0x8CA0;
+    struct Row {
+        const char* what;
+        bool on;
+        MUINT32 replaced;  // bit u: unit u
+        GLfloat origin;
+        MUINT32 enable, lowerLeft;
+    };
+    const Row rows[] = {
+        {"unit 0 replaced", true, 1, 36002.0f, 0, 0},
+        {"units 0-2 replaced, lower left", true, 7, 36001.0f, 0, 1},
+        {"every unit replaced", true, 15, 36002.0f, 1, 0},
+        {"every unit replaced, lower left", true, 15, 36001.0f, 1, 1},
+        {"sprites off", false, 15, 36001.0f, 0, 0},
+    };
+    for (const Row& r : rows) {
+        if (r.on)
+            Exec().glEnable(kPointSprite);
+        else
+            Exec().glDisable(kPointSprite);
+        for (MUINT32 u = 0; u < 4; ++u) {
+            Exec().glActiveTexture(kTexture0 + u);
+            Exec().glTexEnvi(kPointSprite, kCoordReplace, static_cast<GLint>((r.replaced >> u) & 1));
+        }
+        Exec().glActiveTexture(kTexture0);
+        Exec().glPointParameterf(kOrigin, r.origin);
+        ValidateOnly(kDirtyPoint);
+        EXPECT_EQ(board.RenderState(156), r.enable) << r.what;
+        EXPECT_EQ(board.ExtendedState(26), r.lowerLeft) << r.what;
+    }
+}
+
 }  // namespace
 }  // namespace hwtest

@@ -41,6 +41,30 @@ TEST(Records, PartDefaults) {
     EXPECT_FALSE(rec.g9.oProgramSurface.IsSet());
 }
 
+// The set-up's point-coordinate blocks: for each unit k, three packets
+// opening the corners top-left, top-right and bottom-left (0x48-0x4A),
+// then 0x4C, t in 0x4E and s in 0x55 + k. Across a sprite s runs from 0
+// at the left to 1 at the right; t from 0 at the top (the primary set,
+// GL_UPPER_LEFT) or from 0 at the bottom (the alternative, GL_LOWER_LEFT).
+TEST(Records, PointCoordinateBlocksGiveEveryUnitTheSpriteCorners) {
+    Record rec;
+    const MUINT32 kOne = 0x3F800000u;
+    // (s, t) at the top-left, top-right and bottom-left corners.
+    const MUINT32 upper[3][2] = {{0, 0}, {kOne, 0}, {0, kOne}}, lower[3][2] = {{0, kOne}, {kOne, kOne}, {0, 0}};
+    for (MUINT32 k = 0; k < HwStateGroup9::kBlocks; ++k) {
+        for (const auto& [block, corners] :
+             {std::pair{rec.g9.aBlock[k], upper}, std::pair{rec.g9.aAltBlock[k], lower}}) {
+            ASSERT_EQ(block[0], 15u) << k;
+            for (MUINT32 i = 0; i < 3; ++i) {
+                const MUINT32* p = block + 1 + 5 * i;
+                EXPECT_EQ(p[0], (0x4E4C48u + i) | (0x55u + k) << 24) << "unit " << k << " corner " << i;
+                EXPECT_EQ(p[4], corners[i][0]) << "s, unit " << k << " corner " << i;
+                EXPECT_EQ(p[3], corners[i][1]) << "t, unit " << k << " corner " << i;
+            }
+        }
+    }
+}
+
 TEST(Records, InitAndParts) {
     Record rec;
     rec.r.uiKind = 7;

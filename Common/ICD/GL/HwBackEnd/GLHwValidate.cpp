@@ -44,6 +44,7 @@ enum : MUINT32 {
     kRsVertexFog = 140,
     kRsPointSize = 154,
     kRsPointMin = 155,
+    kRsPointSprite = 156,
     kRsPointMax = 166,
     kRsColorMask0 = 168,
     kRsBlendOp = 171,
@@ -209,8 +210,16 @@ void GLHwStateEmitter::EmitPoints() {
     }
     SetRegister(kRsPointMin, Bits(fMin));
     SetRegister(kRsPointMax, Bits(fMax));
-    for (MUINT32 u = 0; u < kPointSpriteUnits; ++u)
-        WriteStageExtra(u, kSxCoordReplace, p.spriteEnabled ? x.Texture().units[u].env.coordReplace : 0);
+    // Each unit's coordinate replacement reaches the set-up through its
+    // stage; the render core's sprite enable replaces the coordinates of
+    // every unit, so it is on only when GL replaces those of all four.
+    bool bAllReplaced = p.spriteEnabled != 0;
+    for (MUINT32 u = 0; u < kPointSpriteUnits; ++u) {
+        const MUINT32 uiReplace = p.spriteEnabled && x.Texture().units[u].env.coordReplace ? 1 : 0;
+        WriteStageExtra(u, kSxCoordReplace, uiReplace);
+        bAllReplaced = bAllReplaced && uiReplace != 0;
+    }
+    SetRegister(kRsPointSprite, bAllReplaced ? 1 : 0);
     WriteExtendedState(kEsSpriteLowerLeft, p.spriteEnabled && p.spriteOrigin == kLowerLeft ? 1 : 0);
 }
 
