@@ -3886,7 +3886,9 @@ inline TenOutputMap TenOutput(int n, bool same) {
     const int k = n - 3;
     return {(k % 2 == 0 ? 1.0f : -1.0f) * (0.5f + 0.25f * float(k)), float(k) - 3.5f, kRot[k % 4]};
 }
-inline bool TenOutputRead(int n, OutputReads reads) { return reads == OutputReads::kAll || n == 0 || n == 2 || n == 10; }
+inline bool TenOutputRead(int n, OutputReads reads) {
+    return reads == OutputReads::kAll || n == 0 || n == 2 || n == 10;
+}
 template <class G, bool kGlsl, OutputReads kReads, bool kSame = false>
 void TenVertexOutputs() {
     static const char* const kArbOut[3] = {"result.color", "result.color.secondary", "result.fogcoord"};
@@ -3928,7 +3930,8 @@ void TenVertexOutputs() {
             std::snprintf(b, sizeof b,
                           "MAD t, %s, {%.6f, %.6f, %.6f, %.6f}, {%.6f, %.6f, %.6f, %.6f};\n"
                           "SUB t, t, fragment.color.%s;\nABS t, t;\nADD e.%s, e, t;\n",
-                          in.c_str(), ia, ia, ia, ia, ib, ib, ib, ib, n == 2 ? (first + first + first + first).c_str() : m.rot, cmp);
+                          in.c_str(), ia, ia, ia, ia, ib, ib, ib, ib,
+                          n == 2 ? (first + first + first + first).c_str() : m.rot, cmp);
         fs += b;
     }
     if (kGlsl) {
@@ -3936,8 +3939,9 @@ void TenVertexOutputs() {
         fs += "  gl_FragColor = vec4(gl_Color.rgb * step(dot(e, vec4(1.0)), 0.1), 1.0);\n}\n";
     } else {
         vs += "END\n";
-        fs += "DP4 t.x, e, {1, 1, 1, 1};\nSLT t.x, t.x, {0.1, 0.1, 0.1, 0.1};\n"
-              "MUL result.color.xyz, fragment.color, t.x;\nMOV result.color.w, 1;\nEND\n";
+        fs +=
+            "DP4 t.x, e, {1, 1, 1, 1};\nSLT t.x, t.x, {0.1, 0.1, 0.1, 0.1};\n"
+            "MUL result.color.xyz, fragment.color, t.x;\nMOV result.color.w, 1;\nEND\n";
     }
     Black<G>();
     GLuint p = 0, v = 0;
@@ -9759,7 +9763,7 @@ const SceneCase kScenes[] = {
 // program's) outnumber the eight records of the pass tables, and the draw is
 // refused; run with --gtest_also_run_disabled_tests.
 const SceneCase kTenOutputScenes[] = {
-#define R7V_TEN_OUTPUTS_ROW(text, glsl, reads, same)                                                           \
+#define R7V_TEN_OUTPUTS_ROW(text, glsl, reads, same)                                                            \
     {                                                                                                           \
         text, &TenVertexOutputs<MesaKill, glsl, OutputReads::reads, same>,                                      \
             &TenVertexOutputs<BoardKill, glsl, OutputReads::reads, same>, 1, 1, 1,                              \
