@@ -3863,6 +3863,115 @@ void PixelProgramReadsFogCoordinate() {
     G::glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
 }
 
+// A vertex program that writes every output GL 2.0 gives it beside the
+// position: the primary and secondary colours, the fog coordinate and the
+// eight texture coordinates (ARB_vertex_program 2.14.1.4; GLSL's
+// gl_FrontColor, gl_FrontSecondaryColor, gl_FogFragCoord and gl_TexCoord),
+// each a different affine map of the vertex colour with its components
+// rotated. The pixel program reads all of them, or only the primary colour,
+// the fog coordinate and the last texture coordinate, maps each back and
+// adds up how far it lies from the interpolated primary colour: where the
+// sum passes 0.1 (a lost, swapped or misread output) the triangle is black,
+// elsewhere the smooth primary colour; rounding of an 8-bit colour stays
+// well below it. kSame: every output is the vertex colour itself.
+enum class OutputReads { kAll, kSome };
+struct TenOutputMap {
+    float a, b;
+    const char* rot;  // the components of the colour the output carries
+};
+inline TenOutputMap TenOutput(int n, bool same) {
+    // 0: primary, 1: secondary, 2: fog, 3 + k: texture coordinate k.
+    static const char* const kRot[4] = {"xyzw", "yzwx", "zwxy", "wxyz"};
+    if (same || n == 0) return {1.0f, 0.0f, "xyzw"};
+    if (n == 1) return {0.5f, 0.25f, "zxyw"};
+    if (n == 2) return {0.5f, 0.125f, "yyyy"};
+    const int k = n - 3;
+    return {(k % 2 == 0 ? 1.0f : -1.0f) * (0.5f + 0.25f * float(k)), float(k) - 3.5f, kRot[k % 4]};
+}
+inline bool TenOutputRead(int n, OutputReads reads) {
+    return reads == OutputReads::kAll || n == 0 || n == 2 || n == 10;
+}
+template <class G, bool kGlsl, OutputReads kReads, bool kSame = false>
+void TenVertexOutputs() {
+    static const char* const kArbOut[3] = {"result.color", "result.color.secondary", "result.fogcoord"};
+    static const char* const kArbIn[3] = {"fragment.color", "fragment.color.secondary", "fragment.fogcoord"};
+    static const char* const kGlslOut[3] = {"gl_FrontColor", "gl_FrontSecondaryColor", "gl_FogFragCoord"};
+    static const char* const kGlslIn[3] = {"gl_Color", "gl_SecondaryColor", "vec4(gl_FogFragCoord)"};
+    std::string vs, fs;
+    char b[256];
+    if (kGlsl) {
+        vs = "void main() {\n  gl_Position = gl_Vertex;\n";
+        fs = "void main() {\n  vec4 e = vec4(0.0);\n";
+    } else {
+        vs = "!!ARBvp1.0\nATTRIB c = vertex.color;\nMOV result.position, vertex.position;\n";
+        fs = "!!ARBfp1.0\nTEMP e, t;\nMOV e, {0, 0, 0, 0};\n";
+    }
+    for (int n = 0; n < 11; ++n) {
+        const TenOutputMap m = TenOutput(n, kSame);
+        const std::string out = n < 3 ? (kGlsl ? kGlslOut : kArbOut)[n]
+                                      : (kGlsl ? "gl_TexCoord[" : "result.texcoord[") + std::to_string(n - 3) + "]";
+        const std::string in = n < 3 ? (kGlsl ? kGlslIn : kArbIn)[n]
+                                     : (kGlsl ? "gl_TexCoord[" : "fragment.texcoord[") + std::to_string(n - 3) + "]";
+        // The fog coordinate is one component: its x carries the map.
+        const char* const mask = n == 2 ? (kGlsl ? "" : ".x") : "";
+        const std::string first(1, m.rot[0]), rot = n == 2 ? first : std::string(m.rot);
+        if (kGlsl)
+            std::snprintf(b, sizeof b, "  %s = gl_Color.%s * %.4f + %.4f;\n", out.c_str(), rot.c_str(), m.a, m.b);
+        else
+            std::snprintf(b, sizeof b, "MAD %s%s, c.%s, {%.4f, %.4f, %.4f, %.4f}, {%.4f, %.4f, %.4f, %.4f};\n",
+                          out.c_str(), mask, m.rot, m.a, m.a, m.a, m.a, m.b, m.b, m.b, m.b);
+        vs += b;
+        if (!TenOutputRead(n, kReads)) continue;
+        const float ia = 1.0f / m.a, ib = -m.b / m.a;
+        // Only the fog coordinate's x is compared.
+        const char* const cmp = n == 2 ? "x" : "xyzw";
+        if (kGlsl)
+            std::snprintf(b, sizeof b, "  e.%s += abs((%s).%s * %.6f + %.6f - gl_Color.%s);\n", cmp, in.c_str(), cmp,
+                          ia, ib, rot.c_str());
+        else
+            std::snprintf(b, sizeof b,
+                          "MAD t, %s, {%.6f, %.6f, %.6f, %.6f}, {%.6f, %.6f, %.6f, %.6f};\n"
+                          "SUB t, t, fragment.color.%s;\nABS t, t;\nADD e.%s, e, t;\n",
+                          in.c_str(), ia, ia, ia, ia, ib, ib, ib, ib,
+                          n == 2 ? (first + first + first + first).c_str() : m.rot, cmp);
+        fs += b;
+    }
+    if (kGlsl) {
+        vs += "}\n";
+        fs += "  gl_FragColor = vec4(gl_Color.rgb * step(dot(e, vec4(1.0)), 0.1), 1.0);\n}\n";
+    } else {
+        vs += "END\n";
+        fs +=
+            "DP4 t.x, e, {1, 1, 1, 1};\nSLT t.x, t.x, {0.1, 0.1, 0.1, 0.1};\n"
+            "MUL result.color.xyz, fragment.color, t.x;\nMOV result.color.w, 1;\nEND\n";
+    }
+    Black<G>();
+    GLuint p = 0, v = 0;
+    if (kGlsl) {
+        p = GlslUse<G>(vs.c_str(), fs.c_str());
+    } else {
+        G::glGenProgramsARB(1, &v);
+        G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, v);
+        G::glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(vs.size()), vs.c_str());
+        G::glEnable(GL_VERTEX_PROGRAM_ARB);
+        p = ArbFragmentUse<G>(fs.c_str());
+    }
+    G::glShadeModel(GL_SMOOTH);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor4f(0.9f, 0.1f, 0.3f, 0.2f), G::glVertex2f(-0.85f, -0.8f);
+    G::glColor4f(0.2f, 0.8f, 0.1f, 0.9f), G::glVertex2f(0.9f, -0.6f);
+    G::glColor4f(0.1f, 0.4f, 0.95f, 0.6f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    if (kGlsl) {
+        GlslEnd<G>(p);
+    } else {
+        ArbFragmentEnd<G>(p);
+        G::glDisable(GL_VERTEX_PROGRAM_ARB);
+        G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+        G::glDeleteProgramsARB(1, &v);
+    }
+}
+
 // Two KIL instructions, the second on a value the first one's test leaves
 // behind: the program splits into sub-programs that hand the kill and the
 // colour on to each other.
@@ -9743,6 +9852,27 @@ const SceneCase kScenes[] = {
 #undef R7V_CLIENT_AFTER_ROW
     // clang-format on
 };
+
+// Vertex programs that write all ten outputs beside the position, read by
+// the pixel program wholly or in part. Not yet drawn: the pipeline's
+// programs (the vertex program's, the output programs' and the pixel
+// program's) outnumber the eight records of the pass tables, and the draw is
+// refused; run with --gtest_also_run_disabled_tests.
+const SceneCase kTenOutputScenes[] = {
+#define R7V_TEN_OUTPUTS_ROW(text, glsl, reads, same)                                                            \
+    {                                                                                                           \
+        text, &TenVertexOutputs<MesaKill, glsl, OutputReads::reads, same>,                                      \
+            &TenVertexOutputs<BoardKill, glsl, OutputReads::reads, same>, 1, 1, 1,                              \
+            "every output reaches the pixel program: the smooth primary colour; rounding of the interpolation " \
+            "may differ by 1 at few pixels"                                                                     \
+    }
+    R7V_TEN_OUTPUTS_ROW("ARB vp ten outputs, all read", false, kAll, false),
+    R7V_TEN_OUTPUTS_ROW("ARB vp ten outputs, some read", false, kSome, false),
+    R7V_TEN_OUTPUTS_ROW("ARB vp colour to ten outputs", false, kAll, true),
+    R7V_TEN_OUTPUTS_ROW("GLSL ten outputs, all read", true, kAll, false),
+    R7V_TEN_OUTPUTS_ROW("GLSL ten outputs, some read", true, kSome, false),
+#undef R7V_TEN_OUTPUTS_ROW
+};
 // The row of the table of that name.
 const SceneCase& Scene(const char* name) {
     const SceneCase* s = std::find_if(std::begin(kScenes), std::end(kScenes),
@@ -10029,6 +10159,15 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
     EXPECT_GE(drawn, 632);
+}
+
+TEST_P(GlSceneTable, DISABLED_TenVertexOutputsReachThePixelProgram) {
+    int drawn = 0;
+    for (const SceneCase& s : kTenOutputScenes) {
+        DrawScene(s, &drawn);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(drawn, int(std::size(kTenOutputScenes)));
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
