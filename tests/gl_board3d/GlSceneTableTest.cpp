@@ -594,7 +594,7 @@ void GlslUniformVectors() {
 // from gl_Color, one from gl_Vertex. Two quads by glBegin/glEnd, by
 // glDrawArrays and glDrawElements from buffer objects, a quad strip of two
 // quads, and the triangle fans of the same vertices.
-enum class QuadRoute : int { Begin, Arrays, Elements, Strip, Fans, AttribBegin, AttribArrays };
+enum class QuadRoute : int { Begin, Arrays, Elements, Strip, Fans, AttribBegin, AttribArrays, Clipped };
 template <class G, QuadRoute kRoute>
 void GlslVaryingAcrossQuads() {
     // Corners in GL_QUADS order; the strip takes the same corners as
@@ -607,10 +607,13 @@ void GlslVaryingAcrossQuads() {
     const GLfloat(*xy)[2] = bStrip ? strip : quads;
     const int n = bStrip ? 6 : 8;
     GLfloat data[8 * 5];
+    // Clipped: the quads reach past the view volume on every side, their
+    // colours those of the corners unscaled.
+    const GLfloat scale = kRoute == QuadRoute::Clipped ? 1.7f : 1.0f;
     for (int i = 0; i < n; ++i) {
         const GLfloat x = xy[i][0], y = xy[i][1];
         GLfloat* v = &data[5 * i];
-        v[0] = x, v[1] = y;
+        v[0] = scale * x, v[1] = scale * y;
         v[2] = 0.5f + 0.45f * x, v[3] = 0.5f + 0.4f * y, v[4] = 0.3f + 0.2f * x - 0.25f * y;
     }
     const auto vertex = [&data](int i) {
@@ -662,7 +665,7 @@ void GlslVaryingAcrossQuads() {
         G::glDisableVertexAttribArray(4);
         G::glBindBuffer(GL_ARRAY_BUFFER, 0);
         G::glDeleteBuffers(1, &name);
-    } else if (kRoute == QuadRoute::Begin || kRoute == QuadRoute::Strip) {
+    } else if (kRoute == QuadRoute::Begin || kRoute == QuadRoute::Strip || kRoute == QuadRoute::Clipped) {
         G::glBegin(bStrip ? GL_QUAD_STRIP : GL_QUADS);
         for (int i = 0; i < n; ++i) vertex(i);
         G::glEnd();
@@ -8877,6 +8880,8 @@ const SceneCase kScenes[] = {
     {"GLSL varyings across GL_QUADS by glDrawElements from buffer objects",
      &GlslVaryingAcrossQuads<Mesa, QuadRoute::Elements>, &GlslVaryingAcrossQuads<Board, QuadRoute::Elements>, 0, 0, 0,
      "as by glBegin"},
+    {"GLSL varyings across GL_QUADS cut by the view volume", &GlslVaryingAcrossQuads<Mesa, QuadRoute::Clipped>,
+     &GlslVaryingAcrossQuads<Board, QuadRoute::Clipped>, 0, 0, 0, "as by glBegin, new vertices on the planes"},
     {"GLSL varyings across GL_QUAD_STRIP", &GlslVaryingAcrossQuads<Mesa, QuadRoute::Strip>,
      &GlslVaryingAcrossQuads<Board, QuadRoute::Strip>, 0, 0, 0, "as by glBegin"},
     {"GLSL varyings from generic attributes across GL_QUADS by glBegin",
@@ -10097,7 +10102,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 638);
+    EXPECT_GE(drawn, 639);
 }
 
 TEST_P(GlSceneTable, EveryBlendFactorPairAddedAgreesWithOSMesa) { DrawBlendScenes("blend FUNC_ADD ", 15); }
