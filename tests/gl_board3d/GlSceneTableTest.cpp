@@ -587,6 +587,151 @@ void GlslUniformVectors() {
         {{"tint", {0.2f, 0.4f, 0.6f, 0.8f}}, {"shift", {0.1f, 0.3f, 0.5f, 0.7f}}});
 }
 
+// A GLSL varying across quads (GL 2.0 2.6.1, 3.5): a quad is a polygon whose
+// varyings are interpolated across it, never one vertex's value over the
+// whole quad. The colour of each vertex is an affine function of its
+// position, so that any split into triangles shades alike; one varying comes
+// from gl_Color, one from gl_Vertex. Two quads by glBegin/glEnd, by
+// glDrawArrays and glDrawElements from buffer objects, a quad strip of two
+// quads, and the triangle fans of the same vertices.
+enum class QuadRoute : int { Begin, Arrays, Elements, Strip, Fans, AttribBegin, AttribArrays, Clipped };
+template <class G, QuadRoute kRoute>
+void GlslVaryingAcrossQuads() {
+    // Corners in GL_QUADS order; the strip takes the same corners as
+    // (bottom, top) pairs: quads (0, 1, 3, 2) and (2, 3, 5, 4).
+    static const GLfloat quads[8][2] = {{-0.9f, -0.8f}, {-0.1f, -0.9f}, {-0.05f, 0.85f}, {-0.85f, 0.7f},
+                                        {0.1f, -0.7f},  {0.9f, -0.85f}, {0.8f, 0.9f},    {0.05f, 0.6f}};
+    static const GLfloat strip[6][2] = {{-0.9f, -0.8f}, {-0.85f, 0.7f}, {0.0f, -0.9f},
+                                        {0.05f, 0.85f}, {0.9f, -0.7f},  {0.8f, 0.9f}};
+    const bool bStrip = kRoute == QuadRoute::Strip;
+    const GLfloat(*xy)[2] = bStrip ? strip : quads;
+    const int n = bStrip ? 6 : 8;
+    GLfloat data[8 * 5];
+    // Clipped: the quads reach past the view volume on every side, their
+    // colours those of the corners unscaled.
+    const GLfloat scale = kRoute == QuadRoute::Clipped ? 1.7f : 1.0f;
+    for (int i = 0; i < n; ++i) {
+        const GLfloat x = xy[i][0], y = xy[i][1];
+        GLfloat* v = &data[5 * i];
+        v[0] = scale * x, v[1] = scale * y;
+        v[2] = 0.5f + 0.45f * x, v[3] = 0.5f + 0.4f * y, v[4] = 0.3f + 0.2f * x - 0.25f * y;
+    }
+    const auto vertex = [&data](int i) {
+        G::glColor3f(data[5 * i + 2], data[5 * i + 3], data[5 * i + 4]);
+        G::glVertex2f(data[5 * i], data[5 * i + 1]);
+    };
+    Black<G>();
+    constexpr bool kAttrib = kRoute == QuadRoute::AttribBegin || kRoute == QuadRoute::AttribArrays;
+    const GLchar* fs =
+        "varying vec3 shade;\n"
+        "varying float across;\n"
+        "void main() { gl_FragColor = vec4(shade.rg, shade.b * 0.5 + across * 0.5, 1.0); }\n";
+    const GLuint p = GlslUse<G>(
+        kAttrib ? "attribute vec3 colour;\n"
+                  "attribute vec2 pos;\n"
+                  "varying vec3 shade;\n"
+                  "varying float across;\n"
+                  "void main() { shade = colour; across = pos.x * 0.3 + pos.y * 0.2 + 0.5;\n"
+                  "              gl_Position = vec4(pos, 0.0, 1.0); }\n"
+                : "varying vec3 shade;\n"
+                  "varying float across;\n"
+                  "void main() { shade = gl_Color.rgb; across = gl_Vertex.x * 0.3 + gl_Vertex.y * 0.2 + 0.5;\n"
+                  "              gl_Position = gl_Vertex; }\n",
+        fs);
+    if constexpr (kAttrib) {
+        G::glBindAttribLocation(p, 0, "pos");
+        G::glBindAttribLocation(p, 4, "colour");
+        G::glLinkProgram(p);
+        G::glUseProgram(p);
+    }
+    if constexpr (kRoute == QuadRoute::AttribBegin) {
+        G::glBegin(GL_QUADS);
+        for (int i = 0; i < n; ++i)
+            G::glVertexAttrib4f(4, data[5 * i + 2], data[5 * i + 3], data[5 * i + 4], 1.0f),
+                G::glVertexAttrib2f(0, data[5 * i], data[5 * i + 1]);
+        G::glEnd();
+    } else if constexpr (kRoute == QuadRoute::AttribArrays) {
+        GLuint name = 0;
+        G::glGenBuffers(1, &name);
+        G::glBindBuffer(GL_ARRAY_BUFFER, name);
+        G::glBufferData(GL_ARRAY_BUFFER, sizeof data, data, GL_STATIC_DRAW);
+        G::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(GLfloat), nullptr);
+        G::glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(GLfloat),
+                                 reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
+        G::glEnableVertexAttribArray(0);
+        G::glEnableVertexAttribArray(4);
+        G::glDrawArrays(GL_QUADS, 0, 8);
+        G::glDisableVertexAttribArray(0);
+        G::glDisableVertexAttribArray(4);
+        G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+        G::glDeleteBuffers(1, &name);
+    } else if (kRoute == QuadRoute::Begin || kRoute == QuadRoute::Strip || kRoute == QuadRoute::Clipped) {
+        G::glBegin(bStrip ? GL_QUAD_STRIP : GL_QUADS);
+        for (int i = 0; i < n; ++i) vertex(i);
+        G::glEnd();
+    } else if (kRoute == QuadRoute::Fans) {
+        for (int q = 0; q < 2; ++q) {
+            G::glBegin(GL_TRIANGLE_FAN);
+            for (int i = 4 * q; i < 4 * q + 4; ++i) vertex(i);
+            G::glEnd();
+        }
+    } else {
+        static const GLushort indices[8] = {4, 5, 6, 7, 0, 1, 2, 3};
+        GLuint names[2] = {0, 0};
+        G::glGenBuffers(2, names);
+        G::glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+        G::glBufferData(GL_ARRAY_BUFFER, sizeof data, data, GL_STATIC_DRAW);
+        G::glVertexPointer(2, GL_FLOAT, 5 * sizeof(GLfloat), nullptr);
+        G::glColorPointer(3, GL_FLOAT, 5 * sizeof(GLfloat), reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
+        G::glEnableClientState(GL_VERTEX_ARRAY);
+        G::glEnableClientState(GL_COLOR_ARRAY);
+        if (kRoute == QuadRoute::Arrays) {
+            G::glDrawArrays(GL_QUADS, 0, 8);
+        } else {
+            G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
+            G::glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+            G::glDrawElements(GL_QUADS, 8, GL_UNSIGNED_SHORT, nullptr);
+            G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        }
+        G::glDisableClientState(GL_COLOR_ARRAY);
+        G::glDisableClientState(GL_VERTEX_ARRAY);
+        G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+        G::glDeleteBuffers(2, names);
+    }
+    GlslEnd<G>(p);
+}
+
+// A vertex program that reads no attribute, its position a uniform: GL
+// draws one vertex per glVertex or array element whatever the program
+// reads (GL 2.0 2.7, 2.8), here a 5-pixel point at the uniform's place,
+// by glBegin/glEnd and by glDrawArrays.
+template <class G, bool kArrays>
+void GlslPointOfNoAttribute() {
+    static const GLfloat xy[2] = {0.0f, 0.0f};
+    Black<G>();
+    const GLuint p = GlslUse<G>(
+        "uniform vec4 place;\n"
+        "void main() { gl_Position = place; }\n",
+        "void main() { gl_FragColor = vec4(0.2, 0.9, 0.4, 1.0); }\n");
+    G::glPointSize(5.0f);
+    const GLfloat places[2][2] = {{0.5f, 0.5f}, {-0.4f, -0.6f}};
+    for (const auto& at : places) {
+        G::glUniform4f(G::glGetUniformLocation(p, "place"), at[0], at[1], 0.0f, 1.0f);
+        if (kArrays) {
+            G::glVertexPointer(2, GL_FLOAT, 0, xy);
+            G::glEnableClientState(GL_VERTEX_ARRAY);
+            G::glDrawArrays(GL_POINTS, 0, 1);
+            G::glDisableClientState(GL_VERTEX_ARRAY);
+        } else {
+            G::glBegin(GL_POINTS);
+            G::glVertex2f(xy[0], xy[1]);
+            G::glEnd();
+        }
+    }
+    G::glPointSize(1.0f);
+    GlslEnd<G>(p);
+}
+
 // ---- Clipping, user clip planes, line, polygon and point rasterisation,
 // viewport and depth range.
 // clang-format off
@@ -8923,6 +9068,31 @@ const SceneCase kScenes[] = {
      "coverage by the same rule; the varying may round one step apart"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
      "coverage by the same rule; constant channels are exact, the varying may round one step apart"},
+    {"GLSL varyings across GL_QUADS by glBegin", &GlslVaryingAcrossQuads<Mesa, QuadRoute::Begin>,
+     &GlslVaryingAcrossQuads<Board, QuadRoute::Begin>, 0, 0, 0,
+     "each varying interpolated across the quad; coverage by the same rule, the varyings may round one step apart"},
+    {"GLSL varyings across GL_QUADS by glDrawArrays from a buffer object",
+     &GlslVaryingAcrossQuads<Mesa, QuadRoute::Arrays>, &GlslVaryingAcrossQuads<Board, QuadRoute::Arrays>, 0, 0, 0,
+     "as by glBegin"},
+    {"GLSL varyings across GL_QUADS by glDrawElements from buffer objects",
+     &GlslVaryingAcrossQuads<Mesa, QuadRoute::Elements>, &GlslVaryingAcrossQuads<Board, QuadRoute::Elements>, 0, 0, 0,
+     "as by glBegin"},
+    {"GLSL varyings across GL_QUADS cut by the view volume", &GlslVaryingAcrossQuads<Mesa, QuadRoute::Clipped>,
+     &GlslVaryingAcrossQuads<Board, QuadRoute::Clipped>, 0, 0, 0, "as by glBegin, new vertices on the planes"},
+    {"GLSL varyings across GL_QUAD_STRIP", &GlslVaryingAcrossQuads<Mesa, QuadRoute::Strip>,
+     &GlslVaryingAcrossQuads<Board, QuadRoute::Strip>, 0, 0, 0, "as by glBegin"},
+    {"GLSL varyings from generic attributes across GL_QUADS by glBegin",
+     &GlslVaryingAcrossQuads<MesaAttr0, QuadRoute::AttribBegin>,
+     &GlslVaryingAcrossQuads<BoardAttr0, QuadRoute::AttribBegin>, 0, 0, 0, "as by glBegin"},
+    {"GLSL varyings from generic attributes across GL_QUADS by glDrawArrays from a buffer object",
+     &GlslVaryingAcrossQuads<MesaAttr0, QuadRoute::AttribArrays>,
+     &GlslVaryingAcrossQuads<BoardAttr0, QuadRoute::AttribArrays>, 0, 0, 0, "as by glBegin"},
+    {"GLSL varyings across triangle fans of the quads' corners", &GlslVaryingAcrossQuads<Mesa, QuadRoute::Fans>,
+     &GlslVaryingAcrossQuads<Board, QuadRoute::Fans>, 0, 0, 0, "as by glBegin"},
+    {"GLSL point of a vertex program reading no attribute, by glBegin", &GlslPointOfNoAttribute<Mesa, false>,
+     &GlslPointOfNoAttribute<Board, false>, 0, 0, 0, "one square point per vertex at the uniform's place, exact"},
+    {"GLSL point of a vertex program reading no attribute, by glDrawArrays", &GlslPointOfNoAttribute<Mesa, true>,
+     &GlslPointOfNoAttribute<Board, true>, 0, 0, 0, "as by glBegin"},
 // Clipping, user clip planes, lines, polygon modes and offset, points,
 // viewport and depth range.
 #define R7V_RASTER_SCENE(fn) &fn<MesaRaster>, &fn<BoardRaster>
@@ -10158,7 +10328,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 632);
+    EXPECT_GE(drawn, 642);
 }
 
 TEST_P(GlSceneTable, DISABLED_TenVertexOutputsReachThePixelProgram) {

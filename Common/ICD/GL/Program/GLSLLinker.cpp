@@ -565,7 +565,10 @@ bool GLSLProgramObject::BindAttributes(bool* pbNoMemory) {
         oEntry.name = pszKept;
         m_iLongestAttributeName = std::max(m_iLongestAttributeName, static_cast<MINT32>(std::strlen(pszKept)));
     }
-    m_uiVertexStride = uiOffset;
+    // GL draws one vertex per glVertex or array element whatever the program
+    // reads: a vertex of no element keeps the room of the four floats that
+    // lead a vertex, which nothing reads, so that its vertices are counted.
+    m_uiVertexStride = uiOffset != 0 ? uiOffset : kUnreadVertexBytes;
     return true;
 }
 

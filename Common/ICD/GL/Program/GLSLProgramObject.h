@@ -287,6 +287,8 @@ public:
     MINT32 m_aiBuiltinSlots[kBuiltinSlots];
     void* m_pvShareGroup = nullptr;
     MUINT32 m_uiVertexStride = 0;
+    // The stride of the vertex of a program that reads no attribute.
+    static constexpr MUINT32 kUnreadVertexBytes = 16;
     MUINT32 m_uiActiveUniformCount = 0;
     MUINT32 m_uiUniformRecordCount = 0;
     MUINT8 m_ucHasVertex = 0;

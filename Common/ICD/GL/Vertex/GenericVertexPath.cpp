@@ -464,7 +464,9 @@ void GenericVertexPath::BuildCopySources() {
         }
         V += ElementTypeBytes(E.type);
     });
-    r->vertexSize = static_cast<MUINT16>(V);
+    // A program reading no attribute still draws a vertex per element: its
+    // vertex has the room the program's own vertex has, which nothing reads.
+    r->vertexSize = static_cast<MUINT16>(V != 0 ? V : poProgram->m_uiVertexStride);
     RecordLayout(*r, L, uiInputs);
     UseCopySources(*r);
 }
