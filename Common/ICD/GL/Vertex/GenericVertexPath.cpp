@@ -562,7 +562,7 @@ void GenericVertexPath::UseStreamSources(const ProgramSourceRecord& r) {
 
 const MUINT8* GenericVertexPath::ArrayData(const ClientArrayFormat& f, MUINT64* puiReadable) const {
     *puiReadable = ~MUINT64{0};
-    if (f.buffer == 0 && f.objectId == 0) return static_cast<const MUINT8*>(f.pointer);
+    if (f.buffer == 0 && f.objectId == 0) return static_cast<const MUINT8*>(ClientMemory(f));
     const VertexArrayState& a = m_poExec->VertexArrays();
     MUINT64 uiOffset;
     const MUINT32 uiId = ArrayObject(a, f, &uiOffset);
