@@ -249,6 +249,35 @@ TEST_P(GenericArrayRoad, ADeletedBufferBehindEnabledArraysIsNotReadAndItsNameDra
     EXPECT_FALSE(board->DeviceError());
 }
 
+// With the vertex array disabled a program's array draws specify no vertex
+// (GL 2.0 section 2.8): nothing is drawn, from client memory or a buffer
+// object, and the arrays the previous draws read are not read again.
+TEST_P(GenericArrayRoad, WithoutTheVertexArrayTheArrayDrawsDrawNothing) {
+    Start(kPositionColourGeneric);
+    if (HasFatalFailure()) return;
+    const GLuint uiName = Buffer(kArrayBuffer, kVertices, sizeof kVertices);
+    for (const MUINT8* base : {reinterpret_cast<const MUINT8*>(kVertices), static_cast<const MUINT8*>(nullptr)}) {
+        SCOPED_TRACE(base != nullptr ? "client memory" : "buffer object");
+        E::glBindBuffer(kArrayBuffer, base != nullptr ? 0 : uiName);
+        Point(base);
+        size_t uiFrom = device->vertices.size();
+        E::glDrawArrays(kTriangles, 0, 3);
+        E::glFinish();
+        EXPECT_EQ(device->vertices.size(), uiFrom + 3);
+        E::glDisableClientState(kVertexArray);
+        uiFrom = device->vertices.size();
+        E::glDrawArrays(kTriangles, 0, 6);
+        const GLushort ausIndices[3] = {0, 1, 2};
+        E::glBindBuffer(kArrayBuffer, 0);
+        E::glDrawElements(kTriangles, 3, kUShort, ausIndices);
+        E::glFinish();
+        EXPECT_EQ(device->vertices.size(), uiFrom) << "nothing drawn";
+        EXPECT_EQ(E::glGetError(), 0u);
+    }
+    E::glDeleteBuffers(1, &uiName);
+    EXPECT_FALSE(board->DeviceError());
+}
+
 // The argument checks of the hardware path's draws apply unchanged.
 TEST_P(GenericArrayRoad, TheDrawsCheckTheirArguments) {
     Start(kPositionColourGeneric);
