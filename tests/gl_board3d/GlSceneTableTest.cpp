@@ -7861,10 +7861,11 @@ void ColourArraysOfBytesAndShorts() {
 // a new buffer, which gets the deleted one's name.
 template <class G>
 void ArraysOfADeletedBufferThenItsName() {
-    static const GLfloat left[] = {-0.9f, -0.8f, -0.1f, -0.9f, -0.2f, 0.7f, -0.8f, 0.9f,
-                                   1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0};
-    static const GLfloat right[] = {0.1f, -0.9f, 0.9f, -0.7f, 0.8f, 0.9f, 0.2f, 0.6f,
-                                    0, 1, 1, 1, 0, 1, 0.5f, 0.5f, 0.5f, 1, 0.25f, 0};
+    // Four positions (x, y), then four colours (r, g, b).
+    static const GLfloat left[] = {-0.9f, -0.8f, -0.1f, -0.9f, -0.2f, 0.7f, -0.8f, 0.9f,  //
+                                   1,     0,     0,     0,     1,     0,    0,     0,    1, 1, 1, 0};
+    static const GLfloat right[] = {0.1f, -0.9f, 0.9f, -0.7f, 0.8f, 0.9f, 0.2f, 0.6f,  //
+                                    0,    1,     1,    1,     0,    1,    0.5f, 0.5f, 0.5f, 1, 0.25f, 0};
     const void* colours = reinterpret_cast<const void*>(8 * sizeof(GLfloat));
     Black<G>();
     GLuint name = 0;

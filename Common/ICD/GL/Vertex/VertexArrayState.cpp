@@ -174,10 +174,9 @@ void VertexArrayState::SetPointer(GLenum eArray, GLint iSize, GLenum eType, GLsi
         MUINT32 uiIndex;
         if (ArrayIndex(eArray, &uiIndex)) {
             ClientArrayFormat& f = formats[uiIndex];
-            if (eArray == 0x8075
-                    ? f.type == eType && f.stride == iStride && f.pointer != nullptr && f.objectId == 0 && f.buffer == 0 &&
-                          !f.orphaned
-                    : SameFormat(f, iSize, eType, iStride)) {
+            if (eArray == 0x8075 ? f.type == eType && f.stride == iStride && f.pointer != nullptr && f.objectId == 0 &&
+                                       f.buffer == 0 && !f.orphaned
+                                 : SameFormat(f, iSize, eType, iStride)) {
                 f.pointer = pvPointer;
                 return;
             }
