@@ -8105,6 +8105,51 @@ void ColourArraysOfBytesAndShorts() {
     G::glDisableClientState(GL_COLOR_ARRAY);
     G::glDisableClientState(GL_VERTEX_ARRAY);
 }
+// A buffer deleted behind its arrays, then its name reused: a fan drawn by
+// the fixed function from a buffer object, the colour array disabled and
+// the buffer deleted while bound, the vertex array left enabled; then a
+// GLSL program's fan whose position and generic colour attribute come from
+// a new buffer, which gets the deleted one's name.
+template <class G>
+void ArraysOfADeletedBufferThenItsName() {
+    // Four positions (x, y), then four colours (r, g, b).
+    static const GLfloat left[] = {-0.9f, -0.8f, -0.1f, -0.9f, -0.2f, 0.7f, -0.8f, 0.9f,  //
+                                   1,     0,     0,     0,     1,     0,    0,     0,    1, 1, 1, 0};
+    static const GLfloat right[] = {0.1f, -0.9f, 0.9f, -0.7f, 0.8f, 0.9f, 0.2f, 0.6f,  //
+                                    0,    1,     1,    1,     0,    1,    0.5f, 0.5f, 0.5f, 1, 0.25f, 0};
+    const void* colours = reinterpret_cast<const void*>(8 * sizeof(GLfloat));
+    Black<G>();
+    GLuint name = 0;
+    G::glGenBuffers(1, &name);
+    G::glBindBuffer(GL_ARRAY_BUFFER, name);
+    G::glBufferData(GL_ARRAY_BUFFER, sizeof left, left, GL_STATIC_DRAW);
+    G::glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    G::glColorPointer(3, GL_FLOAT, 0, colours);
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    G::glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDeleteBuffers(1, &name);
+    const GLuint p = GlslUse<G>(
+        "attribute vec3 shade;\n"
+        "varying vec3 c;\n"
+        "void main() { c = shade; gl_Position = gl_Vertex; }\n",
+        "varying vec3 c;\n"
+        "void main() { gl_FragColor = vec4(c, 1.0); }\n");
+    const GLint shade = G::glGetAttribLocation(p, "shade");
+    G::glGenBuffers(1, &name);
+    G::glBindBuffer(GL_ARRAY_BUFFER, name);
+    G::glBufferData(GL_ARRAY_BUFFER, sizeof right, right, GL_STATIC_DRAW);
+    G::glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    G::glVertexAttribPointer(GLuint(shade), 3, GL_FLOAT, GL_FALSE, 0, colours);
+    G::glEnableVertexAttribArray(GLuint(shade));
+    G::glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    G::glDisableVertexAttribArray(GLuint(shade));
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    GlslEnd<G>(p);
+    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(1, &name);
+}
 #define R7V_ATTRIB_SCENE(type, normalised) \
     &GenericAttribArrays<MesaAttribs, type, normalised>, &GenericAttribArrays<BoardAttribs, type, normalised>
 
@@ -9812,6 +9857,9 @@ const SceneCase kScenes[] = {
     {"generic attribute arrays of GL_SHORT, normalised", R7V_ATTRIB_SCENE(GL_SHORT, GL_TRUE), 0, 0, 0, "c / 32767, -32768 reading -1"},
     {"generic attribute arrays of GL_UNSIGNED_SHORT", R7V_ATTRIB_SCENE(GL_UNSIGNED_SHORT, GL_FALSE), 0, 0, 0, "each value reaches the program as its integer"},
     {"generic attribute arrays of GL_UNSIGNED_SHORT, normalised", R7V_ATTRIB_SCENE(GL_UNSIGNED_SHORT, GL_TRUE), 0, 0, 0, "c / 65535"},
+    {"arrays of a deleted buffer, then its name reused", &ArraysOfADeletedBufferThenItsName<MesaAttribs>,
+     &ArraysOfADeletedBufferThenItsName<BoardAttribs>, 0, 0, 0,
+     "both fans drawn from their own buffer's vertices; coverage exact"},
     {"colour arrays of bytes and shorts", R7V_SCENE(ColourArraysOfBytesAndShorts), 0, 0, 0, "each type normalised, negative values reading 0"},
     // clang-format on
     // clang-format off
@@ -10328,7 +10376,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 642);
+    EXPECT_GE(drawn, 643);
 }
 
 TEST_P(GlSceneTable, DISABLED_TenVertexOutputsReachThePixelProgram) {

@@ -237,8 +237,10 @@ TEST_P(ArrayRoad, BufferArraysDrawInsideTheirStorageOnly) {
     GLEntry::glBindBuffer(kElementBuffer, 0);
     GLuint names[] = {vbo, ebo};
     GLEntry::glDeleteBuffers(2, names);
-    // A deleted buffer leaves the array without data: nothing is read.
+    // A deleted buffer resets the array's binding to 0 and leaves it without
+    // data: nothing is read, and the draw says so.
     GLEntry::glDrawArrays(TRIANGLES, 0, 3);
+    EXPECT_EQ(GLEntry::glGetError(), kInvalidOperation);
     Settle();
 }
 

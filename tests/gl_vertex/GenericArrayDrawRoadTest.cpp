@@ -214,6 +214,70 @@ TEST_P(GenericArrayRoad, ReadsPastABuffersStorageDrawNothing) {
     EXPECT_FALSE(board->DeviceError());
 }
 
+// Deleting the buffer behind enabled arrays resets their bindings to 0
+// (GL 2.0 section 2.9): their pointers are then old offsets, which no draw
+// reads; the draws are refused with GL_INVALID_OPERATION and draw nothing.
+// A new buffer that reuses the name, the arrays pointed into it again,
+// draws the vertices.
+TEST_P(GenericArrayRoad, ADeletedBufferBehindEnabledArraysIsNotReadAndItsNameDrawsAgain) {
+    Start(kPositionColourGeneric);
+    if (HasFatalFailure()) return;
+    const std::vector<Received> expected = Immediate({0, 1, 2, 3, 4, 5});
+    const GLuint uiName = Buffer(kArrayBuffer, kVertices, sizeof kVertices);
+    Point(nullptr);
+    E::glDeleteBuffers(1, &uiName);
+    GLint iBinding = -1;
+    E::glGetVertexAttribiv(kGenericLocation, 0x889F, &iBinding);  // GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING
+    EXPECT_EQ(iBinding, 0);
+    const GLushort ausIndices[3] = {0, 1, 2};
+    const size_t uiFrom = device->vertices.size();
+    E::glDrawArrays(kTriangles, 0, 6);
+    EXPECT_EQ(E::glGetError(), 0x502u) << "glDrawArrays";
+    E::glDrawElements(kTriangles, 3, kUShort, ausIndices);
+    EXPECT_EQ(E::glGetError(), 0x502u) << "glDrawElements";
+    E::glFinish();
+    EXPECT_EQ(device->vertices.size(), uiFrom) << "nothing drawn";
+    // The name again, for a new object holding the same vertices.
+    EXPECT_EQ(Buffer(kArrayBuffer, kVertices, sizeof kVertices), uiName);
+    Point(nullptr);
+    E::glGetVertexAttribiv(kGenericLocation, 0x889F, &iBinding);
+    EXPECT_EQ(GLuint(iBinding), uiName);
+    E::glDrawArrays(kTriangles, 0, 6);
+    E::glFinish();
+    EXPECT_EQ(E::glGetError(), 0u);
+    EXPECT_EQ(ArrayVertices(uiFrom), expected);
+    EXPECT_FALSE(board->DeviceError());
+}
+
+// With the vertex array disabled a program's array draws specify no vertex
+// (GL 2.0 section 2.8): nothing is drawn, from client memory or a buffer
+// object, and the arrays the previous draws read are not read again.
+TEST_P(GenericArrayRoad, WithoutTheVertexArrayTheArrayDrawsDrawNothing) {
+    Start(kPositionColourGeneric);
+    if (HasFatalFailure()) return;
+    const GLuint uiName = Buffer(kArrayBuffer, kVertices, sizeof kVertices);
+    for (const MUINT8* base : {reinterpret_cast<const MUINT8*>(kVertices), static_cast<const MUINT8*>(nullptr)}) {
+        SCOPED_TRACE(base != nullptr ? "client memory" : "buffer object");
+        E::glBindBuffer(kArrayBuffer, base != nullptr ? 0 : uiName);
+        Point(base);
+        size_t uiFrom = device->vertices.size();
+        E::glDrawArrays(kTriangles, 0, 3);
+        E::glFinish();
+        EXPECT_EQ(device->vertices.size(), uiFrom + 3);
+        E::glDisableClientState(kVertexArray);
+        uiFrom = device->vertices.size();
+        E::glDrawArrays(kTriangles, 0, 6);
+        const GLushort ausIndices[3] = {0, 1, 2};
+        E::glBindBuffer(kArrayBuffer, 0);
+        E::glDrawElements(kTriangles, 3, kUShort, ausIndices);
+        E::glFinish();
+        EXPECT_EQ(device->vertices.size(), uiFrom) << "nothing drawn";
+        EXPECT_EQ(E::glGetError(), 0u);
+    }
+    E::glDeleteBuffers(1, &uiName);
+    EXPECT_FALSE(board->DeviceError());
+}
+
 // The argument checks of the hardware path's draws apply unchanged.
 TEST_P(GenericArrayRoad, TheDrawsCheckTheirArguments) {
     Start(kPositionColourGeneric);

@@ -520,6 +520,48 @@ TEST_P(StreamRoad, StreamDrawsCheckTheirArgumentsAndStayInsideTheStorage) {
     EXPECT_FALSE(board->DeviceError());
 }
 
+// The fixed-function arrays of a deleted buffer: their bindings go back to
+// 0 and their pointers are old offsets, which no command reads: the draws
+// are refused with GL_INVALID_OPERATION and glArrayElement emits no vertex
+// from them. A new buffer that reuses the name, the arrays pointed into it,
+// is drawn as immediate mode draws the vertices.
+TEST_P(StreamRoad, ADeletedBufferBehindEnabledArraysIsNotReadAndItsNameDrawsAgain) {
+    Start();
+    if (HasFatalFailure()) return;
+    const Format& f = kFormats[0];
+    const std::vector<MUINT8> v = Vertices(f, 6);
+    GLEntry::glBegin(TRIANGLES);
+    for (MUINT32 i = 0; i < 6; ++i) Immediate(f, v.data() + size_t(i) * kStride);
+    GLEntry::glEnd();
+    const Drawn immediate = Take();
+    const GLuint vbo = Buffer(kArrayBuffer, v.data(), v.size());
+    Point(f, nullptr);
+    GLEntry::glDeleteBuffers(1, &vbo);  // still bound, the arrays enabled
+    const GLushort indices[] = {0, 1, 2};
+    GLEntry::glDrawArrays(TRIANGLES, 0, 6);
+    EXPECT_EQ(GLEntry::glGetError(), kInvalidOperation) << "glDrawArrays";
+    GLEntry::glDrawElements(TRIANGLES, 3, kUShort, indices);
+    EXPECT_EQ(GLEntry::glGetError(), kInvalidOperation) << "glDrawElements";
+    const GLint firsts[] = {0};
+    const GLsizei counts[] = {3};
+    GLEntry::glMultiDrawArrays(TRIANGLES, firsts, counts, 1);
+    EXPECT_EQ(GLEntry::glGetError(), kInvalidOperation) << "glMultiDrawArrays";
+    GLEntry::glBegin(TRIANGLES);
+    for (GLint i = 0; i < 3; ++i) GLEntry::glArrayElement(i);
+    GLEntry::glEnd();
+    EXPECT_TRUE(Take().prims.empty()) << "nothing read through the old offsets";
+    // The name again, for a new object holding the same vertices.
+    EXPECT_EQ(Buffer(kArrayBuffer, v.data(), v.size()), vbo);
+    Point(f, nullptr);
+    GLEntry::glBindBuffer(kArrayBuffer, 0);
+    GLEntry::glDrawArrays(TRIANGLES, 0, 6);
+    EXPECT_EQ(GLEntry::glGetError(), 0u);
+    ExpectSame(Take(), immediate, "the new object");
+    GLEntry::glDeleteBuffers(1, &vbo);
+    EXPECT_EQ(device->fetchFailures, 0u);
+    EXPECT_FALSE(board->DeviceError());
+}
+
 // After glDrawElementArrayATI in copy mode with an element buffer bound,
 // the path switches to stream mode for the commands that follow.
 TEST_P(StreamRoad, ElementArrayCommandsSwitchToStreamModeAfterwards) {

@@ -10,7 +10,7 @@
 namespace gltest {
 namespace {
 
-constexpr GLenum kArrayBuffer = 0x8892, kStaticDraw = 0x88E4;
+constexpr GLenum kArrayBuffer = 0x8892, kStaticDraw = 0x88E4, kVertexArrayEnum = 0x8074, kAttribPointer = 0x8645;
 
 class VertexArrayStateTest : public ImmediateTest {
 protected:
@@ -122,29 +122,89 @@ TEST_F(VertexArrayStateTest, FetchFlagsFollowTheFormatAndTheAlignment) {
 }
 
 // A generic attribute array in a buffer object names the object by its
-// internal id: deleting the buffer and making another of the same name does
-// not make the array read the new one.
-TEST_F(VertexArrayStateTest, AGenericArrayKeepsTheObjectItWasGiven) {
+// internal id.
+TEST_F(VertexArrayStateTest, AGenericArrayNamesItsObjectByItsInternalId) {
     const GLuint ui = Buffer(256);
     SetDeviceCopy(1);
     GLEntry::glVertexAttribPointer(3, 4, glenum::UNSIGNED_BYTE, 1, 0, At(64));
     const ClientArrayFormat& f = R().generic[3];
-    const MUINT32 uiId = f.objectId;
-    EXPECT_NE(uiId, 0u);
+    EXPECT_EQ(f.objectId, A().BoundBufferId(kArrayBuffer));
+    EXPECT_NE(f.objectId, 0u);
     EXPECT_EQ(f.offset, 64u);
     EXPECT_EQ(f.normalized, 1);
     EXPECT_EQ(f.genericFetch, 1) << "four bytes at an aligned offset";
     EXPECT_EQ(f.directFetch, 0) << "generic attributes are never read directly";
     GLEntry::glBindBuffer(kArrayBuffer, 0);
     GLEntry::glDeleteBuffers(1, &ui);
+}
+
+// Deleting a buffer object resets every array buffer binding that names it
+// to 0 (GL 2.0 section 2.9), conventional and generic arrays alike, whether
+// or not the object is still bound to GL_ARRAY_BUFFER: the binding queries
+// answer 0, the pointer queries the old offset, and a new object that reuses
+// the name is not read by the arrays. Arrays in other objects keep theirs.
+TEST_F(VertexArrayStateTest, DeletingABufferResetsTheArrayBindingsThatNameIt) {
+    const GLuint uiKept = Buffer(256);
+    GLEntry::glColorPointer(4, glenum::UNSIGNED_BYTE, 0, At(0));
+    GLEntry::glVertexAttribPointer(5, 2, glenum::FLOAT, 0, 8, At(16));
+    const MUINT32 uiKeptId = A().BoundBufferId(kArrayBuffer);
+    const GLuint ui = Buffer(256);
+    SetDeviceCopy(1);
+    GLEntry::glVertexPointer(3, glenum::FLOAT, 12, At(24));
+    GLEntry::glVertexAttribPointer(2, 4, glenum::FLOAT, 0, 0, At(32));
+    GLEntry::glEnableClientState(kVertexArrayEnum);
+    GLEntry::glEnableVertexAttribArray(2);
+    GLint iBinding = -1;
+    GLEntry::glGetVertexAttribiv(2, glenum::VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &iBinding);
+    EXPECT_EQ(GLuint(iBinding), ui);
+    A().m_ucChanged = 0;
+    GLEntry::glDeleteBuffers(1, &ui);  // still bound to GL_ARRAY_BUFFER
+    EXPECT_EQ(A().m_ucChanged, 1) << "the draws validate the arrays again";
+    EXPECT_EQ(A().BoundBufferId(kArrayBuffer), 0u);
+    for (const ClientArrayFormat* f : {&R().formats[kArrayVertex], &R().generic[2]}) {
+        EXPECT_EQ(f->buffer, 0u);
+        EXPECT_EQ(f->objectId, 0u);
+        EXPECT_EQ(f->directFetch | f->genericFetch, 0);
+        EXPECT_EQ(f->orphaned, 1);
+    }
+    EXPECT_EQ(R().formats[kArrayVertex].pointer, At(24)) << "the pointer is the offset";
+    void* pv = nullptr;
+    GLEntry::glGetVertexAttribPointerv(2, kAttribPointer, &pv);
+    EXPECT_EQ(pv, At(32));
+    // The name comes back for a new object; the arrays still name none.
     GLuint again = 0;
     GLEntry::glGenBuffers(1, &again);
+    ASSERT_EQ(again, ui);
     GLEntry::glBindBuffer(kArrayBuffer, again);
     GLEntry::glBufferData(kArrayBuffer, 256, nullptr, kStaticDraw);
-    EXPECT_EQ(f.objectId, uiId);
-    EXPECT_EQ(A().SharedObjects()->StorageOf(uiId), nullptr) << "the array's object is gone";
+    GLEntry::glGetVertexAttribiv(2, glenum::VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &iBinding);
+    EXPECT_EQ(iBinding, 0);
+    EXPECT_EQ(R().formats[kArrayVertex].objectId, 0u);
+    EXPECT_TRUE(A().ReadsArrayWithoutStorage(false)) << "the enabled vertex array has no memory behind it";
+    // The other object's arrays are untouched.
+    EXPECT_EQ(R().formats[kArrayColor].objectId, uiKeptId);
+    EXPECT_EQ(R().generic[5].objectId, uiKeptId);
+    GLEntry::glGetVertexAttribiv(5, glenum::VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &iBinding);
+    EXPECT_EQ(GLuint(iBinding), uiKept);
+    // Pointing the arrays again, into the new object, makes them whole.
+    GLEntry::glVertexPointer(3, glenum::FLOAT, 12, At(0));
+    EXPECT_EQ(R().formats[kArrayVertex].orphaned, 0);
+    EXPECT_EQ(R().formats[kArrayVertex].objectId, A().BoundBufferId(kArrayBuffer));
+    EXPECT_TRUE(A().ReadsArrayWithoutStorage(true)) << "generic array 2 is enabled and still has no memory";
+    EXPECT_FALSE(A().ReadsArrayWithoutStorage(false)) << "generic arrays count only under a vertex program";
+    GLEntry::glVertexAttribPointer(2, 4, glenum::FLOAT, 0, 0, At(0));
+    EXPECT_FALSE(A().ReadsArrayWithoutStorage(true));
+    // A client pointer in the same format as an orphaned array is a new source, not a fast-path pointer.
     GLEntry::glBindBuffer(kArrayBuffer, 0);
     GLEntry::glDeleteBuffers(1, &again);
+    static const GLfloat v[12] = {};
+    GLEntry::glVertexPointer(3, glenum::FLOAT, 12, v);
+    EXPECT_EQ(R().formats[kArrayVertex].orphaned, 0);
+    EXPECT_FALSE(A().ReadsArrayWithoutStorage(false));
+    GLEntry::glDisableClientState(kVertexArrayEnum);
+    GLEntry::glDisableVertexAttribArray(2);
+    GLEntry::glDeleteBuffers(1, &uiKept);
+    EXPECT_EQ(GLEntry::glGetError(), 0u);
 }
 
 // Generic arrays are GL indices 1 to 15, and index 16 is refused with

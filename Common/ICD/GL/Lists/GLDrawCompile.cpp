@@ -254,7 +254,7 @@ void GLDrawCompile::ReadContextArrays() {
             i == kArrayEdgeFlag ? 1 : GLTypeElementSize(f.type) * static_cast<MUINT32>(f.size > 0 ? f.size : 1);
         a.stride = f.stride > 0 ? static_cast<MUINT32>(f.stride) : uiElement;
         a.buffer = f.buffer;
-        a.pointer = f.buffer != 0 ? nullptr : f.pointer;
+        a.pointer = f.buffer != 0 ? nullptr : ClientMemory(f);
         a.offset = f.offset;
     }
     // The element array's type is glElementPointerATI's.

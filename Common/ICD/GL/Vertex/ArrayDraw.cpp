@@ -296,7 +296,7 @@ bool VertexPath::ResolveArraySources() {
         s.stride = f.stride != 0 ? static_cast<MUINT32>(f.stride) : uiBytes;
         if (f.buffer == 0 && f.objectId == 0) {
             // Client memory: its extent is the application's to keep.
-            s.base = static_cast<const MUINT8*>(f.pointer);
+            s.base = static_cast<const MUINT8*>(ClientMemory(f));
             s.elements = s.base != nullptr ? ~0ull : 0;
         } else {
             // A buffer object: only elements wholly inside its storage are read.
@@ -454,11 +454,18 @@ bool ArrayProgramsFailValidation(GLApiExec& oExec) {
 
 bool VertexPath::ProgramFailsValidation() { return ArrayProgramsFailValidation(*m_poExec); }
 
+bool ArrayDrawFailsValidation(GLApiExec& oExec) {
+    if (ArrayProgramsFailValidation(oExec)) return true;
+    // Generic arrays are read only by a vertex program.
+    const bool bGeneric = oExec.GlslProgram().EffectiveVertexProgram() != nullptr;
+    return oExec.VertexArrays().ReadsArrayWithoutStorage(bGeneric);
+}
+
 bool CheckDrawArrays(GLApiExec& oExec, bool bInside, GLenum eMode, GLint iFirst, GLsizei iCount) {
     GLErrorRecord& e = oExec.m_oErrorRecord;
     if (eMode > 9) return e.Record(glenum::INVALID_ENUM), false;
     if (iCount < 0 || iFirst < 0) return e.Record(glenum::INVALID_VALUE), false;
-    if (bInside || ArrayProgramsFailValidation(oExec)) return e.Record(glenum::INVALID_OPERATION), false;
+    if (bInside || ArrayDrawFailsValidation(oExec)) return e.Record(glenum::INVALID_OPERATION), false;
     return static_cast<const ClientArrayRecord&>(oExec.VertexArrays()).enabled[kArrayVertex] != 0;
 }
 
@@ -466,7 +473,7 @@ bool CheckMultiDraw(GLApiExec& oExec, GLenum eMode, GLsizei iPrimcount) {
     GLErrorRecord& e = oExec.m_oErrorRecord;
     if (eMode > 9) return e.Record(glenum::INVALID_ENUM), false;
     if (iPrimcount < 0) return e.Record(glenum::INVALID_VALUE), false;
-    if (ArrayProgramsFailValidation(oExec)) return e.Record(glenum::INVALID_OPERATION), false;
+    if (ArrayDrawFailsValidation(oExec)) return e.Record(glenum::INVALID_OPERATION), false;
     return true;
 }
 
@@ -474,7 +481,7 @@ ElementDraw CheckDrawElements(GLApiExec& oExec, bool bInside, bool bClientIndice
                               GLenum eType, const void* pvIndices) {
     ElementDraw d;
     GLErrorRecord& e = oExec.m_oErrorRecord;
-    if (bInside || ArrayProgramsFailValidation(oExec)) return e.Record(glenum::INVALID_OPERATION), d;
+    if (bInside || ArrayDrawFailsValidation(oExec)) return e.Record(glenum::INVALID_OPERATION), d;
     if (iCount < 0) return e.Record(glenum::INVALID_VALUE), d;
     if (iCount == 0) return d;
     GLsizei n = iCount;
@@ -607,7 +614,7 @@ const MUINT8* ElementArrayData(VertexArrayState& a, MUINT64* pullBytes) {
     const ClientArrayRecord& r = a;
     const ClientArrayFormat& f = r.formats[kArrayElement];
     *pullBytes = ~0ull;
-    if (f.buffer == 0 && f.objectId == 0) return static_cast<const MUINT8*>(f.pointer);
+    if (f.buffer == 0 && f.objectId == 0) return static_cast<const MUINT8*>(ClientMemory(f));
     MUINT32 uiSize = 0;
     const MUINT8* pucData = a.SharedObjects() != nullptr ? a.SharedObjects()->StorageOf(f.objectId, &uiSize) : nullptr;
     if (pucData == nullptr || f.offset > uiSize) return nullptr;

@@ -104,8 +104,12 @@ constexpr MUINT32 GLTypeBytes(GLenum eType) {
 
 // A bound program object (vertex or fragment) that fails validation.
 bool ArrayProgramsFailValidation(GLApiExec& oExec);
+// The checks every array draw makes before reading an array: a bound
+// program fails validation, or an enabled array the draw reads has no memory
+// behind it (its buffer object deleted, or an object without storage).
+bool ArrayDrawFailsValidation(GLApiExec& oExec);
 // glDrawArrays' checks in order (mode, count, first, inside Begin/End,
-// program, vertex array enabled): true when the draw goes on; the first
+// program and arrays, vertex array enabled): true when the draw goes on; the first
 // failure records its error, if it has one.
 bool CheckDrawArrays(GLApiExec& oExec, bool bInside, GLenum eMode, GLint iFirst, GLsizei iCount);
 // The checks of glMultiDrawArrays and glMultiDrawElements (mode, primcount, program).

@@ -90,7 +90,7 @@ const MUINT8* ElementAt(VertexArrayState& a, const ClientArrayFormat& f, GLint i
     const MINT64 llStride = f.stride != 0 ? f.stride : uiBytes;
     const MINT64 llAt = static_cast<MINT64>(i) * llStride;
     if (f.buffer == 0 && f.objectId == 0)
-        return f.pointer != nullptr ? static_cast<const MUINT8*>(f.pointer) + llAt : nullptr;
+        return ClientMemory(f) != nullptr ? static_cast<const MUINT8*>(ClientMemory(f)) + llAt : nullptr;
     if (i < 0 || a.SharedObjects() == nullptr) return nullptr;
     MUINT32 uiSize = 0;
     const MUINT8* pucData = a.SharedObjects()->StorageOf(f.objectId, &uiSize);

@@ -398,13 +398,14 @@ bool GenericVertexPath::StartSources(GLSLProgramObject** ppoProgram, ProgramSour
     *ppoProgram = poProgram;
     *ppoRecord = r;
     for (MUINT32 i = 0; i < r->sourceCount; ++i) r->sources[i] = InputSource{};
+    // Without a declaration or the vertex array nothing is drawn: the record
+    // names no array any more, so that no draw reads the arrays of an
+    // earlier validation (one disabled or pointed elsewhere since).
+    for (const ClientArrayFormat*& f : r->streamArrays) f = nullptr;
+    r->streamCount = 0;
     r->sourcesValid = CopyDeclaration(*poProgram, poList, puiInputs) ? 1 : 0;
-    if (r->sourcesValid == 0) return false;
-    if (!m_poExec->VertexArrays().enabled[kArrayVertex]) {
-        r->sourcesValid = 0;
-        return false;
-    }
-    return true;
+    if (r->sourcesValid != 0 && !m_poExec->VertexArrays().enabled[kArrayVertex]) r->sourcesValid = 0;
+    return r->sourcesValid != 0;
 }
 
 void GenericVertexPath::BuildCopySources() {
@@ -414,7 +415,10 @@ void GenericVertexPath::BuildCopySources() {
     // draw allocates nothing here.
     VertexInputElement L[GLSLProgramObject::kMaxDeclarationElements];
     MUINT32 uiInputs = 0;
-    if (!StartSources(&poProgram, &r, L, &uiInputs)) return;
+    if (!StartSources(&poProgram, &r, L, &uiInputs)) {
+        if (r != nullptr) UseCopySources(*r);
+        return;
+    }
     const VertexArrayState& a = m_poExec->VertexArrays();
     const CurrentAttribRecord& c = *m_poCurrent;
     const auto& G = m_oConverters.m_aGeneric;
@@ -478,7 +482,10 @@ void GenericVertexPath::BuildStreamSources() {
     // draw allocates nothing here.
     VertexInputElement L[GLSLProgramObject::kMaxDeclarationElements];
     MUINT32 uiInputs = 0;
-    if (!StartSources(&poProgram, &r, L, &uiInputs)) return;
+    if (!StartSources(&poProgram, &r, L, &uiInputs)) {
+        if (r != nullptr) UseStreamSources(*r);
+        return;
+    }
     const VertexArrayState& a = m_poExec->VertexArrays();
     const CurrentAttribRecord& c = *m_poCurrent;
     const auto& G = m_oConverters.m_aGeneric;
@@ -564,7 +571,7 @@ void GenericVertexPath::UseStreamSources(const ProgramSourceRecord& r) {
 
 const MUINT8* GenericVertexPath::ArrayData(const ClientArrayFormat& f, MUINT64* puiReadable) const {
     *puiReadable = ~MUINT64{0};
-    if (f.buffer == 0 && f.objectId == 0) return static_cast<const MUINT8*>(f.pointer);
+    if (f.buffer == 0 && f.objectId == 0) return static_cast<const MUINT8*>(ClientMemory(f));
     const VertexArrayState& a = m_poExec->VertexArrays();
     MUINT64 uiOffset;
     const MUINT32 uiId = ArrayObject(a, f, &uiOffset);

@@ -330,7 +330,7 @@ template <class P>
 void StreamDrawArrays(P& p, GLenum eMode, GLint iFirst, GLsizei iCount) {
     GLErrorRecord& e = p.m_poExec->m_oErrorRecord;
     if (iFirst < 0 || iCount < 0) return e.Record(glenum::INVALID_VALUE);
-    if (ArrayProgramsFailValidation(*p.m_poExec)) return e.Record(glenum::INVALID_OPERATION);
+    if (ArrayDrawFailsValidation(*p.m_poExec)) return e.Record(glenum::INVALID_OPERATION);
     if (!p.StreamFetchable() || !p.StreamDrawable() || SharesFirstVertexAcrossBatches(eMode, iCount)) {
         // Chosen for a bound element buffer while some array lies in client
         // memory, or no device can draw the streams, or the primitive's
@@ -382,7 +382,7 @@ template <class P>
 void StreamDrawElements(P& p, GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices) {
     GLErrorRecord& e = p.m_poExec->m_oErrorRecord;
     if (iCount < 0) return e.Record(glenum::INVALID_VALUE);
-    if (ArrayProgramsFailValidation(*p.m_poExec)) return e.Record(glenum::INVALID_OPERATION);
+    if (ArrayDrawFailsValidation(*p.m_poExec)) return e.Record(glenum::INVALID_OPERATION);
     VertexArrayState& a = p.m_poExec->VertexArrays();
     const bool bBound = a.IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER);
     ClientArrayFormat oElements;

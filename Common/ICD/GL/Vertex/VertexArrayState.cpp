@@ -144,6 +144,7 @@ bool VertexArrayState::SetFormat(GLenum eArray, GLint iSize, GLenum eType, GLsiz
         oFormat.objectId = uiObjectId;
         oFormat.offset = uiOffset;
         oFormat.directFetch = oFormat.genericFetch = 0;
+        oFormat.orphaned = 0;
         if (uiObjectId != 0) UpdateFetchFlags(eArray, &oFormat);
         m_ucChanged = 1;
         return true;
@@ -160,7 +161,7 @@ bool HasPointerFastPath(GLenum eArray) {
 }
 bool SameFormat(const ClientArrayFormat& f, GLint iSize, GLenum eType, GLsizei iStride) {
     return f.size == iSize && f.type == eType && f.stride == iStride && f.pointer != nullptr && f.objectId == 0 &&
-           f.buffer == 0;
+           f.buffer == 0 && !f.orphaned;
 }
 }  // namespace
 
@@ -173,9 +174,9 @@ void VertexArrayState::SetPointer(GLenum eArray, GLint iSize, GLenum eType, GLsi
         MUINT32 uiIndex;
         if (ArrayIndex(eArray, &uiIndex)) {
             ClientArrayFormat& f = formats[uiIndex];
-            if (eArray == 0x8075
-                    ? f.type == eType && f.stride == iStride && f.pointer != nullptr && f.objectId == 0 && f.buffer == 0
-                    : SameFormat(f, iSize, eType, iStride)) {
+            if (eArray == 0x8075 ? f.type == eType && f.stride == iStride && f.pointer != nullptr && f.objectId == 0 &&
+                                       f.buffer == 0 && !f.orphaned
+                                 : SameFormat(f, iSize, eType, iStride)) {
                 f.pointer = pvPointer;
                 return;
             }
@@ -372,6 +373,7 @@ void VertexArrayState::VertexAttribPointer(GLuint uiIndex, GLint iSize, GLenum e
     oFormat.objectId = BoundBufferId(glbuffer::ARRAY_BUFFER);
     oFormat.offset = bBuffer ? BufferOffset(pvPointer) : 0;
     oFormat.directFetch = oFormat.genericFetch = 0;
+    oFormat.orphaned = 0;
     if (oFormat.objectId != 0) UpdateFetchFlags(0x8645, &oFormat);
     m_ucChanged = 1;
 }
@@ -545,6 +547,32 @@ MUINT32 VertexArrayState::BoundBufferId(GLenum eTarget) const {
 void VertexArrayState::UnbindBuffer(GLObjectBuffer* poObject) {
     for (MUINT32 uiSlot = 0; uiSlot < 2; ++uiSlot)
         if (m_apoBinding[uiSlot] == poObject) SetBinding(uiSlot, &m_aoDefault[uiSlot]);
+    // An array reading from the object goes back to binding 0; its pointer
+    // keeps the offset, which a query answers, but no draw reads through it.
+    const auto Orphan = [this, poObject](ClientArrayFormat& f) {
+        if (f.objectId != poObject->m_uiId) return;
+        f.buffer = 0;
+        f.objectId = 0;
+        f.offset = 0;
+        f.directFetch = f.genericFetch = 0;
+        f.orphaned = 1;
+        m_ucChanged = 1;
+    };
+    if (poObject->m_uiId == 0) return;
+    for (ClientArrayFormat& f : formats) Orphan(f);
+    for (ClientArrayFormat& f : generic) Orphan(f);
+}
+
+bool VertexArrayState::ReadsArrayWithoutStorage(bool bGenericArrays) const {
+    const auto Unbacked = [this](const ClientArrayFormat& f) {
+        if (f.orphaned) return true;
+        return f.objectId != 0 && (m_poBuffers == nullptr || m_poBuffers->StorageOf(f.objectId) == nullptr);
+    };
+    for (MUINT32 i = 0; i < kClientArrays; ++i)
+        if (enabled[i] && i != kArrayElement && Unbacked(formats[i])) return true;
+    for (MUINT32 i = 1; bGenericArrays && i < kGenericArrays; ++i)
+        if (genericEnabled[i] && Unbacked(generic[i])) return true;
+    return false;
 }
 
 void VertexArrayState::GenBuffers(GLsizei n, GLuint* puiNames) {

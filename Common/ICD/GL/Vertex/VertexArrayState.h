@@ -33,7 +33,15 @@ struct ClientArrayFormat {
     // is (direct) or as a generic vertex element (generic).
     MUINT8 directFetch = 0;
     MUINT8 genericFetch = 0;
+    // The array's buffer object was deleted: its binding went back to 0 and
+    // its pointer is the old offset, which names no memory the draws may read.
+    MUINT8 orphaned = 0;
 };
+
+// The client memory an array reads when it lies in no buffer object: its
+// pointer, or null when its buffer object was deleted (the pointer is then an
+// old offset, no address).
+inline const void* ClientMemory(const ClientArrayFormat& f) { return f.orphaned ? nullptr : f.pointer; }
 
 constexpr MUINT32 kClientArrays = 16;
 constexpr MUINT32 kGenericArrays = 16;
@@ -137,8 +145,13 @@ public:
     // The internal id of the bound object (0 for a default object).
     MUINT32 BoundBufferId(GLenum eTarget) const;
     GLObjectBuffer* DefaultBuffer(GLenum eTarget) { return &m_aoDefault[eTarget == glbuffer::ELEMENT_ARRAY_BUFFER]; }
-    // Every binding that holds the object goes back to name 0.
+    // Every binding that holds the object goes back to name 0: the two
+    // targets and the array buffer binding of each array reading from it.
     void UnbindBuffer(GLObjectBuffer* poObject);
+    // Whether a draw would read an enabled array that has no memory behind
+    // it: one whose buffer object was deleted, or one naming an object with
+    // no storage. The generic arrays count only under a vertex program.
+    bool ReadsArrayWithoutStorage(bool bGenericArrays) const;
     // glGetVertexAttrib: the conversion is the caller's (one value per
     // double); how many were written, 0 after a refusal.
     MUINT32 GetVertexAttrib(GLuint uiIndex, GLenum ePname, const GLfloat* pfCurrent, double* pdOut, bool* pbFloat);
