@@ -184,6 +184,21 @@ TEST_F(Board, CopiesAndTheirDirection) {
     EXPECT_NE(wrong[20], 15u);
 }
 
+// A surface descriptor of `format`, w x h texels, under the memory
+// configuration word `config`, and the driver's address walker selected
+// for it: the reference both layout tests place texels by.
+void DescribeSurface(std::uint32_t format, std::uint32_t w, std::uint32_t h, std::uint32_t config,
+                     Zor::MmSurfDescEx* d, SurfaceAddressWalker* walker) {
+    for (SurfaceLocation& loc : d->m_aoLocations) SurfaceLocation::Reset(&loc);
+    Zor::SurfDescInitOpt o{};
+    o.m_auiWord[0] = Zor::SurfDescInitOpt::PackWord0(w, 1, 0, format);
+    o.m_auiWord[1] = Zor::SurfDescInitOpt::PackWord1(h, 1, 0);
+    o.m_auiWord[12] = config;
+    d->Init(o);
+    ASSERT_TRUE(d->IsInitialised());
+    ASSERT_TRUE(walker->Select(*d, SurfaceAddressWalker::ConfigOf(config), SurfaceAddressWalker::BankModeOf(config)));
+}
+
 // Tiled surfaces of every element size the engine draws, in thin and large
 // tiles, under each memory-configuration type and bank mode: each filled by
 // one-element fills of distinct values, then copied to a linear surface;
@@ -209,16 +224,9 @@ TEST_F(Board, TiledSurfacesAgreeWithTheAddressWalker) {
             regs.Poke(0xF04, config);
             std::fill(mem.begin(), mem.begin() + kStream, 0);
             Zor::MmSurfDescEx d{};
-            for (SurfaceLocation& loc : d.m_aoLocations) SurfaceLocation::Reset(&loc);
-            Zor::SurfDescInitOpt o{};
-            o.m_auiWord[0] = Zor::SurfDescInitOpt::PackWord0(l.w, 1, 0, l.format);
-            o.m_auiWord[1] = Zor::SurfDescInitOpt::PackWord1(l.h, 1, 0);
-            o.m_auiWord[12] = config;
-            d.Init(o);
-            ASSERT_TRUE(d.IsInitialised());
             SurfaceAddressWalker walker;
-            ASSERT_TRUE(
-                walker.Select(d, SurfaceAddressWalker::ConfigOf(config), SurfaceAddressWalker::BankModeOf(config)));
+            DescribeSurface(l.format, l.w, l.h, config, &d, &walker);
+            if (HasFatalFailure()) return;
             const std::uint32_t base = 0x10000;
             const SurfaceLocation& target = d.GetLocationRecord(7);
             const SurfaceLocation& source = d.GetLocationRecord(1);
@@ -283,16 +291,9 @@ TEST(BlockLayout, TiledBlocksLieWhereTheAddressWalkerPutsThem) {
             SCOPED_TRACE(testing::Message()
                          << "format " << l.format << " " << l.w << "x" << l.h << " config 0x" << std::hex << config);
             Zor::MmSurfDescEx d{};
-            for (SurfaceLocation& loc : d.m_aoLocations) SurfaceLocation::Reset(&loc);
-            Zor::SurfDescInitOpt o{};
-            o.m_auiWord[0] = Zor::SurfDescInitOpt::PackWord0(l.w, 1, 0, l.format);
-            o.m_auiWord[1] = Zor::SurfDescInitOpt::PackWord1(l.h, 1, 0);
-            o.m_auiWord[12] = config;
-            d.Init(o);
-            ASSERT_TRUE(d.IsInitialised());
             SurfaceAddressWalker walker;
-            ASSERT_TRUE(
-                walker.Select(d, SurfaceAddressWalker::ConfigOf(config), SurfaceAddressWalker::BankModeOf(config)));
+            DescribeSurface(l.format, l.w, l.h, config, &d, &walker);
+            if (HasFatalFailure()) return;
             const std::uint32_t base = 0x40000;
             const SurfaceLocation& loc = d.GetLocationRecord(5);
             const tb::Sim2dEngine::Surface s = tb::Sim2dEngine::Surface::From(base, loc.m_uiWord1, l.h);
