@@ -8720,11 +8720,12 @@ void RgbTextureDrawnThroughAFramebuffer() {
     }
     if (Variant == 0 || Variant == 1) G::glEnable(GL_TEXTURE_2D);
     if (Variant == 2)
-        p = GlslUse<G>("varying vec2 st;\n"
-                       "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_Vertex; }\n",
-                       "uniform sampler2D image;\n"
-                       "varying vec2 st;\n"
-                       "void main() { gl_FragColor = texture2D(image, st); }\n");
+        p = GlslUse<G>(
+            "varying vec2 st;\n"
+            "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_Vertex; }\n",
+            "uniform sampler2D image;\n"
+            "varying vec2 st;\n"
+            "void main() { gl_FragColor = texture2D(image, st); }\n");
     if (Variant == 3)
         p = ArbFragmentUse<G>("!!ARBfp1.0\nTEX result.color, fragment.texcoord[0], texture[0], 2D;\nEND\n");
     G::glColor4f(1, 1, 1, 0.75f);
@@ -8801,8 +8802,9 @@ const SceneCase kScenes[] = {
      0, 0, "facing from the same signed area, window coordinates from the lower left; coverage by the same rule"},
     {"bitmaps into a framebuffer object", &FramebufferObjectReads<Mesa, 6>, &FramebufferObjectReads<Board, 6>, 0, 0, 0,
      "row 0 at the raster position, window coordinates from the lower left; exact"},
-#define R7V_RGB_FBO(internal, v) \
-    &RgbTextureDrawnThroughAFramebuffer<MesaKill, internal, v>, &RgbTextureDrawnThroughAFramebuffer<BoardKill, internal, v>
+#define R7V_RGB_FBO(internal, v)                                \
+    &RgbTextureDrawnThroughAFramebuffer<MesaKill, internal, v>, \
+        &RgbTextureDrawnThroughAFramebuffer<BoardKill, internal, v>
     {"an RGB8 texture drawn through a framebuffer object, GL_COMBINE texture alpha", R7V_RGB_FBO(GL_RGB8, 0), 8, 8, 8,
      "an RGB texture's alpha is 1 whatever the clears and draws wrote; the blended triangle's edge and colours may "
      "round apart"},
@@ -8815,8 +8817,8 @@ const SceneCase kScenes[] = {
     {"an RGB8 texture drawn through a framebuffer object, ARB TEX", R7V_RGB_FBO(GL_RGB8, 3), 8, 8, 8,
      "an RGB texture's alpha is 1 whatever the clears and draws wrote; the blended triangle's edge and colours may "
      "round apart"},
-    {"an RGB16F texture drawn through a framebuffer object, GL_COMBINE texture alpha", R7V_RGB_FBO(GL_RGB16F_ARB, 0),
-     8, 8, 8,
+    {"an RGB16F texture drawn through a framebuffer object, GL_COMBINE texture alpha", R7V_RGB_FBO(GL_RGB16F_ARB, 0), 8,
+     8, 8,
      "an RGB texture's alpha is 1 whatever the clears and draws wrote; the blended triangle's edge and colours may "
      "round apart"},
 #undef R7V_RGB_FBO
