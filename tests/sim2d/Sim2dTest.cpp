@@ -184,11 +184,16 @@ TEST_F(Board, CopiesAndTheirDirection) {
     EXPECT_NE(wrong[20], 15u);
 }
 
+// The memory configurations the layout tests place surfaces under: types
+// 0, 1 and 2 with the bank modes that change the bank step.
+constexpr std::uint32_t kLayoutConfigs[] = {0x30000000u, 0x30000000u | 1u << 19, 0x30000001u, 0x30000001u | 2u << 19,
+                                            0x30000002u};
+static_assert(std::size(kLayoutConfigs) == 5);
 // A surface descriptor of `format`, w x h texels, under the memory
 // configuration word `config`, and the driver's address walker selected
 // for it: the reference both layout tests place texels by.
-void DescribeSurface(std::uint32_t format, std::uint32_t w, std::uint32_t h, std::uint32_t config,
-                     Zor::MmSurfDescEx* d, SurfaceAddressWalker* walker) {
+void DescribeSurface(std::uint32_t format, std::uint32_t w, std::uint32_t h, std::uint32_t config, Zor::MmSurfDescEx* d,
+                     SurfaceAddressWalker* walker) {
     for (SurfaceLocation& loc : d->m_aoLocations) SurfaceLocation::Reset(&loc);
     Zor::SurfDescInitOpt o{};
     o.m_auiWord[0] = Zor::SurfDescInitOpt::PackWord0(w, 1, 0, format);
@@ -214,10 +219,7 @@ TEST_F(Board, TiledSurfacesAgreeWithTheAddressWalker) {
         {48, 1, 128, 64},       {48, 1, 40, 20},   {59, 8, 128, 64}, {59, 8, 24, 20}, {59, 8, 4, 2},
         {61, 8, 40, 20, false}, {52, 16, 128, 64}, {52, 16, 8, 4},
     };
-    // Configuration types 0, 1 and 2 with the bank modes that change the bank step.
-    const std::uint32_t configs[] = {0x30000000u, 0x30000000u | 1u << 19, 0x30000001u, 0x30000001u | 2u << 19,
-                                     0x30000002u};
-    for (const std::uint32_t config : configs)
+    for (const std::uint32_t config : kLayoutConfigs)
         for (const Layout& l : layouts) {
             SCOPED_TRACE(testing::Message()
                          << "format " << l.format << " " << l.w << "x" << l.h << " config 0x" << std::hex << config);
@@ -281,12 +283,9 @@ TEST(BlockLayout, TiledBlocksLieWhereTheAddressWalkerPutsThem) {
     };
     const Layout layouts[] = {{16, 128, 128}, {16, 64, 64}, {16, 32, 32}, {16, 16, 16},  {16, 256, 64}, {16, 32, 256},
                               {21, 128, 128}, {21, 64, 32}, {23, 16, 16}, {23, 128, 64}, {21, 32, 128}};
-    // Configuration types 0, 1 and 2 with the bank modes that change the
-    // bank step. (Under type 3 the thin rows of a 64-texel-wide image hold
-    // half its blocks: both layouts put two blocks at one address there.)
-    const std::uint32_t configs[] = {0x30000000u, 0x30000000u | 1u << 19, 0x30000001u, 0x30000001u | 2u << 19,
-                                     0x30000002u};
-    for (const std::uint32_t config : configs)
+    // (Under type 3 the thin rows of a 64-texel-wide image hold half its
+    // blocks: both layouts put two blocks at one address there.)
+    for (const std::uint32_t config : kLayoutConfigs)
         for (const Layout& l : layouts) {
             SCOPED_TRACE(testing::Message()
                          << "format " << l.format << " " << l.w << "x" << l.h << " config 0x" << std::hex << config);
