@@ -55,7 +55,7 @@ const ChoiceCase kCases[] = {
     {"L8 packed", 0x8040, Packed, k3D, kRGB, 0x8040, 54},
     {"L16 packed", 0x8042, Packed, k3D, kRGB, 0x8042, 55},
     {"L16", 0x8042, None, k2D, kRGB, 0x8042, 53},
-    {"compressed intensity to LA8", 0x84EC, None, k2D, kRGB, 0x8045, 51},
+    {"compressed intensity to I8", 0x84EC, None, k2D, kRGB, 0x804B, 90},
     {"INTENSITY16 to I8", 0x804D, None, k2D, kRGB, 0x804B, 90},
     {"compressed alpha to A8", 0x84E9, None, k2D, kRGB, 0x803C, 28},
     {"compressed RGB without DXT", 0x84ED, None, k2D, kRGB, 0x8051, 32},

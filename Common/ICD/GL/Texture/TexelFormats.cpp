@@ -65,7 +65,7 @@ constexpr RequestRow kRequests[] = {
     {0x8047, Rule::Fixed, kLuminance8Alpha8, 0},
     {0x8048, Rule::Fixed, kLuminance8Alpha8, 0},
     {0x84EB, Rule::Fixed, kLuminance8Alpha8, 0},
-    {0x84EC, Rule::Fixed, kLuminance8Alpha8, 0},
+    {0x84EC, Rule::Fixed, kIntensity8, 0},
     {0x8049, Rule::Fixed, kIntensity8, 0},
     {0x804A, Rule::Fixed, kIntensity8, 0},
     {0x804B, Rule::Fixed, kIntensity8, 0},
