@@ -926,15 +926,15 @@ public:
                         std::memcpy(&sm.border[k], &bits, 4);
                     }
                 }
-            } else if (f == nullptr) {
-                return refuse("a border colour of a block-compressed image", 0x7C, c);
-            } else if (HoldsDepth(*f)) {
+            } else if (f != nullptr && HoldsDepth(*f)) {
                 return refuse("a border colour of a depth texel format", 0x7C, c);
             } else {
-                const std::uint32_t regs[4] = {f->swapped ? 0x7Eu : 0x80u, 0x81u, f->swapped ? 0x80u : 0x7Eu, 0x7Fu};
+                const bool swapped = f != nullptr && f->swapped;
+                const std::uint32_t* form = f != nullptr ? f->border : bf->border;
+                const std::uint32_t regs[4] = {swapped ? 0x7Eu : 0x80u, 0x81u, swapped ? 0x80u : 0x7Eu, 0x7Fu};
                 for (int k = 0; k < 4; ++k) {
                     const double v = t.Reg(regs[k]) & 0xFFFF;
-                    const double byte = f->border[k] == 0 ? v / 257.0 : v / 64.0 * 255.0 * f->border[k] / 1048576.0;
+                    const double byte = form[k] == 0 ? v / 257.0 : v / 64.0 * 255.0 * form[k] / 1048576.0;
                     sm.border[k] = float(std::lround(std::min(byte, 255.0))) / 255.0f;
                 }
             }
@@ -1202,14 +1202,18 @@ private:
     // The block-compressed formats: 4 x 4 texels a block of 8 bytes (16:
     // colour only, transparent black where its end points choose three
     // colours) or 16 bytes (21: explicit alpha, 23: interpolated alpha).
+    // The block-compressed formats: bytes a block, bits a texel, the form
+    // of their blocks and the border form of each channel (as the texel
+    // formats': m of integer(b x 2^20 / (255 x m)) x 64).
     struct BlockFormat {
-        std::uint32_t code, bytes, bits;  // bits: a texel's share
+        std::uint32_t code, bytes, bits;
         Sim3dTexture::Format form;
+        std::uint32_t border[4];
     };
     static constexpr BlockFormat kBlockFormats[] = {
-        {16, 8, 4, Sim3dTexture::Format::Dxt1Rgba},
-        {21, 16, 8, Sim3dTexture::Format::Dxt3},
-        {23, 16, 8, Sim3dTexture::Format::Dxt5},
+        {16, 8, 4, Sim3dTexture::Format::Dxt1Rgba, {1408, 1392, 1408, 1880}},
+        {21, 16, 8, Sim3dTexture::Format::Dxt3, {1408, 1392, 1408, 1880}},
+        {23, 16, 8, Sim3dTexture::Format::Dxt5, {1408, 1392, 1408, 1880}},
     };
 
     // The bytes of one image of a plain (unmipmapped) cube face or linear

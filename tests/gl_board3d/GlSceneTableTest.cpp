@@ -2209,6 +2209,42 @@ void TextureIntensity() {
     TextureFormats<G>(formats, 1);
 }
 
+// An intensity texture of internal format kFormat under GL_BLEND, blended
+// by its alpha over a grey background: the left half inside the image, the
+// right half past it, clamped to a border colour whose alpha differs from
+// its red (an intensity texture takes the border's red as all four
+// channels).
+template <class G, GLenum kFormat>
+void IntensityBlendAndBorder() {
+    G::glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glClearColor(0, 0, 0, 0);
+    static const GLubyte bytes[16] = {0, 40, 80, 120, 160, 200, 240, 255, 30, 60, 90, 120, 150, 180, 210, 250};
+    static const GLfloat border[4] = {0.2f, 0.6f, 1.0f, 0.8f}, env[4] = {0.3f, 0.9f, 0.1f, 0.7f};
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormat), 4, 4, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, bytes);
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
+    G::glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, env);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    G::glColor4f(0.9f, 0.5f, 0.7f, 0.6f);
+    TexturedRect<G>(-0.9f, -0.9f, -0.05f, 0.9f, 0, 0, 1, 1);
+    TexturedRect<G>(0.05f, -0.9f, 0.9f, 0.9f, 1.2f, -0.5f, 2.0f, 1.5f);
+    G::glDisable(GL_BLEND);
+    G::glColor4f(1, 1, 1, 1);
+    EndTexture<G>(name);
+}
+
 // Clamp to the border: the texture's border colour outside [0, 1].
 template <class G>
 void TextureBorder() {
@@ -5015,7 +5051,7 @@ void ManyElementDraws() {
 
 // ---- Cube maps, three-dimensional textures and block-compressed images.
 // clang-format off
-#define R7V_TEXTURE_KIND_CALLS(X) X(glTexImage3D) X(glCompressedTexImage2D) X(glTexGeni) X(glTexCoord3f) X(glTexParameterfv) X(glUniform1i)
+#define R7V_TEXTURE_KIND_CALLS(X) X(glTexImage3D) X(glCompressedTexImage2D) X(glTexGeni) X(glTexCoord3f) X(glTexParameterfv) X(glUniform1i) X(glTexEnvfv)
 // clang-format on
 struct MesaKinds : Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -5492,8 +5528,9 @@ void TextureSixteenBitAlphaFormats() {
 // and one-bit-alpha readings), the blocks choosing every code: four
 // colours and three with transparent black in the first form, explicit
 // four-bit alpha in the second, both interpolated alpha orders in the
-// third.
-template <class G>
+// third. With kBorder the coordinates reach past the image, clamped to a
+// border colour.
+template <class G, bool kBorder = false>
 void CompressedBlocks() {
     Black<G>();
     // Colour blocks: end points 0xF81F > 0x07E0 (four colours) and
@@ -5519,7 +5556,27 @@ void CompressedBlocks() {
         G::glGenTextures(1, &name);
         G::glBindTexture(GL_TEXTURE_2D, name);
         G::glCompressedTexImage2D(GL_TEXTURE_2D, 0, kForms[k].format, 8, 4, 0, kForms[k].bytes, kForms[k].blocks);
-        ReplaceNearestOver<G>(name, -0.9f, -0.9f + 0.45f * k, 0.9f, -0.5f + 0.45f * k);
+        if (kBorder) {
+            // Coordinates from -0.5 to 1.5, clamped to a border colour:
+            // the left half nearest, the right half linear (where the
+            // edge texels blend with the border).
+            static const GLfloat border[4] = {0.2f, 0.6f, 0.9f, 0.4f};
+            G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+            G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+            G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+            G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+            G::glEnable(GL_TEXTURE_2D);
+            const float y0 = -0.9f + 0.45f * k, y1 = -0.5f + 0.45f * k;
+            for (int half = 0; half < 2; ++half) {
+                const GLint filter = half == 0 ? GL_NEAREST : GL_LINEAR;
+                G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+                G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+                TexturedRect<G>(half == 0 ? -0.9f : 0.05f, y0, half == 0 ? -0.05f : 0.9f, y1, -0.5f, -0.5f, 1.5f, 1.5f);
+            }
+            EndTexture<G>(name);
+        } else {
+            ReplaceNearestOver<G>(name, -0.9f, -0.9f + 0.45f * k, 0.9f, -0.5f + 0.45f * k);
+        }
     }
 }
 // Block-compressed formats as the internal format of an uncompressed image
@@ -9543,6 +9600,9 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("cube map, reflection map texgen", CubeMapReflectionMap, 2, 2, 2, "the normal's reflection of the eye direction; a pixel whose direction lies on the edge of two faces may take the other"),
     R7V_KINDS_ROW("GLSL samplerCube", GlslSamplerCube, 0, 0, 0, "textureCube of the interpolated direction; nearest texels are exact"),
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 given compressed", CompressedBlocks, 0, 0, 0, "every code of every block form decodes alike; the images go up through the 2D engine's block copies"),
+    {"GL_INTENSITY8 under GL_BLEND, and its border", &IntensityBlendAndBorder<MesaKinds, GL_INTENSITY8>, &IntensityBlendAndBorder<BoardKinds, GL_INTENSITY8>, 0, 0, 0, "the intensity in all four channels, blended by its alpha; the border's red as the intensity"},
+    {"GL_COMPRESSED_INTENSITY under GL_BLEND, and its border", &IntensityBlendAndBorder<MesaKinds, GL_COMPRESSED_INTENSITY>, &IntensityBlendAndBorder<BoardKinds, GL_COMPRESSED_INTENSITY>, 0, 0, 0, "an intensity texture whatever its storage: the intensity in all four channels, the border's red as the intensity"},
+    {"DXT1, DXT3 and DXT5 clamped to a border colour", &CompressedBlocks<MesaKinds, true>, &CompressedBlocks<BoardKinds, true>, 0, 0, 0, "the border colour in the block formats' border form, nearest and blended with the edge texels"},
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 the driver encodes", CompressedByTheDriver, 0, 0, 0, "blocks of one colour 5:6:5 holds exactly encode to it, and their alpha to its 4 or 8 bits"),
     R7V_KINDS_ROW("DXT1 mipmaps of 128 x 128, trilinear", CompressedMipChainDxt1, 19, 0, 0, "8-byte blocks in large tiles, thin tiles and the packed tile block of the small levels; level blends round up to two steps apart where a level of detail lies near a weight's rounding"),
     R7V_KINDS_ROW("DXT1 mipmaps of 128 x 128 the driver encodes", CompressedMipChainByTheDriver, 8, 0, 0, "blocks of one colour 5:6:5 holds exactly encode to it at every level; level blends may round one step apart"),
@@ -10376,7 +10436,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 643);
+    EXPECT_GE(drawn, 646);
 }
 
 TEST_P(GlSceneTable, DISABLED_TenVertexOutputsReachThePixelProgram) {
