@@ -290,6 +290,8 @@ public:
     MUINT32 auiAccumulated[2] = {};
     MUINT32 uiAlias = 0;
     MUINT32 bFormatChannel = 0, bBorderTest = 0, bExtended = 0;
+    // The register format the slot's border colour was converted for.
+    MUINT32 uiBorderFormat = 0xFFFFFFFFu;
 };
 
 // The binders' own flag words, by bit number: ProgramBinder::uiFlags, and

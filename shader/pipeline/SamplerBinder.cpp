@@ -192,12 +192,15 @@ MBOOL SamplerBinder::Update() {
     }
     // An address mode that starts reading the border needs the border
     // colour converted now, though the colour itself did not change: the
-    // slot holds zero from when no mode read it.
-    if ((a1 & 0x830004u) || (ran & 32)) {
+    // slot holds zero from when no mode read it. So does a texture of
+    // another register format, whose border form differs.
+    const MUINT32 uiRegister = poResource != nullptr ? poResource->GetRegisterFormat() : 0;
+    if ((a1 & 0x830004u) || (ran & 32) || (bBorderTest && uiRegister != uiBorderFormat)) {
         MUINT32 ext = 0;
+        uiBorderFormat = uiRegister;
         if (bBorderTest) {
             const BorderContext ctx{st.bFixedFunction, r.bCompare && r.bCompareEnable};
-            const MUINT32 fmt = poResource != nullptr ? poResource->GetRegisterFormat() : 0;
+            const MUINT32 fmt = uiRegister;
             const BorderColour b = r.bFloatBorder ? ConvertBorderColourFloat(ctx, r.afBorder, fmt)
                                                   : ConvertBorderColour(ctx, r.aucBorder, fmt);
             // {alpha, blue, red, green} into red, green, blue, alpha.
