@@ -901,7 +901,8 @@ public:
                     Widen(*f, v, &into[(std::size_t(y) * lw + x) * 4]);
                     if (compared)
                         bound.depths[offsets[i] / 4 + std::size_t(y) * lw + x] =
-                            float((v >> f->shift[0]) & ((1u << f->width[0]) - 1)) / float((1u << f->width[0]) - 1);
+                            float(double((v >> f->shift[0]) & ((std::uint64_t(1) << f->width[0]) - 1)) /
+                                  double((std::uint64_t(1) << f->width[0]) - 1));
                 }
         }
         if (sm.s == Sim3dTexture::Wrap::ClampToBorder || sm.t == Sim3dTexture::Wrap::ClampToBorder ||
@@ -927,7 +928,19 @@ public:
                     }
                 }
             } else if (f != nullptr && HoldsDepth(*f)) {
-                return refuse("a border colour of a depth texel format", 0x7C, c);
+                // A depth texel's border is one depth in the green register
+                // 0x81: 16 bits of depth for 92, the high half of a float
+                // for 124 and 125; it reads as a depth texel does, the
+                // luminance of the depth with alpha full. The compared form
+                // (a depth integer) is not modelled.
+                if (compared) return refuse("a border colour of a compared depth texel", 0x7C, c);
+                const std::uint32_t v = t.Reg(0x81) & 0xFFFF;
+                float d = float(v) / 65535.0f;
+                if (f->code != 92) {
+                    const std::uint32_t bits = v << 16;
+                    std::memcpy(&d, &bits, 4);
+                }
+                sm.border[0] = sm.border[1] = sm.border[2] = d, sm.border[3] = 1.0f;
             } else {
                 const bool swapped = f != nullptr && f->swapped;
                 const std::uint32_t* form = f != nullptr ? f->border : bf->border;
@@ -1175,8 +1188,10 @@ private:
         // depth buffer holds them (GL_DEPTH_COMPONENT24), read as 92 is;
         // the stencil is not read.
         {125, 4, {8, 0, 0, 0}, {24, 0, 0, 0}, {-1, 0, 0, -1}, {0, 0, 0, 0}, false},
+        // 124: a 32-bit depth (GL_DEPTH_COMPONENT32), read as 92 is.
+        {124, 4, {0, 0, 0, 0}, {32, 0, 0, 0}, {-1, 0, 0, -1}, {0, 0, 0, 0}, false},
     };
-    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 12);
+    static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 13);
     // The float texel formats: 60, four IEEE halves (red in bits 0-15,
     // then green, blue and alpha), and 52, four 32-bit floats, red first.
     struct FloatFormat {
@@ -1198,7 +1213,7 @@ private:
         }
     }
     // The formats whose red field is a depth, which a comparison reads.
-    static constexpr bool HoldsDepth(const TexelFormat& f) { return f.code == 92 || f.code == 125; }
+    static constexpr bool HoldsDepth(const TexelFormat& f) { return f.code == 92 || f.code == 124 || f.code == 125; }
     // The block-compressed formats: 4 x 4 texels a block of 8 bytes (16:
     // colour only, transparent black where its end points choose three
     // colours) or 16 bytes (21: explicit alpha, 23: interpolated alpha).
@@ -1271,11 +1286,11 @@ private:
                 c[k] = 255;
                 continue;
             }
-            const std::uint32_t x = (v >> f.shift[k]) & ((1u << w) - 1);
+            const std::uint64_t mask = (std::uint64_t(1) << w) - 1, x = (v >> f.shift[k]) & mask;
             if (w > 8) {
                 // A field wider than a byte: its value x / (2^w - 1), to the
                 // nearest byte.
-                c[k] = (x * 255 + ((1u << w) - 1) / 2) / ((1u << w) - 1);
+                c[k] = std::uint32_t((x * 255 + mask / 2) / mask);
                 continue;
             }
             std::uint32_t wide = 0;

@@ -7722,6 +7722,32 @@ void DepthTextureModes() {
     }
     EndTexture<G>(name);
 }
+// Depth textures of 16, 24 and 32 bits, and the 16-bit one again, one band
+// each in one unit, clamped to one border colour past their images:
+// nearest on the left, linear on the right. Each format keeps its border in
+// a form of its own, so each band shows whether the border was converted
+// for the texture it is drawn with.
+template <class G>
+void DepthTextureBorders() {
+    Black<G>();
+    G::glColor4f(1, 1, 1, 0.5f);  // the alpha replacing leaves
+    static const GLfloat border[4] = {0.3f, 0.9f, 0.1f, 0.6f};
+    const GLint formats[4] = {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT16};
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    for (int k = 0; k < 4; ++k) {
+        const float y0 = -0.95f + 0.48f * float(k), y1 = y0 + 0.44f;
+        for (int half = 0; half < 2; ++half) {
+            const GLuint name = DepthTexture16<G>(half == 0 ? GL_NEAREST : GL_LINEAR, false, formats[k]);
+            G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+            G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+            G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+            G::glEnable(GL_TEXTURE_2D);
+            TexturedRect<G>(half == 0 ? -0.95f : 0.05f, y0, half == 0 ? -0.05f : 0.95f, y1, -0.5f, -0.5f, 1.5f, 1.5f);
+            EndTexture<G>(name);
+        }
+    }
+    G::glColor4f(1, 1, 1, 1);
+}
 // GL_COMBINE: the texture times the constant colour, by the texture's
 // colour or its alpha (kOperand), one band per depth texture mode.
 template <class G, GLint kOperand>
@@ -9820,6 +9846,7 @@ const SceneCase kScenes[] = {
     // Depth textures: the depth texture modes, comparisons, the GLSL shadow samplers, a depth stage between colour ones.
     {"depth texture modes, nearest", &DepthTextureModes<MesaDepthTex, GL_NEAREST>, &DepthTextureModes<BoardDepthTex, GL_NEAREST>, 0, 0, 0, "the depth read as (d, d, d, 1), (d, d, d, d) and (0, 0, 0, d), replacing the colour's channels it gives"},
     {"depth texture modes, linear", &DepthTextureModes<MesaDepthTex, GL_LINEAR>, &DepthTextureModes<BoardDepthTex, GL_LINEAR>, 0, 0, 0, "the depths filtered, then read by the mode"},
+    {"depth textures of three sizes clamped to a border colour", &DepthTextureBorders<MesaDepthTex>, &DepthTextureBorders<BoardDepthTex>, 0, 0, 0, "the border's red as the depth, read as luminance, for each format in turn in one unit; linear blends it with the edge depths"},
     {"depth texture compared, nearest, luminance", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_LUMINANCE>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_LUMINANCE>, 0, 0, 0, "r clamped to 0 and 1, compared with the depth by each function: 0 or 1"},
     {"depth texture compared, nearest, alpha", &DepthTextureCompared<MesaDepthTex, GL_NEAREST, GL_ALPHA>, &DepthTextureCompared<BoardDepthTex, GL_NEAREST, GL_ALPHA>, 0, 0, 0, "the comparison's result read as alpha"},
     {"depth texture compared, linear, intensity", &DepthTextureCompared<MesaDepthTex, GL_LINEAR, GL_INTENSITY>, &DepthTextureCompared<BoardDepthTex, GL_LINEAR, GL_INTENSITY>, 0, 0, 0, "each of the four texels compared, the results weighted as the filter weighs texels"},
@@ -10436,7 +10463,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 646);
+    EXPECT_GE(drawn, 647);
 }
 
 TEST_P(GlSceneTable, DISABLED_TenVertexOutputsReachThePixelProgram) {
