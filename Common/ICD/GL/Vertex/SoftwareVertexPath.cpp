@@ -149,6 +149,7 @@ void SoftwareVertexPath::AttachBufferSet(GLBufferSet* poSet) {
         views[0].borrowedStart = poSet->m_oVertices.Start();
         if (const GLDmaBuffer* m = poSet->VertexMirror(); m != nullptr && m->AllocationHandle() != 0) {
             views[1].dma.Assign(*m);
+            views[1].borrowedStart = m->Start();
             mirrorInUse = 1;
         } else {
             views[1].dma.Clear();
@@ -169,17 +170,17 @@ GLenum SoftwareVertexPath::RenderMode() const {
 void SoftwareVertexPath::Flush() {
     NoteNeighbourCall(NeighbourCall::PathFlush);
     m_oSubmitter.Finish();
-    views[0].dma.Begin();
+    for (MUINT32 k = 0; k < 1u + mirrorInUse; ++k) views[k].dma.Begin();
     for (SwOutputView& v : views) v.remaining = v.capacity = 0;
-    if (m_poSet != nullptr) ReturnVertexView();
+    if (m_poSet == nullptr) return;
+    ReturnView(views[0], m_poSet->m_oVertices);
+    if (GLDmaBuffer* m = m_poSet->VertexMirror(); mirrorInUse && m != nullptr) ReturnView(views[1], *m);
 }
 
-void SoftwareVertexPath::ReturnVertexView() {
-    // The set's vertex buffer owns the memory the view borrows. One that
-    // took fresh memory since the view was taken leaves the view stale:
-    // the path takes it again when it is next selected.
-    GLDmaBuffer& b = m_poSet->m_oVertices;
-    SwOutputView& v = views[0];
+void SoftwareVertexPath::ReturnView(SwOutputView& v, GLDmaBuffer& b) {
+    // The set's buffer owns the memory the view borrows. One that took
+    // fresh memory since the view was taken leaves the view stale: the
+    // path takes it again when it is next selected.
     if (b.Start() != v.borrowedStart) return;
     if (v.dma.Start() != b.Start()) {
         // The view ran full in a buffer mapped by lock and took fresh
@@ -240,6 +241,10 @@ void SoftwareVertexPath::Activate() {
     if (m_poSet != nullptr) {
         views[0].dma.Assign(m_poSet->m_oVertices);
         views[0].borrowedStart = m_poSet->m_oVertices.Start();
+        if (const GLDmaBuffer* m = m_poSet->VertexMirror(); mirrorInUse && m != nullptr) {
+            views[1].dma.Assign(*m);
+            views[1].borrowedStart = m->Start();
+        }
     }
     pointSizeFlag = 0;
 }

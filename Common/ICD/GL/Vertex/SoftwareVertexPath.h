@@ -123,9 +123,9 @@ public:
     // The set the path stores into and writes its output to (null: none;
     // without a usable set the path draws nothing).
     void AttachBufferSet(GLBufferSet* poSet);
-    // The set's vertex buffer continues where the output view stopped,
-    // in the memory the view holds.
-    void ReturnVertexView();
+    // The set's buffer (its vertex buffer or mirror) continues where the
+    // output view of it stopped, in the memory the view holds.
+    static void ReturnView(SwOutputView& roView, GLDmaBuffer& roBuffer);
     // The device the processed vertices are drawn through, at the current vertex size.
     void SetOutputDevice(VertexBufferDevice* poDevice) {
         m_oSubmitter.Init(poDevice);
