@@ -9133,6 +9133,85 @@ void PointSpritesOneUnitReplaced() {
     G::glDeleteTextures(1, &tints);
     G::glDeleteTextures(1, &image);
 }
+// An RGB texture (kInternal: 8-bit or halves) whose texels carry an alpha
+// field all the same: an upload, a scissored clear to alpha 0 and a draw
+// blended by its alpha through a framebuffer object give that field 1, 0
+// and the blend's alphas. The texture is then drawn on a grey window,
+// blended by the alpha the sampling gives, which for an RGB texture is 1
+// (GL 2.0 3.8.13, table 3.21): Variant 0 GL_COMBINE whose alpha is the
+// texture source's alpha (3.8.14); 1 GL_MODULATE (alpha the primary
+// colour's); 2 a GLSL texture2D; 3 an ARB fragment program's TEX.
+template <class G, GLenum kInternal, int Variant>
+void RgbTextureDrawnThroughAFramebuffer() {
+    constexpr GLsizei w = 32, h = 32;
+    std::vector<GLubyte> image(std::size_t(w) * h * 3);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = GLubyte((i * 37 + (i / 3) * 11) & 0xFF);
+    GLuint fb = 0, name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(kInternal), w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, image.data());
+    G::glBindTexture(GL_TEXTURE_2D, 0);
+    G::glGenFramebuffersEXT(1, &fb);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
+    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, name, 0);
+    G::glViewport(0, 0, w, h);
+    // The left half cleared to alpha 0; the right half keeps the upload.
+    G::glEnable(GL_SCISSOR_TEST);
+    G::glScissor(0, 0, w / 2, h);
+    G::glClearColor(0.25f, 0.5f, 0.75f, 0.0f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glDisable(GL_SCISSOR_TEST);
+    G::glEnable(GL_BLEND);
+    G::glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    G::glShadeModel(GL_SMOOTH);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor4f(1, 0, 0, 0.5f), G::glVertex2f(-0.9f, -0.85f);
+    G::glColor4f(0, 1, 0, 0.75f), G::glVertex2f(0.85f, -0.6f);
+    G::glColor4f(0, 0.5f, 1, 0.25f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    G::glDeleteFramebuffersEXT(1, &fb);
+    G::glViewport(0, 0, kSide, kSide);
+    G::glClearColor(0.5f, 0.5f, 0.5f, 1);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    G::glClearColor(0, 0, 0, 1);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    GLuint p = 0;
+    if (Variant == 0) {
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+        G::glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    }
+    if (Variant == 0 || Variant == 1) G::glEnable(GL_TEXTURE_2D);
+    if (Variant == 2)
+        p = GlslUse<G>(
+            "varying vec2 st;\n"
+            "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_Vertex; }\n",
+            "uniform sampler2D image;\n"
+            "varying vec2 st;\n"
+            "void main() { gl_FragColor = texture2D(image, st); }\n");
+    if (Variant == 3)
+        p = ArbFragmentUse<G>("!!ARBfp1.0\nTEX result.color, fragment.texcoord[0], texture[0], 2D;\nEND\n");
+    G::glColor4f(1, 1, 1, 0.75f);
+    // A texel a pixel, at the texel centres.
+    TexturedRect<G>(-1, -1, -1 + 2.0f * w / kSide, -1 + 2.0f * h / kSide, 0, 0, 1, 1);
+    G::glColor4f(1, 1, 1, 1);
+    if (Variant == 2) GlslEnd<G>(p);
+    if (Variant == 3) ArbFragmentEnd<G>(p);
+    G::glBlendFunc(GL_ONE, GL_ZERO);
+    G::glDisable(GL_BLEND);
+    G::glDisable(GL_TEXTURE_2D);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glBindTexture(GL_TEXTURE_2D, 0);
+    G::glDeleteTextures(1, &name);
+}
 
 struct SceneCase {
     const char* name;
@@ -9192,6 +9271,26 @@ const SceneCase kScenes[] = {
      0, 0, "facing from the same signed area, window coordinates from the lower left; coverage by the same rule"},
     {"bitmaps into a framebuffer object", &FramebufferObjectReads<Mesa, 6>, &FramebufferObjectReads<Board, 6>, 0, 0, 0,
      "row 0 at the raster position, window coordinates from the lower left; exact"},
+#define R7V_RGB_FBO(internal, v)                                \
+    &RgbTextureDrawnThroughAFramebuffer<MesaKill, internal, v>, \
+        &RgbTextureDrawnThroughAFramebuffer<BoardKill, internal, v>
+    {"an RGB8 texture drawn through a framebuffer object, GL_COMBINE texture alpha", R7V_RGB_FBO(GL_RGB8, 0), 8, 8, 8,
+     "an RGB texture's alpha is 1 whatever the clears and draws wrote; the blended triangle's edge and colours may "
+     "round apart"},
+    {"an RGB8 texture drawn through a framebuffer object, GL_MODULATE", R7V_RGB_FBO(GL_RGB8, 1), 8, 8, 8,
+     "an RGB texture's alpha is 1 whatever the clears and draws wrote; the blended triangle's edge and colours may "
+     "round apart"},
+    {"an RGB8 texture drawn through a framebuffer object, GLSL texture2D", R7V_RGB_FBO(GL_RGB8, 2), 8, 8, 8,
+     "an RGB texture's alpha is 1 whatever the clears and draws wrote; the blended triangle's edge and colours may "
+     "round apart"},
+    {"an RGB8 texture drawn through a framebuffer object, ARB TEX", R7V_RGB_FBO(GL_RGB8, 3), 8, 8, 8,
+     "an RGB texture's alpha is 1 whatever the clears and draws wrote; the blended triangle's edge and colours may "
+     "round apart"},
+    {"an RGB16F texture drawn through a framebuffer object, GL_COMBINE texture alpha", R7V_RGB_FBO(GL_RGB16F_ARB, 0), 8,
+     8, 8,
+     "an RGB texture's alpha is 1 whatever the clears and draws wrote; the blended triangle's edge and colours may "
+     "round apart"},
+#undef R7V_RGB_FBO
     {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
      "coverage by the same rule; the varying may round one step apart"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
@@ -10463,7 +10562,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 647);
+    EXPECT_GE(drawn, 652);
 }
 
 TEST_P(GlSceneTable, DISABLED_TenVertexOutputsReachThePixelProgram) {

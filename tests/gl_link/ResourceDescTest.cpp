@@ -13,14 +13,16 @@ namespace {
 
 using namespace GlResourceDesc;
 
-// Every float format (103 to 114) lies in the RGBA halves (21) or floats (22).
+// Every float format (103 to 114) lies in the RGBA halves (21) or floats (22);
+// BGR8 (22) and RGB8 (32) lie in the 8-bit RGBA formats (12, 14), so that a
+// clear of them writes the alpha byte one as it is given, not zero.
 TEST(GlResourceDesc, FormatCodes) {
     constexpr MUINT32 kNone = 0xFFFFFFFFu;
     struct Row {
         MUINT32 code, format;
-    } rows[] = {{21, 12},  {23, 10},  {20, 13},    {31, 14},    {32, 15},   {67, 0},     {72, 5},
-                {100, 92}, {104, 22}, {27, kNone}, {19, kNone}, {0, kNone}, {103, 21},   {105, 21},
-                {106, 22}, {107, 21}, {110, 22},   {113, 21},   {114, 22},  {115, kNone}};
+    } rows[] = {{21, 12},  {23, 10},  {20, 13},    {31, 14},    {32, 14},   {67, 0},      {72, 5},
+                {100, 92}, {104, 22}, {27, kNone}, {19, kNone}, {0, kNone}, {103, 21},    {105, 21},
+                {106, 22}, {107, 21}, {110, 22},   {113, 21},   {114, 22},  {115, kNone}, {22, 12}};
     for (const Row& r : rows) EXPECT_EQ(DestFormatToResourceFormat(r.code), r.format) << r.code;
 }
 

@@ -17,6 +17,8 @@
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "WDDM/Interface/RsDmaTag.h"
 #include "gl_vertex/BoardVertexLink.h"
 #include "gl_vertex/GuardedBytes.h"
 #include "gl_vertex/RangeDevice.h"
@@ -477,6 +479,69 @@ TEST_P(SwOutputRoad, AListOfIndicesWritesWhatOneCallPerVertexWrites) {
     path->pointSizeFlag = 0;
     for (MUINT32 k : auiStreams) S(k).ClearWindow();
     EXPECT_EQ(uiCases, 8u * 3 * 5 * 2);
+}
+
+// The set's vertex buffer and its mirror are mapped by lock. The path's
+// view of one runs full while the engine still reads its memory, so that
+// the view takes fresh memory of the same resource: from then on the
+// engine reads only that. After the flush each of the set's buffers (which
+// the other paths write through) continues where its view stopped, the one
+// in the fresh memory, so that what is written through it next is what the
+// engine reads.
+TEST_P(SwOutputRoad, TheSetsBuffersFollowTheirViewsIntoFreshMemory) {
+    ASSERT_EQ(board->mirror.Map(kBufferSetVertexMirror.usage, 1u << 20, 1), 1u);
+    set->m_oVertexMirror.Assign(board->mirror);
+    set->m_ucVertexMirror = 1;
+    path->AttachBufferSet(set);
+    ASSERT_EQ(path->mirrorInUse, 1u);
+    path->ApplyOutputFormat(SwOutputInputs{});
+    ASSERT_EQ(path->format.size, 32u);
+    for (MUINT32 i = 0; i < 3; ++i) StoreVertex(i);
+    GLDmaBuffer* const apoSet[2] = {&set->m_oVertices, &set->m_oVertexMirror};
+    for (MUINT32 full = 0; full < 2; ++full) {
+        SCOPED_TRACE(full == 0 ? "the vertex buffer runs full" : "the mirror runs full");
+        GLDmaBuffer& b = *apoSet[full];
+        ASSERT_TRUE(b.MappedByLock());
+        RsDrawObject* r = nullptr;
+        {
+            DeviceLockScope lock;
+            r = WGLICDLink::Instance().CoreLink()->FindResourceByHandle(b.AllocationHandle());
+        }
+        ASSERT_NE(r, nullptr);
+        const MUINT8* pucOld = b.Start();
+        // A tag ahead of every tag the board passed: the old memory is busy.
+        r->StampTag(WGLICDLink::Instance().CoreLink()->GetMainWriter()->GetNextTag() + (MUINT64(1) << 36), 0, 1);
+        GLDmaBuffer& v = path->views[full].dma;
+        v.Advance(MUINT32(v.End() - v.WritePointer()) - 64);
+        ASSERT_TRUE(path->EnsureCapacity(3));
+        ASSERT_NE(v.Start(), pucOld) << "the view took fresh memory";
+        for (MUINT32 i = 0; i < 3; ++i) path->EmitProcessedVertex(i, false, 0, 1, 0);
+        MUINT32 auiOffset[2];
+        for (MUINT32 k = 0; k < 2; ++k) auiOffset[k] = path->views[k].reservationOffset;
+        path->Flush();
+        for (MUINT32 k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k == 0 ? "the vertex buffer" : "the mirror");
+            GLDmaBuffer& c = *apoSet[k];
+            EXPECT_EQ(c.Start(), path->views[k].dma.Start());
+            EXPECT_EQ(c.End() - c.Start(), 1 << 20);
+            EXPECT_EQ(c.WritePointer() - c.Start(), auiOffset[k] + 3 * 32) << "it continues after the view's vertices";
+            const MUINT8* pucVertices = board->DmaBytesOnBoard(c.AllocationHandle(), auiOffset[k], 96);
+            ASSERT_NE(pucVertices, nullptr);
+            EXPECT_EQ(Read(pucVertices, 4), (std::vector<GLfloat>{10, 20, 0.25f, 2})) << "the view's vertices";
+            // Another path's vertices through the set's buffer reach the engine.
+            ASSERT_EQ(c.Reserve(64), 1u);
+            const MUINT32 uiNext = c.GetUsedBytes();
+            std::memset(c.WritePointer(), 0x5A + int(full), 64);
+            c.Advance(64);
+            c.Begin();
+            const MUINT8* pucNext = board->DmaBytesOnBoard(c.AllocationHandle(), uiNext, 64);
+            ASSERT_NE(pucNext, nullptr);
+            EXPECT_EQ(std::vector<MUINT8>(pucNext, pucNext + 64), std::vector<MUINT8>(64, MUINT8(0x5A + full)));
+        }
+        r->GetTagRecord()->SetTag(0, kDmaTagBoth, 1);
+        path->Activate();
+    }
+    path->mirrorInUse = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Direct, SwOutputRoad, ::testing::Values(Mode::Direct), rsroad::ModeName);

@@ -6,6 +6,7 @@
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/swtnl/SwFragmentOps.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
@@ -72,6 +73,14 @@ void GLApiExec::glClear(GLbitfield mask) {
         m_poCurrentRecord->directDrawTable->Flush();
 
     oRequest.color = PackClearColor(DrawBuffer().clearColor);
+    // Buffers of no alpha keep the alpha field of their texels at one, which
+    // the board samples when the image is a texture (an RGB texture gives
+    // alpha 1, GL 2.0 3.8.13): the clear writes one there whatever the
+    // clear colour and the alpha write mask, and draws leave it alone.
+    if ((oRequest.flags & kClearColor) && fragop::DrawsOnlyColorWithoutAlpha(*this)) {
+        oRequest.color |= 0xFFu << 24;
+        oRequest.colorMask |= 8;
+    }
     for (MUINT32 k = 0; k < 4; ++k) oRequest.accum[k] = Accum().clear[k];
     oRequest.accumHandle = uiAccumHandle;
     oRequest.depth = static_cast<float>(Depth().clearDepth);

@@ -146,8 +146,10 @@ void SoftwareVertexPath::AttachBufferSet(GLBufferSet* poSet) {
     mirrorInUse = 0;
     if (poSet != nullptr) {
         views[0].dma.Assign(poSet->m_oVertices);
+        views[0].borrowedStart = poSet->m_oVertices.Start();
         if (const GLDmaBuffer* m = poSet->VertexMirror(); m != nullptr && m->AllocationHandle() != 0) {
             views[1].dma.Assign(*m);
+            views[1].borrowedStart = m->Start();
             mirrorInUse = 1;
         } else {
             views[1].dma.Clear();
@@ -168,15 +170,30 @@ GLenum SoftwareVertexPath::RenderMode() const {
 void SoftwareVertexPath::Flush() {
     NoteNeighbourCall(NeighbourCall::PathFlush);
     m_oSubmitter.Finish();
-    views[0].dma.Begin();
+    for (MUINT32 k = 0; k < 1u + mirrorInUse; ++k) views[k].dma.Begin();
     for (SwOutputView& v : views) v.remaining = v.capacity = 0;
     if (m_poSet == nullptr) return;
-    // The set's vertex buffer (which owns the memory the view borrows)
-    // continues where the output stopped; a view that wrapped to the start
-    // leaves it where it was, past memory the engine is done with.
-    GLDmaBuffer& b = m_poSet->m_oVertices;
-    if (b.Start() == views[0].dma.Start() && views[0].dma.WritePointer() > b.WritePointer()) {
-        b.Advance(static_cast<MUINT32>(views[0].dma.WritePointer() - b.WritePointer()));
+    ReturnView(views[0], m_poSet->m_oVertices);
+    if (GLDmaBuffer* m = m_poSet->VertexMirror(); mirrorInUse && m != nullptr) ReturnView(views[1], *m);
+}
+
+void SoftwareVertexPath::ReturnView(SwOutputView& v, GLDmaBuffer& b) {
+    // The set's buffer owns the memory the view borrows. One that took
+    // fresh memory since the view was taken leaves the view stale: the
+    // path takes it again when it is next selected.
+    if (b.Start() != v.borrowedStart) return;
+    if (v.dma.Start() != b.Start()) {
+        // The view ran full in a buffer mapped by lock and took fresh
+        // memory of the set's resource, which maps only that memory now:
+        // the set's buffer takes it. Left in the old memory, the vertices
+        // the other paths write there would never reach the engine.
+        b.TakeMemoryOf(v.dma);
+        v.borrowedStart = b.Start();
+    } else if (v.dma.WritePointer() > b.WritePointer()) {
+        // It continues where the output stopped; a view that wrapped to
+        // the start leaves it where it was, past memory the engine is done
+        // with.
+        b.Advance(static_cast<MUINT32>(v.dma.WritePointer() - b.WritePointer()));
         b.Begin();
     }
 }
@@ -221,7 +238,14 @@ void SoftwareVertexPath::Activate() {
     primitiveMode = kNoPrimitive;
     for (MUINT32& w : outputRecord) w = ~0u;
     outputRecord[1] = outputRecord[2] = 0;
-    if (m_poSet != nullptr) views[0].dma.Assign(m_poSet->m_oVertices);
+    if (m_poSet != nullptr) {
+        views[0].dma.Assign(m_poSet->m_oVertices);
+        views[0].borrowedStart = m_poSet->m_oVertices.Start();
+        if (const GLDmaBuffer* m = m_poSet->VertexMirror(); mirrorInUse && m != nullptr) {
+            views[1].dma.Assign(*m);
+            views[1].borrowedStart = m->Start();
+        }
+    }
     pointSizeFlag = 0;
 }
 

@@ -80,6 +80,9 @@ struct SwOutputView {
     MUINT32 firstIndex = 0;  // the first vertex not yet submitted
     MUINT32 nextIndex = 0;
     MUINT32 reservationOffset = 0;
+    // The start of the set's buffer when the view took it: a view whose
+    // start differs has had fresh memory since.
+    MUINT8* borrowedStart = nullptr;
 };
 
 // The viewport as the software pipeline's transform reads it.
@@ -120,6 +123,9 @@ public:
     // The set the path stores into and writes its output to (null: none;
     // without a usable set the path draws nothing).
     void AttachBufferSet(GLBufferSet* poSet);
+    // The set's buffer (its vertex buffer or mirror) continues where the
+    // output view of it stopped, in the memory the view holds.
+    static void ReturnView(SwOutputView& roView, GLDmaBuffer& roBuffer);
     // The device the processed vertices are drawn through, at the current vertex size.
     void SetOutputDevice(VertexBufferDevice* poDevice) {
         m_oSubmitter.Init(poDevice);

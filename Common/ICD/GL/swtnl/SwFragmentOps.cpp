@@ -101,8 +101,13 @@ void EmitFragmentOpState(GLHwStateEmitter& e, MUINT32 uiDirty) {
     const bool bLogicOp = c.colorLogicOpEnabled && !DrawsOnlyFloatColor(*e.m_poExec);
     e.SetRegister(kLogicOp, bLogicOp ? c.logicOpCode : kLogicOpCopy);
     if (uiDirty & (kColorDirtyTargets | kColorDirtyMasks)) {
+        // Buffers of no alpha keep the alpha field of their texels at one:
+        // the board samples that field when the image is a texture, where
+        // an RGB texture gives alpha 1 (GL 2.0 3.8.13). Clears write it one
+        // and draws leave it alone.
+        const bool bWriteAlpha = !DrawsOnlyColorWithoutAlpha(*e.m_poExec);
         const MUINT32 uiMask = (c.colorMask[0] ? 1u : 0u) | (c.colorMask[1] ? 2u : 0u) | (c.colorMask[2] ? 4u : 0u) |
-                               (c.colorMask[3] ? 8u : 0u);
+                               (c.colorMask[3] && bWriteAlpha ? 8u : 0u);
         for (MUINT32 i = 0; i < 4; ++i) e.SetRegister(kColorWriteMasks[i], c.TargetDrawn(i) ? uiMask : 0);
     }
     if ((uiDirty & kColorDirtyBlend) && e.m_poDevice != nullptr) {

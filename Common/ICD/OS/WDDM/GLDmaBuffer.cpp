@@ -122,6 +122,15 @@ void GLDmaBuffer::Assign(const GLDmaBuffer& s) {
     m_ucLive = 0;
 }
 
+void GLDmaBuffer::TakeMemoryOf(const GLDmaBuffer& v) {
+    m_pvAllocationAddress = v.m_pvAllocationAddress;
+    m_pucStart = v.m_pucStart;
+    m_pucEnd = v.m_pucEnd;
+    m_uiLostSize = v.m_uiLostSize;
+    Restart(v.m_pucWrite);
+    m_ucPending = 0;
+}
+
 void GLDmaBuffer::Clear() {
     m_poActive = nullptr;
     m_pucWrite = m_pucReservation = m_pucCommitted = nullptr;

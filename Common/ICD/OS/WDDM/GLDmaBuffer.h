@@ -42,6 +42,12 @@ public:
     void Release();
     // A borrowed view of another buffer's memory: not live, owns nothing.
     void Assign(const GLDmaBuffer& roSource);
+    // The memory a view of this buffer took when it ran full (a buffer
+    // mapped by lock gets fresh memory of the same resource, and the
+    // resource maps only that from then on): this buffer takes it, and
+    // continues where the view stopped. Also a view that could not have
+    // fresh memory: this buffer then holds none and tries the lock again.
+    void TakeMemoryOf(const GLDmaBuffer& roView);
     void Clear();
 
     // Room for n bytes at the write pointer: 1, with the reservation start at

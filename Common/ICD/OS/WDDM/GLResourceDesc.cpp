@@ -15,10 +15,12 @@ struct FormatRow {
 // The RGB, alpha, intensity, luminance and luminance-alpha halves and floats
 // (105 to 114) keep texels of four elements, red to alpha, the ones their
 // base format lacks filled: they lie in the RGBA formats of their component
-// size, as 103 and 104 do.
+// size, as 103 and 104 do. So do BGR8 (22) and RGB8 (32): the board samples
+// the alpha byte of their texels, which must hold one (an RGB texture's
+// alpha is 1), and a clear of a format of no alpha would write it zero.
 constexpr FormatRow kFormats[] = {
-    {20, 13},  {21, 12},  {22, 13},  {23, 10},  {24, 9},   {25, 8},   {26, 6},   {28, 47},  {30, 7},   {31, 14},
-    {32, 15},  {50, 43},  {51, 48},  {53, 45},  {60, 53},  {61, 54},  {62, 55},  {64, 57},  {65, 68},  {66, 69},
+    {20, 13},  {21, 12},  {22, 12},  {23, 10},  {24, 9},   {25, 8},   {26, 6},   {28, 47},  {30, 7},   {31, 14},
+    {32, 14},  {50, 43},  {51, 48},  {53, 45},  {60, 53},  {61, 54},  {62, 55},  {64, 57},  {65, 68},  {66, 69},
     {67, 0},   {68, 1},   {69, 2},   {70, 3},   {71, 4},   {72, 5},   {73, 40},  {74, 28},  {75, 29},  {76, 42},
     {77, 29},  {80, 27},  {81, 27},  {90, 48},  {100, 92}, {101, 93}, {102, 94}, {103, 21}, {104, 22}, {105, 21},
     {106, 22}, {107, 21}, {108, 22}, {109, 21}, {110, 22}, {111, 21}, {112, 22}, {113, 21}, {114, 22},
