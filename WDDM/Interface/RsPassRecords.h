@@ -102,8 +102,14 @@ struct PixelPassRecord {
 };
 
 struct VertexPassTable {
-    // A linked pipeline has one pass per program record.
-    static constexpr MUINT32 kMaxRecords = 8;
+    // A linked pipeline has one pass per program record, and the board runs
+    // the passes one after another with no count of its own: the number is
+    // the pipeline's. A hardware program writes at most four outputs, so a
+    // vertex program that writes both colours, the fog coordinate and all
+    // eight texture coordinates beside the position takes four programs of
+    // its own, the main output program and three copy programs; with the
+    // pixel stage's programs that is ten passes or more.
+    static constexpr MUINT32 kMaxRecords = 16;
     MUINT32 uiFlags;
     MUINT32 auiHead[4];
     MUINT32 uiCount;

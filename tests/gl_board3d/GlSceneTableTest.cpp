@@ -9213,6 +9213,27 @@ void RgbTextureDrawnThroughAFramebuffer() {
     G::glDeleteTextures(1, &name);
 }
 
+// A pixel program of N texture reads, each at coordinates the read before
+// it gave: a read waits for a sub-program of its own, so the pipeline takes
+// N pixel programs beside the vertex stage's.
+template <class G, int N>
+void GlslChainOfDependentReads() {
+    static const std::string fs = [] {
+        static const char* const kSwizzles[] = {"xy", "yz", "zw", "wx"};
+        std::string t = "uniform sampler2D image;\nvarying vec2 place;\nvoid main() {\n"
+                        "    vec4 c = texture2D(image, place);\n";
+        for (int i = 1; i < N; ++i) t += std::string("    c = texture2D(image, c.") + kSwizzles[(i - 1) % 4] + ");\n";
+        return t + "    gl_FragColor = c;\n}\n";
+    }();
+    const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    G::glDisable(GL_TEXTURE_2D);
+    GlslTriangle<G>(
+        "varying vec2 place;\n"
+        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        fs.c_str(), {});
+    G::glDeleteTextures(1, &name);
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -9477,6 +9498,9 @@ const SceneCase kScenes[] = {
 // across the halves of a vector and packed varyings.
 #define R7V_GLSL_SCENE(fn) &fn<MesaGlsl>, &fn<BoardGlsl>
     {"GLSL sampler", R7V_GLSL_SCENE(GlslSampler), 0, 0, 0, "nearest texels times the colour round alike"},
+    {"GLSL a chain of nine dependent texture reads", &GlslChainOfDependentReads<MesaGlsl, 9>,
+     &GlslChainOfDependentReads<BoardGlsl, 9>, 0, 0, 0,
+     "nine pixel programs beside the vertex stage's; nearest texels of 8-bit coordinates, which lie on no texel edge"},
     {"GLSL built-in uniforms", R7V_GLSL_SCENE(GlslBuiltInUniforms), 0, 0, 0,
      "the built-in matrices and light colours are GL's state; coverage exact"},
     {"GLSL counted pixel loop", R7V_GLSL_SCENE(GlslCountedPixelLoop), 0, 0, 0,
@@ -10258,10 +10282,9 @@ const SceneCase kScenes[] = {
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
-// the pixel program wholly or in part. Not yet drawn: the pipeline's
-// programs (the vertex program's, the output programs' and the pixel
-// program's) outnumber the eight records of the pass tables, and the draw is
-// refused; run with --gtest_also_run_disabled_tests.
+// the pixel program wholly or in part. Their pipelines take ten passes or
+// more: the vertex program's own programs, the output programs (four
+// outputs each) and the pixel program's.
 const SceneCase kTenOutputScenes[] = {
 #define R7V_TEN_OUTPUTS_ROW(text, glsl, reads, same)                                                            \
     {                                                                                                           \
@@ -10562,10 +10585,10 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 652);
+    EXPECT_GE(drawn, 653);
 }
 
-TEST_P(GlSceneTable, DISABLED_TenVertexOutputsReachThePixelProgram) {
+TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
     int drawn = 0;
     for (const SceneCase& s : kTenOutputScenes) {
         DrawScene(s, &drawn);
@@ -10717,27 +10740,6 @@ TEST_P(GlSceneTable, ATextureMadeAfterADeletedOneIsTheOneItsDrawsSample) {
     EXPECT_EQ(over1, 0);
 }
 
-// A pixel program of nine texture reads, each at coordinates the read
-// before it gave: a read waits for a sub-program of its own, and the board
-// needs more program records for them than its pass tables hold, so the
-// driver cannot draw it.
-template <class G>
-void GlslChainOfDependentReads() {
-    GlslTriangle<G>(
-        "varying vec2 place;\n"
-        "void main() { place = gl_Vertex.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
-        "uniform sampler2D image;\n"
-        "varying vec2 place;\n"
-        "void main() {\n"
-        "    vec4 c = texture2D(image, place);\n"
-        "    c = texture2D(image, c.xy); c = texture2D(image, c.yz); c = texture2D(image, c.zw);\n"
-        "    c = texture2D(image, c.wx); c = texture2D(image, c.xy); c = texture2D(image, c.yz);\n"
-        "    c = texture2D(image, c.zw); c = texture2D(image, c.wx);\n"
-        "    gl_FragColor = c;\n"
-        "}\n",
-        {});
-}
-
 // A vertex program whose loop samples a texture: the samples cut the
 // loop's body, so the loop repeats whole sub-programs, and the passes,
 // which run each sub-program once, would run it once. (OSMesa draws the
@@ -10775,7 +10777,7 @@ TEST_P(GlSceneTable, ADrawTheHardwareCannotHoldIsAGlErrorAndTheNextDrawsAreDrawn
     };
     // More programs than the pass tables hold, and a loop of sub-programs
     // that the passes would run once.
-    for (void (*scene)() : {&GlslChainOfDependentReads<Board>, &GlslVertexLoopOfSamples<BoardGlsl>}) {
+    for (void (*scene)() : {&GlslChainOfDependentReads<Board, 17>, &GlslVertexLoopOfSamples<BoardGlsl>}) {
         const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
         onBoard(scene);
         if (HasFatalFailure()) return;
@@ -11170,7 +11172,7 @@ TEST_P(GlSceneTable, FirstFalseEdgeFlagUnderAVertexShaderInsideAPrimitiveAsPoint
 }
 
 // A program whose fragment stage splits into more programs than the
-// board's eight passes hold (sixteen samplers selected by a loop counter,
+// pass tables hold (sixteen samplers selected by a loop counter,
 // as piglit's max-samplers has): each draw records GL_OUT_OF_MEMORY and
 // writes nothing, and the next program of the context is drawn as OSMesa
 // draws it.
