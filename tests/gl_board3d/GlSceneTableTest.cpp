@@ -6294,6 +6294,36 @@ void CopyTexImage1d() {
     G::glDeleteTextures(1, &name);
 }
 
+// An ARB fragment program of kSamples dependent samples of one 1D texture
+// of 16 nearest texels: the first at the strip's s, each later one at the
+// red of the texel before.
+// clang-format off
+#define R7V_ONE_D_ARB_CALLS(X) X(glGenProgramsARB) X(glBindProgramARB) X(glProgramStringARB) X(glDeleteProgramsARB)
+// clang-format on
+struct MesaOneDArb : MesaOneD {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_ONE_D_ARB_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardOneDArb : BoardOneD {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_ONE_D_ARB_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_ONE_D_ARB_CALLS
+template <class G, int kSamples>
+void ArbDependentSamples1d() {
+    Black<G>();
+    std::string text = "!!ARBfp1.0\nTEMP r;\nTEX r, fragment.texcoord[0], texture[0], 1D;\n";
+    for (int i = 1; i < kSamples; ++i) text += "TEX r, r, texture[0], 1D;\n";
+    const GLuint name = Texture1d<G>(GL_RGBA, 16, GL_NEAREST, GL_CLAMP_TO_EDGE);
+    const GLuint p = ArbFragmentUse<G>((text + "MOV result.color, r;\nEND\n").c_str());
+    Strip1d<G>(-0.9f, 0.9f, 0.0f, 1.0f, 1.0f);
+    ArbFragmentEnd<G>(p);
+    G::glDisable(GL_TEXTURE_1D);
+    G::glDeleteTextures(1, &name);
+}
+
 // GL_LUMINANCE16 (texel format 80) from RGBA bytes: nearest and repeated on
 // the left, linear and clamped to the border on the right.
 template <class G>
@@ -9929,6 +9959,7 @@ const SceneCase kScenes[] = {
     // ARB fragment programs split into sub-programs that hand each other values.
     {"ARB fragment program, two KILs", &ArbTwoKils<MesaKill, 0>, &ArbTwoKils<BoardKill, 0>, 1, 1, 1, "kept where red is at least 0.3 and below 0.85 and green at least 0.2 and below 0.9; a fragment within rounding of an edge may be kept on one side only"},
     {"ARB fragment program, a chain of 60 multiply-adds", &ArbLongChain<MesaKill, 60>, &ArbLongChain<BoardKill, 60>, 0, 0, 0, "three sub-programs, each handing the running value on; the same single-precision operations on each side; coverage exact"},
+    {"ARB fragment program, 5 dependent 1D samples", &ArbDependentSamples1d<MesaOneDArb, 5>, &ArbDependentSamples1d<BoardOneDArb, 5>, 0, 0, 0, "five sub-programs, one per sample; nearest texels, each sample at the red of the one before; coverage exact"},
     {"ARB fragment program of 689 rotating adds", &ArbRotatingAdds<MesaKill, 689>, &ArbRotatingAdds<BoardKill, 689>, 0, 0, 0, "one literal constant register per step, as many as the program's registers hold; the folded sums saturate alike"},
     {"ARB fragment program, two KILs, the second on a product", &ArbTwoKils<MesaKill, 1>, &ArbTwoKils<BoardKill, 1>, 1, 1, 1, "the second test and the colour from the first test's difference; a fragment within rounding of an edge may be kept on one side only"},
     {"ARB fragment program, overlapping quads added", &OverlappingQuadsAddedInSubPrograms<MesaKill>, &OverlappingQuadsAddedInSubPrograms<BoardKill>, 0, 0, 0, "four quads of one glBegin, each handing its own running value from sub-program to sub-program where they overlap"},
@@ -10394,7 +10425,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 644);
+    EXPECT_GE(drawn, 645);
 }
 
 TEST_P(GlSceneTable, DISABLED_TenVertexOutputsReachThePixelProgram) {
