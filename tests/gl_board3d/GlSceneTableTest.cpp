@@ -4323,6 +4323,23 @@ void ArbLongChain() {
     ArbFragmentEnd<G>(p);
 }
 
+// A program of kSteps dependent ALU instructions, each adding 1/16 to one
+// channel of the running value with its channels rotated: every step's
+// value is a literal fold of the one before, so the compiler keeps one
+// literal constant register per step.
+std::string ArbRotatingAddsText(int iSteps) {
+    static const char* const kAdded[4] = {"0.0625, 0, 0, 0", "0, 0.0625, 0, 0", "0, 0, 0.0625, 0", "0, 0, 0, 0.0625"};
+    std::string text = "!!ARBfp1.0\nTEMP r;\nMOV r, 0;\n";
+    for (int i = 0; i + 1 < iSteps; ++i) text += std::string("ADD r, r.wxyz, {") + kAdded[i % 4] + "};\n";
+    return text + "ADD result.color, r.wxyz, {" + kAdded[(iSteps - 1) % 4] + "};\nEND\n";
+}
+template <class G, int kSteps>
+void ArbRotatingAdds() {
+    const GLuint p = ArbFragmentUse<G>(ArbRotatingAddsText(kSteps).c_str());
+    KillTriangle<G>();
+    ArbFragmentEnd<G>(p);
+}
+
 // A triangle of client indices under the chain's sub-programs, drawn after
 // textured quads and chained triangles that fill much of the command
 // buffer's patch list. The batch's indices lie in the command buffer before
@@ -6330,6 +6347,36 @@ void CopyTexImage1d() {
         G::glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, filter);
         Strip1d<G>(0.0f + 0.5f * k, 0.4f + 0.5f * k, 0.0f, 1.0f, 1.0f);
     }
+    G::glDisable(GL_TEXTURE_1D);
+    G::glDeleteTextures(1, &name);
+}
+
+// An ARB fragment program of kSamples dependent samples of one 1D texture
+// of 16 nearest texels: the first at the strip's s, each later one at the
+// red of the texel before.
+// clang-format off
+#define R7V_ONE_D_ARB_CALLS(X) X(glGenProgramsARB) X(glBindProgramARB) X(glProgramStringARB) X(glDeleteProgramsARB)
+// clang-format on
+struct MesaOneDArb : MesaOneD {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_ONE_D_ARB_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardOneDArb : BoardOneD {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_ONE_D_ARB_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_ONE_D_ARB_CALLS
+template <class G, int kSamples>
+void ArbDependentSamples1d() {
+    Black<G>();
+    std::string text = "!!ARBfp1.0\nTEMP r;\nTEX r, fragment.texcoord[0], texture[0], 1D;\n";
+    for (int i = 1; i < kSamples; ++i) text += "TEX r, r, texture[0], 1D;\n";
+    const GLuint name = Texture1d<G>(GL_RGBA, 16, GL_NEAREST, GL_CLAMP_TO_EDGE);
+    const GLuint p = ArbFragmentUse<G>((text + "MOV result.color, r;\nEND\n").c_str());
+    Strip1d<G>(-0.9f, 0.9f, 0.0f, 1.0f, 1.0f);
+    ArbFragmentEnd<G>(p);
     G::glDisable(GL_TEXTURE_1D);
     G::glDeleteTextures(1, &name);
 }
@@ -10122,6 +10169,8 @@ const SceneCase kScenes[] = {
     // ARB fragment programs split into sub-programs that hand each other values.
     {"ARB fragment program, two KILs", &ArbTwoKils<MesaKill, 0>, &ArbTwoKils<BoardKill, 0>, 1, 1, 1, "kept where red is at least 0.3 and below 0.85 and green at least 0.2 and below 0.9; a fragment within rounding of an edge may be kept on one side only"},
     {"ARB fragment program, a chain of 60 multiply-adds", &ArbLongChain<MesaKill, 60>, &ArbLongChain<BoardKill, 60>, 0, 0, 0, "three sub-programs, each handing the running value on; the same single-precision operations on each side; coverage exact"},
+    {"ARB fragment program, 5 dependent 1D samples", &ArbDependentSamples1d<MesaOneDArb, 5>, &ArbDependentSamples1d<BoardOneDArb, 5>, 0, 0, 0, "five sub-programs, one per sample; nearest texels, each sample at the red of the one before; coverage exact"},
+    {"ARB fragment program of 689 rotating adds", &ArbRotatingAdds<MesaKill, 689>, &ArbRotatingAdds<BoardKill, 689>, 0, 0, 0, "one literal constant register per step, as many as the program's registers hold; the folded sums saturate alike"},
     {"ARB fragment program, two KILs, the second on a product", &ArbTwoKils<MesaKill, 1>, &ArbTwoKils<BoardKill, 1>, 1, 1, 1, "the second test and the colour from the first test's difference; a fragment within rounding of an edge may be kept on one side only"},
     {"ARB fragment program, overlapping quads added", &OverlappingQuadsAddedInSubPrograms<MesaKill>, &OverlappingQuadsAddedInSubPrograms<BoardKill>, 0, 0, 0, "four quads of one glBegin, each handing its own running value from sub-program to sub-program where they overlap"},
     {"ARB fragment program, a folded quad strip", &FoldedQuadStripInSubPrograms<MesaKill>, &FoldedQuadStripInSubPrograms<BoardKill>, 0, 0, 0, "where the strip's second quad folds back over its first, each quad's colours count once"},
@@ -10585,7 +10634,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 653);
+    EXPECT_GE(drawn, 655);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
@@ -10699,6 +10748,33 @@ TEST_P(GlSceneTable, ClientIndicesUnderManySubProgramsAreDrawnFirstInTheirContex
     DrawEach({"ARB fragment program of 120 steps, client indices in a new buffer",
               "ARB fragment program, client indices after many patches",
               "ARB fragment program of 120 steps, client indices after many patches"});
+}
+// The longest program of rotating adds whose literal constants the
+// program's constant registers hold is drawn as OSMesa draws it; one step
+// more is refused by glProgramStringARB (GL_INVALID_OPERATION with an error
+// string, the program left as it was) rather than drawn with its last
+// constants read as zero.
+TEST_P(GlSceneTable, ArbProgramOfMoreConstantsThanTheRegistersIsRefused) {
+    int drawn = 0;
+    DrawScene(Scene("ARB fragment program of 689 rotating adds"), &drawn);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(drawn, 1);
+    GLApiExec& gl = m_poContext->m_oExec;
+    const std::string text = ArbRotatingAddsText(690);
+    GLuint p = 0;
+    gl.glGenProgramsARB(1, &p);
+    gl.glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p);
+    gl.glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()), text.c_str());
+    EXPECT_EQ(gl.glGetError(), GLenum(GL_INVALID_OPERATION));
+    const GLubyte* log = GLEntry::glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+    ASSERT_NE(log, nullptr);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(log)), "");
+    GLint length = -1;
+    gl.glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_LENGTH_ARB, &length);
+    EXPECT_EQ(length, 0);
+    gl.glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
+    gl.glDeleteProgramsARB(1, &p);
+    EXPECT_EQ(gl.glGetError(), GLenum(GL_NO_ERROR));
 }
 TEST_P(GlSceneTable, GlslBuiltInUniformsDrawnFirstAgreeWithOSMesa) {
     int drawn = 0;

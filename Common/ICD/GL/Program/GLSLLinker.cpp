@@ -19,17 +19,21 @@ struct ResourceLimit {
     MUINT32 limit;
     const char* message;
 };
+// A stage's constant registers (its uniforms and literal constants) live in
+// the program's constant image, which holds kImageRegisters: a register past
+// it would reach the board as zero, so such a program does not link.
+constexpr MUINT32 kConstantRegisters = std::min<MUINT32>(31744, GLSLProgramObject::kImageRegisters);
 constexpr ResourceLimit kResourceLimits[] = {
     {true, &TResourceCounts::samplers, 4, "Not enough resources to allocate samplers for the vertex shader."},
     {true, &TResourceCounts::inputs, 15, "Not enough resources to allocate vertex attributes."},
     {true, &TResourceCounts::outputs, kVertexOutputRegisters,
      "Not enough resources to allocate output registers for the vertex shader."},
-    {true, &TResourceCounts::constants, 31744,
+    {true, &TResourceCounts::constants, kConstantRegisters,
      "Not enough resources to allocate constant registers for the vertex shader."},
     {false, &TResourceCounts::samplers, 16, "Not enough resources to allocate samplers for the fragment shader."},
     {false, &TResourceCounts::inputs, kFragmentInputRegisters,
      "Not enough resources to allocate input registers for the fragment shader."},
-    {false, &TResourceCounts::constants, 31744,
+    {false, &TResourceCounts::constants, kConstantRegisters,
      "Not enough resources to allocate constant registers for the fragment shader."},
 };
 static_assert(sizeof(kResourceLimits) / sizeof(kResourceLimits[0]) == 7);
