@@ -11120,6 +11120,7 @@ TEST_P(GlSceneTable, MipmapsGeneratedInEveryFormatHoldTheBaseLevelsTexels) {
         {"GL_RGB5", GL_RGB5},
         {"GL_RGBA4", GL_RGBA4},
         {"GL_RGB5_A1", GL_RGB5_A1},
+        {"GL_RGBA32F", GL_RGBA32F_ARB},
     };
     for (const auto& f : kFormats) {
         SCOPED_TRACE(f.name);
