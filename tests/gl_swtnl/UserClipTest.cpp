@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "Common/ICD/GL/swtnl/SwUserClip.h"
@@ -204,6 +205,30 @@ TEST_P(SwUserClipRoomTest, TrianglesSharingACutEdgeShareItsCrossing) {
     oClipper.ClipTriangles(kKeepLeft, oRange);
     EXPECT_EQ(m_uiVertices, 4u + 3u) << "crossings on the bottom, the diagonal and the top";
     EXPECT_NEAR(Area(oRange), 0.5, 1e-6);
+}
+
+TEST_F(SwUserClipTest, OnePlaneAtSixScalesKeepsThePolygonsInTheirRoom) {
+    // One plane, x <= 0.3, six times at different scales: every cut after
+    // the first finds the vertices made on its line, each within a
+    // rounding of it and on either side, so the polygons are not quite
+    // convex and some grow to the room of nine vertices. Whatever is kept
+    // lies inside the plane, up to that rounding, and the fans fit.
+    GLVec4 aoPlanes[6];
+    const GLfloat afScale[6] = {1.0f, 3.0f, 0.7f, 11.0f, 0.13f, 5.3f};
+    for (MUINT32 i = 0; i < 6; ++i) aoPlanes[i] = {-afScale[i], 0.0f, 0.0f, 0.3f * afScale[i]};
+    std::mt19937 rng(3607);
+    std::uniform_real_distribution<GLfloat> oCoord(-1.0f, 1.0f);
+    for (MUINT32 t = 0; t < 200000; ++t) {
+        m_uiVertices = m_uiIndices = 0;
+        for (MUINT32 k = 0; k < 3; ++k) Entry(Vertex(oCoord(rng), oCoord(rng)));
+        SwStageRange oRange{0, 3, 0, 0};
+        SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0);
+        oClipper.ClipTriangles(aoPlanes, 6, oRange);
+        ASSERT_LE(oRange.appendedCount, 3 * (SwUserClipper::kMaxPolygon - 3)) << "triangle " << t;
+        for (MUINT32 p = 0; p < oRange.count; ++p) EXPECT_LE(Eye(Index(p)).x, 0.3f + 1e-5f) << "triangle " << t;
+        for (MUINT32 p = 0; p < oRange.appendedCount; ++p)
+            EXPECT_LE(Eye(Index(oRange.appendedFirst + p)).x, 0.3f + 1e-5f) << "triangle " << t;
+    }
 }
 
 TEST_F(SwUserClipTest, ASplitAtTheEndOfFullIndexStreamsKeepsBothHalves) {

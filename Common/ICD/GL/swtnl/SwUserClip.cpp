@@ -78,10 +78,16 @@ MUINT32 SwUserClipper::CutPolygon(MUINT32 uiPlane, const MUINT32* pv, const MUIN
     // flag of the polygon's edge while it runs along that edge, 0 along the
     // plane. Every inside vertex is put once, at the start of its edge; a
     // vertex put twice in a row (an end on the plane) keeps the later flag.
+    // A convex polygon gains at most one vertex a cut; one that rounding
+    // left so far from convex that it would outgrow its room is not cut
+    // (the triangle is dropped).
     MUINT32 m = 0;
+    bool bOver = false;
     auto put = [&](MUINT32 v, MUINT16 f) {
         if (m != 0 && qv[m - 1] == v) {
             qf[m - 1] = f;
+        } else if (m == kMaxPolygon) {
+            bOver = true;
         } else {
             qv[m] = v;
             qf[m++] = f;
@@ -118,6 +124,7 @@ MUINT32 SwUserClipper::CutPolygon(MUINT32 uiPlane, const MUINT32* pv, const MUIN
             put(x, pf[k]);  // from the crossing on along edge k
         }
     }
+    if (bOver) return kNoCut;
     // The closing edge may have brought the first vertex back.
     while (m > 1 && qv[m - 1] == qv[0]) --m;
     if (m == 3 && n == 3 && in[2] && !in[0] && !in[1]) {
