@@ -25,6 +25,7 @@
 
 #include "bench/MesaReference.h"
 #include "bench/RealShaderPairs.h"
+#include "testbed/glsl/ShaderTestSection.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
@@ -166,16 +167,6 @@ struct TBenchPair {
     const char* fragment;
 };
 
-// A section of a piglit shader_test file ("[vertex shader]" and the like).
-std::string PiglitSection(const std::string& text, const std::string& name) {
-    const std::string header = "[" + name + "]\n";
-    const size_t start = text.find(header);
-    if (start == std::string::npos) return "";
-    const size_t body = start + header.size();
-    const size_t end = text.find("\n[", body);
-    return text.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
-}
-
 // The three largest vertex and fragment shader pairs of piglit's GLSL 1.10
 // execution tests (none when piglit is not installed). The two inline
 // explosions are left out: their calls multiply into millions of inlined
@@ -194,7 +185,7 @@ const std::vector<PiglitPair>& LargestPiglitPairs() {
                 std::stringstream text;
                 text << in.rdbuf();
                 PiglitPair p{"piglit-" + file.substr(file.find_last_of('/') + 1),
-                             PiglitSection(text.str(), "vertex shader"), PiglitSection(text.str(), "fragment shader")};
+                             tb::ShaderTestSection(text.str(), "vertex shader"), tb::ShaderTestSection(text.str(), "fragment shader")};
                 if (!p.vertex.empty() && !p.fragment.empty()) all.push_back(std::move(p));
             }
         std::sort(all.begin(), all.end(), [](const PiglitPair& a, const PiglitPair& b) {

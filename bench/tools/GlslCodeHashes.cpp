@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/RealShaderPairs.h"
+#include "testbed/glsl/ShaderTestSection.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
@@ -46,16 +47,6 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// The body of a "[name]" section of a shader_test file; empty without one.
-std::string Section(const std::string& text, const std::string& name) {
-    const std::string header = "[" + name + "]\n";
-    const size_t start = text.find(header);
-    if (start == std::string::npos) return "";
-    const size_t body = start + header.size();
-    const size_t end = text.find("\n[", body);
-    return text.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
-}
-
 void AddPiglit(std::vector<Program>& programs) {
     namespace fs = std::filesystem;
     const char* const roots[] = {"/usr/lib/x86_64-linux-gnu/piglit/tests/spec/glsl-1.10",
@@ -75,8 +66,8 @@ void AddPiglit(std::vector<Program>& programs) {
         if (ext == ".frag") programs.push_back({file, LanguageFragment, ReadFile(file)});
         if (ext != ".shader_test") continue;
         const std::string text = ReadFile(file);
-        const std::string vertex = Section(text, "vertex shader");
-        const std::string fragment = Section(text, "fragment shader");
+        const std::string vertex = tb::ShaderTestSection(text, "vertex shader");
+        const std::string fragment = tb::ShaderTestSection(text, "fragment shader");
         if (!vertex.empty()) programs.push_back({file + ":vertex", LanguageVertex, vertex});
         if (!fragment.empty()) programs.push_back({file + ":fragment", LanguageFragment, fragment});
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testbed/glsl/RealShaders.h"
+#include "testbed/glsl/ShaderTestSection.h"
 #include "glslxlate/XlateTestSupport.h"
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Emission.h"
@@ -90,15 +91,6 @@ std::vector<MUINT32> ObjectCode(EShLanguage language, const std::string& source)
     tb::GlslShaderRunner runner(language);
     const tb::GlslRun run = runner.compile(source);
     return run.answer == 1 ? run.code : std::vector<MUINT32>{};
-}
-
-std::string Section(const std::string& text, const std::string& name) {
-    const std::string header = "[" + name + "]\n";
-    const size_t start = text.find(header);
-    if (start == std::string::npos) return "";
-    const size_t body = start + header.size();
-    const size_t end = text.find("\n[", body);
-    return text.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
 }
 
 class EmitRoad : public glsl_xlate_test::CompilerSetUp<::testing::Test> {};
@@ -453,7 +445,7 @@ TEST_P(PiglitEmit, AcceptedShadersEmit) {
             EShLanguage language;
         } stages[] = {{"vertex shader", LanguageVertex}, {"fragment shader", LanguageFragment}};
         for (const auto& stage : stages) {
-            const std::string source = Section(text, stage.section);
+            const std::string source = tb::ShaderTestSection(text, stage.section);
             if (source.empty()) continue;
             const std::vector<MUINT32> code = ObjectCode(stage.language, source);
             if (code.size() < 2) continue;
