@@ -185,7 +185,8 @@ const std::vector<PiglitPair>& LargestPiglitPairs() {
                 std::stringstream text;
                 text << in.rdbuf();
                 PiglitPair p{"piglit-" + file.substr(file.find_last_of('/') + 1),
-                             tb::ShaderTestSection(text.str(), "vertex shader"), tb::ShaderTestSection(text.str(), "fragment shader")};
+                             tb::ShaderTestSection(text.str(), "vertex shader"),
+                             tb::ShaderTestSection(text.str(), "fragment shader")};
                 if (!p.vertex.empty() && !p.fragment.empty()) all.push_back(std::move(p));
             }
         std::sort(all.begin(), all.end(), [](const PiglitPair& a, const PiglitPair& b) {

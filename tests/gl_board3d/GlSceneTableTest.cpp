@@ -9267,8 +9267,9 @@ template <class G, int N>
 void GlslChainOfDependentReads() {
     static const std::string fs = [] {
         static const char* const kSwizzles[] = {"xy", "yz", "zw", "wx"};
-        std::string t = "uniform sampler2D image;\nvarying vec2 place;\nvoid main() {\n"
-                        "    vec4 c = texture2D(image, place);\n";
+        std::string t =
+            "uniform sampler2D image;\nvarying vec2 place;\nvoid main() {\n"
+            "    vec4 c = texture2D(image, place);\n";
         for (int i = 1; i < N; ++i) t += std::string("    c = texture2D(image, c.") + kSwizzles[(i - 1) % 4] + ");\n";
         return t + "    gl_FragColor = c;\n}\n";
     }();
