@@ -464,7 +464,7 @@ void FramebufferObjectReads() {
                        "void main() { gl_FragColor = gl_Color; }\n");
     // Two triangles of one plane of depth, z = 0.3 x + 0.2 y.
     G::glShadeModel(GL_SMOOTH);
-    if (Variant != 4) {
+    if (Variant < 4) {
         G::glBegin(GL_TRIANGLES);
         G::glColor4f(1, 0, 0, 0), G::glVertex3f(-0.9f, -0.85f, -0.44f);
         G::glColor4f(0, 1, 0, 1), G::glVertex3f(0.85f, -0.6f, 0.135f);
