@@ -12,8 +12,8 @@
 // as half that of rho squared, linearly between powers of two: exact where
 // rho^2 is a power of two, so at every place the nearest level changes,
 // and linear in rho^2 in between, which is the weight of two levels the
-// outside GL peer blends by. Texels are c / 255, or the floats a float
-// texel holds.
+// outside GL peer blends by. Texels are c / 255, or the floats a float or
+// depth texel holds.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -460,7 +460,9 @@ private:
 //     the fill of channels the format lacks (bit 2).
 // The float formats 60 (four halves) and 52 (four floats) are read as their
 // numbers and filtered as floats, unclamped, as is their border (halves in
-// the border registers' low 16 bits, or a float's high 16 bits). Their
+// the border registers' low 16 bits, or a float's high 16 bits). The depth
+// formats 92 and 125 are read as floats too, the depth at its 16 or 24
+// bits, not rounded to a byte. Their
 // tiled levels lie by the allocation's rule for 64- and 128-bit elements,
 // the 128-bit ones in large tiles at every size, packed levels too.
 // A unit's sample reaches the pixel program in general registers 4u and
@@ -632,9 +634,11 @@ public:
         for (const FloatFormat& k : kFloatFormats)
             if (k.code == s.format) ff = &k;
         // The bytes of a texel in memory, and of one as the pass keeps it:
-        // four bytes, or four floats for the float formats.
+        // four bytes, or four floats for the float formats and the depth
+        // formats, whose depth the units read at its own precision.
         const std::uint32_t texelBytes = f != nullptr ? f->bytes : ff != nullptr ? ff->bytes : 0;
-        const std::uint32_t keptBytes = ff != nullptr ? 16 : 4;
+        const bool keptFloats = ff != nullptr || (f != nullptr && HoldsDepth(*f));
+        const std::uint32_t keptBytes = keptFloats ? 16 : 4;
         if (compared && (f == nullptr || !HoldsDepth(*f)))
             return refuse("a comparison of a texel format that holds no depth", 0x79, w1);
         if (f == nullptr && bf == nullptr && ff == nullptr) {
@@ -786,7 +790,7 @@ public:
             total += std::size_t(sizes[levelOf(i)][0]) * sizes[levelOf(i)][1] * keptBytes;
         }
         bound.texels.resize(total);
-        if (compared) bound.depths.resize(total / 4);
+        if (compared) bound.depths.resize(total / keptBytes);
         const auto outside = [&](std::uint32_t x, std::uint32_t y, std::uint32_t l) {
             std::snprintf(b, sizeof b,
                           "texture unit %u: texel (%u, %u) of level %u of the image at 0x%08X lies "
@@ -898,11 +902,17 @@ public:
                     }
                     std::uint32_t v = 0;
                     std::memcpy(&v, p, f->bytes);
-                    Widen(*f, v, &into[(std::size_t(y) * lw + x) * 4]);
-                    if (compared)
-                        bound.depths[offsets[i] / 4 + std::size_t(y) * lw + x] =
-                            float(double((v >> f->shift[0]) & ((std::uint64_t(1) << f->width[0]) - 1)) /
-                                  double((std::uint64_t(1) << f->width[0]) - 1));
+                    if (!HoldsDepth(*f)) {
+                        Widen(*f, v, &into[(std::size_t(y) * lw + x) * 4]);
+                        continue;
+                    }
+                    // A depth x of w bits reads x / (2^w - 1) in red, green
+                    // and blue, alpha 1.
+                    const std::uint64_t mask = (std::uint64_t(1) << f->width[0]) - 1;
+                    const float d = float(double((v >> f->shift[0]) & mask) / double(mask));
+                    const float c4[4] = {d, d, d, 1.0f};
+                    std::memcpy(&into[(std::size_t(y) * lw + x) * 16], c4, 16);
+                    if (compared) bound.depths[offsets[i] / keptBytes + std::size_t(y) * lw + x] = d;
                 }
         }
         if (sm.s == Sim3dTexture::Wrap::ClampToBorder || sm.t == Sim3dTexture::Wrap::ClampToBorder ||
@@ -957,7 +967,7 @@ public:
             Sim3dTexture::Image& im = kind == 1 ? bound.faces[l][i % 6] : bound.texture.levels[l];
             im.width = sizes[l][0], im.height = sizes[l][1], im.pitch = sizes[l][0] * keptBytes;
             im.order = Sim3dTexture::Order::Rgba;
-            if (ff != nullptr) im.format = Sim3dTexture::Format::Float4;
+            if (keptFloats) im.format = Sim3dTexture::Format::Float4;
             if (kind == 2) im.depth = sizes[l][2], im.slicePitch = im.pitch * im.height;
         }
         for (std::uint32_t i = 0; !mipKinds && i < stored; ++i) {
@@ -965,7 +975,7 @@ public:
             const std::uint32_t l = kind != 0 ? 0 : i;
             im.width = sizes[l][0], im.height = sizes[l][1], im.pitch = sizes[l][0] * keptBytes;
             im.order = Sim3dTexture::Order::Rgba;
-            if (ff != nullptr) im.format = Sim3dTexture::Format::Float4;
+            if (keptFloats) im.format = Sim3dTexture::Format::Float4;
             if (kind == 2) im.depth = depth, im.slicePitch = im.pitch * im.height;
             if (kind == 2) break;
         }
@@ -1186,9 +1196,9 @@ private:
         {92, 2, {0, 0, 0, 0}, {16, 0, 0, 0}, {-1, 0, 0, -1}, {0, 0, 0, 0}, false},
         // 125: a 24-bit depth in bits 8-31 and a stencil in bits 0-7, as the
         // depth buffer holds them (GL_DEPTH_COMPONENT24), read as 92 is;
-        // the stencil is not read.
+        // the stencil is not read. Both are read as floats, not widened.
         {125, 4, {8, 0, 0, 0}, {24, 0, 0, 0}, {-1, 0, 0, -1}, {0, 0, 0, 0}, false},
-        // 124: a 32-bit depth (GL_DEPTH_COMPONENT32), read as 92 is.
+        // 124: a 32-bit depth (GL_DEPTH_COMPONENT32), read as 92 and 125.
         {124, 4, {0, 0, 0, 0}, {32, 0, 0, 0}, {-1, 0, 0, -1}, {0, 0, 0, 0}, false},
     };
     static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 13);

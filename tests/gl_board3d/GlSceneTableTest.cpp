@@ -464,7 +464,7 @@ void FramebufferObjectReads() {
                        "void main() { gl_FragColor = gl_Color; }\n");
     // Two triangles of one plane of depth, z = 0.3 x + 0.2 y.
     G::glShadeModel(GL_SMOOTH);
-    if (Variant != 4) {
+    if (Variant < 4) {
         G::glBegin(GL_TRIANGLES);
         G::glColor4f(1, 0, 0, 0), G::glVertex3f(-0.9f, -0.85f, -0.44f);
         G::glColor4f(0, 1, 0, 1), G::glVertex3f(0.85f, -0.6f, 0.135f);
@@ -559,6 +559,70 @@ void FramebufferObjectReads() {
         }
     G::glRasterPos2i(-1, -1);
     G::glDrawPixels(2 * w, h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+}
+
+// Bitmaps into a 512 x 512 texture of a framebuffer object, one in the
+// middle, one across its top right corner and one across its left edge
+// from a raster x of -3.5, each read back as a block and pixel by pixel,
+// and the reads drawn side by side into the window: row 0 of a bitmap is
+// its bottom row and its lower left corner at floor(raster x), floor(raster
+// y) (GL 2.0 3.7), and a read of one pixel returns the pixel at its place
+// (4.3.2), wherever it lies in a large image.
+template <class G>
+void BitmapsIntoLargeObject() {
+    Black<G>();
+    constexpr GLsizei kTarget = 512, w = 32, h = 16;
+    GLuint fb = 0, name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTarget, kTarget, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    G::glBindTexture(GL_TEXTURE_2D, 0);
+    G::glGenFramebuffersEXT(1, &fb);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
+    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, name, 0);
+    G::glViewport(0, 0, kTarget, kTarget);
+    G::glClearColor(0, 0, 0, 1);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    GLubyte bits[2 * 8];
+    for (int r = 0; r < 8; ++r) bits[2 * r] = GLubyte(0x80 >> r | 0x01), bits[2 * r + 1] = GLubyte(0x0F << (r % 5));
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The raster position from the lower left corner to (224, 229), then
+    // (500, 506): the second bitmap is cut at the top and right edges.
+    G::glColor3f(1, 0.5f, 0);
+    G::glRasterPos2i(-1, -1);
+    G::glBitmap(0, 0, 0, 0, 224, 229, nullptr);
+    G::glBitmap(16, 8, 0, 0, 276, 277, bits);
+    G::glColor3f(0, 1, 1);
+    G::glBitmap(16, 8, 0, 0, -503.5f, -206, bits);
+    // At (-3.5, 300): the first column is at floor(-3.5) = -4.
+    G::glColor3f(1, 0, 1);
+    G::glBitmap(16, 8, 0, 0, 0, 0, bits);
+    G::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    constexpr GLint kCorners[3][2] = {{216, 225}, {kTarget - w, kTarget - h}, {0, 296}};
+    std::vector<GLubyte> shown(std::size_t(2 * w) * 3 * h * 4, 0);
+    for (int k = 0; k < 3; ++k) {
+        std::vector<GLubyte> block(std::size_t(w) * h * 4, 0);
+        G::glReadPixels(kCorners[k][0], kCorners[k][1], w, h, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+        for (GLsizei y = 0; y < h; ++y)
+            for (GLsizei x = 0; x < w; ++x) {
+                GLfloat rgb[3] = {0.5f, 0.5f, 0.5f};
+                G::glReadPixels(kCorners[k][0] + x, kCorners[k][1] + y, 1, 1, GL_RGB, GL_FLOAT, rgb);
+                GLubyte* left = &shown[((std::size_t(k) * h + y) * 2 * w + x) * 4];
+                GLubyte* right = left + std::size_t(w) * 4;
+                for (int c = 0; c < 4; ++c) left[c] = block[(std::size_t(y) * w + x) * 4 + c];
+                for (int c = 0; c < 3; ++c) right[c] = GLubyte(rgb[c] * 255.0f + 0.5f);
+                right[3] = 255;
+            }
+    }
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    G::glDeleteFramebuffersEXT(1, &fb);
+    G::glDeleteTextures(1, &name);
+    G::glViewport(0, 0, kSide, kSide);
+    G::glColor4f(1, 1, 1, 1);
+    G::glRasterPos2i(-1, -1);
+    G::glDrawPixels(2 * w, 3 * h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
 }
 
 // A GLSL program: a uniform colour and a varying from the vertex position.
@@ -9360,6 +9424,8 @@ const SceneCase kScenes[] = {
      "an RGB texture's alpha is 1 whatever the clears and draws wrote; the blended triangle's edge and colours may "
      "round apart"},
 #undef R7V_RGB_FBO
+    {"bitmaps into a 512 x 512 texture object, read by blocks and by pixels", R7V_SCENE(BitmapsIntoLargeObject), 0, 0,
+     0, "row 0 at the raster position rounded down, cut at the edges; a read of one pixel finds its pixel; exact"},
     {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
      "coverage by the same rule; the varying may round one step apart"},
     {"GLSL uniform vectors", R7V_SCENE(GlslUniformVectors), 0, 0, 0,
@@ -10635,7 +10701,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 655);
+    EXPECT_GE(drawn, 656);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

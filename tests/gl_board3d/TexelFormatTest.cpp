@@ -90,6 +90,38 @@ TEST(TexelFormat, EachFormatsFieldsLandInTheirChannels) {
     }
 }
 
+// The depth formats are read at their own precision, not widened to a
+// byte: 92 a 16-bit depth v as v / 65535, 125 the 24-bit depth in bits
+// 8-31 as v / (2^24 - 1) (the stencil below it not read), in red, green
+// and blue, alpha 1. A GLSL program that compares such a texel with
+// gl_FragCoord.z sees the depth the texture holds.
+TEST(TexelFormat, DepthTexelsKeepTheirPrecision) {
+    struct Case {
+        const char* name;
+        std::uint32_t format, bytes, texel;
+        double depth;
+    };
+    const Case cases[] = {
+        {"D16", 92, 2, 0x1234u, 0x1234 / 65535.0},
+        {"D24S8", 125, 4, 0x123456u << 8 | 0xA5u, 0x123456 / 16777215.0},
+        {"D24S8, one step above 0", 125, 4, 1u << 8, 1 / 16777215.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        std::memcpy(r.At(kImage, c.bytes), &c.texel, c.bytes);
+        r.Load(c.format, 1);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(r.Bind(&b, &why)) << why;
+        float out[4];
+        ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, 0.25f, 0.5f, 0, 0, 0, 0, out));
+        // Within a sixth of a 24-bit step: a float holds the quotient.
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], c.depth, 1e-8) << "channel " << k;
+        EXPECT_EQ(out[3], 1.0f);
+    }
+}
+
 // The border's words as the driver's conversion leaves them: a byte b of
 // the colour (blue, green, red, alpha in memory order) as
 // integer(b x 2^20 / (255 x m)) x 64; formats 102 and 78 take red from

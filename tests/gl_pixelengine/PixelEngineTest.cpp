@@ -461,13 +461,23 @@ TEST_F(PixelEngineTest, BitmapDrawsItsSetBitsFromTheOrigin) {
     Bitmap(3, 2, 1.0f, 0.0f, 5.0f, 0.0f, aucBits);
     const std::vector<DrawnVertex> v = oScope.recorder.Vertices();
     ASSERT_EQ(v.size(), 3u);
-    // Origin trunc(10.7 - 1) + 0.0625 = 9.0625.
-    const GLfloat kPoints[3][2] = {{9.0625f, 20}, {11.0625f, 20}, {10.0625f, 21}};
+    // The lower left corner at floor(10.7 - 1), floor(20 - 0) (GL 2.0 3.7),
+    // each point 1/16 of a pixel inside its pixel.
+    const GLfloat kPoints[3][2] = {{9.0625f, 20.0625f}, {11.0625f, 20.0625f}, {10.0625f, 21.0625f}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(v[i].x, kPoints[i][0]) << i;
         EXPECT_FLOAT_EQ(v[i].y, kPoints[i][1]) << i;
     }
     EXPECT_FLOAT_EQ(Raster()[0], 15.7f);
+    // Left of and below the origin the corner is rounded down too:
+    // floor(-0.25 - 1) = -2, floor(-1.5 - 0) = -2.
+    oScope.recorder.primitives.clear();
+    SetRaster(-0.25f, -1.5f);
+    Bitmap(3, 2, 1.0f, 0.0f, 0.0f, 0.0f, aucBits);
+    const std::vector<DrawnVertex> w = oScope.recorder.Vertices();
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_FLOAT_EQ(w[0].x, -1.9375f);
+    EXPECT_FLOAT_EQ(w[0].y, -1.9375f);
 }
 
 TEST_F(PixelEngineTest, SelectionAndFeedbackMarkTheRasterPositionOnly) {

@@ -2,6 +2,7 @@
 // it, mirroring the per-fragment state and the fixed pixel-drawing states
 // into it, and the screen-aligned textured quad its pixel paths draw.
 #include <bit>
+#include <cmath>
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLContext.h"
@@ -216,11 +217,13 @@ bool GLPixelEngine::DrawCachedBitmap(const GLfloat afOrigin[4], GLsizei width, G
         m_uiDirtyBits |= kDirtyProjection;
     if (m_uiDirtyBits & 0x12) SyncHardwareState(0x12, bDoubled);
     const double s = bDoubled && !Compensated() ? 2.0 : 1.0;
-    const MINT32 aiBox[6] = {static_cast<MINT32>(SaturatingTrunc(afOrigin[0])),
-                             static_cast<MINT32>(SaturatingTrunc(afOrigin[1])),
+    // The origin lies 1/16 of a pixel inside its corner pixel: the box
+    // starts at that pixel, also left of or below the window's origin.
+    const MINT32 aiBox[6] = {static_cast<MINT32>(SaturatingTrunc(std::floor(afOrigin[0]))),
+                             static_cast<MINT32>(SaturatingTrunc(std::floor(afOrigin[1]))),
                              0,
-                             static_cast<MINT32>(SaturatingTrunc(afOrigin[0] + s * width)),
-                             static_cast<MINT32>(SaturatingTrunc(afOrigin[1] + s * height)),
+                             static_cast<MINT32>(SaturatingTrunc(std::floor(afOrigin[0]) + s * width)),
+                             static_cast<MINT32>(SaturatingTrunc(std::floor(afOrigin[1]) + s * height)),
                              1};
     const GLfloat* c = m_poSink->CurrentAttributes()->rasterColor;
     m_ucLastTileDirect = 0;

@@ -191,7 +191,13 @@ void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat
                 xorig *= 0.5f;
                 yorig *= 0.5f;
             }
-            GLfloat afOrigin[4] = {std::trunc(fX - xorig) + 0.0625f, std::trunc(fY - yorig), pfRaster[2], pfRaster[3]};
+            // The bitmap's lower left corner is at floor(x - xorig), floor(y
+            // - yorig). Its points lie 1/16 of a pixel inside that corner's
+            // pixel, not on its edges: a point on a pixel's edge would round
+            // into the pixel left of it, or, in a framebuffer object, whose
+            // rows the board draws bottom-up, into the row below.
+            GLfloat afOrigin[4] = {std::floor(fX - xorig) + 0.0625f, std::floor(fY - yorig) + 0.0625f, pfRaster[2],
+                                   pfRaster[3]};
             if (poCachedSurface != nullptr &&
                 DrawCachedBitmap(afOrigin, width, height, bitmap, poCachedSurface->Get())) {
                 pfRaster[0] += xmove;
