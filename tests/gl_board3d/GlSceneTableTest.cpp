@@ -561,6 +561,61 @@ void FramebufferObjectReads() {
     G::glDrawPixels(2 * w, h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
 }
 
+// The depth of a draw into a GL_DEPTH_COMPONENT24 texture through a
+// framebuffer object, read back by a GLSL program that draws the same
+// triangles into the window: at each pixel the texel under it holds the
+// window depth of the fragment there (GL 2.0 2.11.1, 3.8.14: the depth
+// read as luminance, red the depth), as gl_FragCoord.z does (GLSL 1.10
+// 7.2). Red shows their difference times 2^13, under one step of the
+// colour for a few steps of a 24-bit depth (OSMesa's own differ by up to
+// four), some 16 steps for a depth read at 16 bits and full for one read
+// at 8; green the texel's depth, blue gl_FragCoord.z.
+template <class G>
+void DepthTextureAgainstFragCoord() {
+    Black<G>();
+    GLuint names[2] = {0, 0}, fb = 0;
+    G::glGenTextures(2, names);
+    for (int k = 0; k < 2; ++k) {
+        G::glBindTexture(GL_TEXTURE_2D, names[k]);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if (k == 0)
+            G::glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                            nullptr);
+        else
+            G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    G::glGenFramebuffersEXT(1, &fb);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
+    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, names[1], 0);
+    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, names[0], 0);
+    G::glViewport(0, 0, kSide, kSide);
+    G::glClearDepth(1.0);
+    G::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    G::glEnable(GL_DEPTH_TEST);
+    const auto draw = [] {
+        G::glBegin(GL_TRIANGLES);
+        G::glVertex3f(-0.9f, -0.85f, -0.7f), G::glVertex3f(0.85f, -0.6f, 0.2f), G::glVertex3f(0.9f, 0.8f, 0.6f);
+        G::glVertex3f(-0.9f, -0.85f, -0.7f), G::glVertex3f(0.9f, 0.8f, 0.6f), G::glVertex3f(-0.8f, 0.9f, -0.1f);
+        G::glEnd();
+    };
+    draw();
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    G::glDeleteFramebuffersEXT(1, &fb);
+    G::glBindTexture(GL_TEXTURE_2D, names[0]);
+    const GLuint p = GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n",
+                                "uniform sampler2D zTex;\n"
+                                "void main() {\n"
+                                "    float z = texture2D(zTex, gl_FragCoord.xy / 64.0).r;\n"
+                                "    gl_FragColor = vec4(8192.0 * abs(z - gl_FragCoord.z), z, gl_FragCoord.z, 1.0);\n"
+                                "}\n");
+    draw();
+    GlslEnd<G>(p);
+    G::glDisable(GL_DEPTH_TEST);
+    G::glBindTexture(GL_TEXTURE_2D, 0);
+    G::glDeleteTextures(2, names);
+}
+
 // Bitmaps into a 512 x 512 texture of a framebuffer object, one in the
 // middle, one across its top right corner and one across its left edge
 // from a raster x of -3.5, each read back as a block and pixel by pixel,
@@ -9424,6 +9479,9 @@ const SceneCase kScenes[] = {
      "an RGB texture's alpha is 1 whatever the clears and draws wrote; the blended triangle's edge and colours may "
      "round apart"},
 #undef R7V_RGB_FBO
+    {"a depth texture drawn through a framebuffer object against gl_FragCoord.z",
+     R7V_SCENE(DepthTextureAgainstFragCoord), 0, 0, 0,
+     "the texel under each pixel holds the depth gl_FragCoord.z gives there, within a few 24-bit steps"},
     {"bitmaps into a 512 x 512 texture object, read by blocks and by pixels", R7V_SCENE(BitmapsIntoLargeObject), 0, 0,
      0, "row 0 at the raster position rounded down, cut at the edges; a read of one pixel finds its pixel; exact"},
     {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
@@ -10701,7 +10759,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 656);
+    EXPECT_GE(drawn, 657);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
