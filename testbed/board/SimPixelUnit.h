@@ -526,7 +526,9 @@ private:
 
     bool Sample(std::uint32_t i, float s, float t, std::uint32_t memConfig, const Access& at, Colour* out) {
         const Unit& u = units_[i];
-        const Sim2dEngine::Surface surf = Sim2dEngine::Surface::From(u.address, u.location);
+        // With its height word: a tiled surface of at most 16 x 16 elements
+        // has a pitch of 32, whatever its width.
+        const Sim2dEngine::Surface surf = Sim2dEngine::Surface::From(u.address, u.location, u.height);
         const std::uint32_t fmt = u.location >> 25;
         std::uint32_t W = u.location & 0xFFFF, H = u.height & 0xFFFF, ox = 0, oy = 0;
         if (W == 0 || H == 0) return Fail("source " + std::to_string(i) + " has no size");

@@ -11246,6 +11246,9 @@ TEST_P(GlSceneTable, MipmapsGeneratedInEveryFormatHoldTheBaseLevelsTexels) {
         {"GL_RGBA4", GL_RGBA4},
         {"GL_RGB5_A1", GL_RGB5_A1},
         {"GL_RGBA32F", GL_RGBA32F_ARB},
+        {"GL_RGBA16F", GL_RGBA16F_ARB},
+        {"GL_RGB16F", GL_RGB16F_ARB},
+        {"GL_LUMINANCE16F", GL_LUMINANCE16F_ARB},
     };
     for (const auto& f : kFormats) {
         SCOPED_TRACE(f.name);
