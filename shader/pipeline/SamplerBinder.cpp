@@ -194,13 +194,12 @@ MBOOL SamplerBinder::Update() {
     // colour converted now, though the colour itself did not change: the
     // slot holds zero from when no mode read it. So does a texture of
     // another register format, whose border form differs.
-    const MUINT32 uiRegister = poResource != nullptr ? poResource->GetRegisterFormat() : 0;
-    if ((a1 & 0x830004u) || (ran & 32) || (bBorderTest && uiRegister != uiBorderFormat)) {
+    const auto registerFormat = [this] { return poResource != nullptr ? poResource->GetRegisterFormat() : 0; };
+    if ((a1 & 0x830004u) || (ran & 32) || (bBorderTest && registerFormat() != uiBorderFormat)) {
         MUINT32 ext = 0;
-        uiBorderFormat = uiRegister;
         if (bBorderTest) {
             const BorderContext ctx{st.bFixedFunction, r.bCompare && r.bCompareEnable};
-            const MUINT32 fmt = uiRegister;
+            const MUINT32 fmt = uiBorderFormat = registerFormat();
             const BorderColour b = r.bFloatBorder ? ConvertBorderColourFloat(ctx, r.afBorder, fmt)
                                                   : ConvertBorderColour(ctx, r.aucBorder, fmt);
             // {alpha, blue, red, green} into red, green, blue, alpha.

@@ -52,11 +52,6 @@ public:
         out[3] = 1.0f;
     }
 
-    // The corner values of unit u as the board holds them, for a refusal's text.
-    void Corners(unsigned u, float out[3][2]) const {
-        for (int i = 0; i < 3; ++i) out[i][0] = corners_[u][i].s, out[i][1] = corners_[u][i].t;
-    }
-
 private:
     struct Corner {
         float s = 0, t = 0, slice = 0;

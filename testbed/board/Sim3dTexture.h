@@ -461,8 +461,8 @@ private:
 // The float formats 60 (four halves) and 52 (four floats) are read as their
 // numbers and filtered as floats, unclamped, as is their border (halves in
 // the border registers' low 16 bits, or a float's high 16 bits). The depth
-// formats 92 and 125 are read as floats too, the depth at its 16 or 24
-// bits, not rounded to a byte. Their
+// formats 92, 125 and 124 are read as floats too, the depth at its 16, 24
+// or 32 bits, not rounded to a byte. Their
 // tiled levels lie by the allocation's rule for 64- and 128-bit elements,
 // the 128-bit ones in large tiles at every size, packed levels too.
 // A unit's sample reaches the pixel program in general registers 4u and
@@ -1226,10 +1226,10 @@ private:
     static constexpr bool HoldsDepth(const TexelFormat& f) { return f.code == 92 || f.code == 124 || f.code == 125; }
     // The block-compressed formats: 4 x 4 texels a block of 8 bytes (16:
     // colour only, transparent black where its end points choose three
-    // colours) or 16 bytes (21: explicit alpha, 23: interpolated alpha).
-    // The block-compressed formats: bytes a block, bits a texel, the form
-    // of their blocks and the border form of each channel (as the texel
-    // formats': m of integer(b x 2^20 / (255 x m)) x 64).
+    // colours) or 16 bytes (21: explicit alpha, 23: interpolated alpha);
+    // bytes a block, bits a texel, the form of their blocks and the border
+    // form of each channel (as the texel formats': m of integer(b x 2^20 /
+    // (255 x m)) x 64).
     struct BlockFormat {
         std::uint32_t code, bytes, bits;
         Sim3dTexture::Format form;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -401,6 +402,15 @@ void DrawBufferOutputs() {
     }
 }
 
+// The bitmap the framebuffer-object scenes draw: 16 x 8, two bytes a row,
+// the first a diagonal beside a set last bit, the second a run of four bits
+// shifted by the row: no two rows alike.
+std::array<GLubyte, 16> ObjectBitmap() {
+    std::array<GLubyte, 16> bits{};
+    for (int r = 0; r < 8; ++r) bits[2 * r] = GLubyte(0x80 >> r | 0x01), bits[2 * r + 1] = GLubyte(0x0F << (r % 5));
+    return bits;
+}
+
 // Reads of a framebuffer object of renderbuffers, 32 x 24, drawn back into
 // the window through the client (colour left, alpha as grey right):
 // 0 gl_FragCoord written as colour: window coordinates with the origin at
@@ -476,8 +486,8 @@ void FramebufferObjectReads() {
     } else if (Variant == 4) {
         CulledTriangles<G>();
     } else if (Variant == 6) {
-        GLubyte bits[2 * 8];
-        for (int r = 0; r < 8; ++r) bits[2 * r] = GLubyte(0x80 >> r | 0x01), bits[2 * r + 1] = GLubyte(0x0F << (r % 5));
+        const std::array<GLubyte, 16> bitmap = ObjectBitmap();
+        const GLubyte* bits = bitmap.data();
         G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         G::glColor3f(1, 0.5f, 0);
         // The raster position from the lower left corner to (4, 6), then (19, 13).
@@ -640,8 +650,8 @@ void BitmapsIntoLargeObject() {
     G::glViewport(0, 0, kTarget, kTarget);
     G::glClearColor(0, 0, 0, 1);
     G::glClear(GL_COLOR_BUFFER_BIT);
-    GLubyte bits[2 * 8];
-    for (int r = 0; r < 8; ++r) bits[2 * r] = GLubyte(0x80 >> r | 0x01), bits[2 * r + 1] = GLubyte(0x0F << (r % 5));
+    const std::array<GLubyte, 16> bitmap = ObjectBitmap();
+    const GLubyte* bits = bitmap.data();
     G::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // The raster position from the lower left corner to (224, 229), then
     // (500, 506): the second bitmap is cut at the top and right edges.

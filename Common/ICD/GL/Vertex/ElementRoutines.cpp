@@ -89,8 +89,10 @@ constexpr MUINT32 NormalPlace(GLenum t) {
 const MUINT8* ElementAt(VertexArrayState& a, const ClientArrayFormat& f, GLint i, MUINT32 uiBytes) {
     const MINT64 llStride = f.stride != 0 ? f.stride : uiBytes;
     const MINT64 llAt = static_cast<MINT64>(i) * llStride;
-    if (f.buffer == 0 && f.objectId == 0)
-        return ClientMemory(f) != nullptr ? static_cast<const MUINT8*>(ClientMemory(f)) + llAt : nullptr;
+    if (f.buffer == 0 && f.objectId == 0) {
+        const MUINT8* pucClient = static_cast<const MUINT8*>(ClientMemory(f));
+        return pucClient != nullptr ? pucClient + llAt : nullptr;
+    }
     if (i < 0 || a.SharedObjects() == nullptr) return nullptr;
     MUINT32 uiSize = 0;
     const MUINT8* pucData = a.SharedObjects()->StorageOf(f.objectId, &uiSize);

@@ -145,11 +145,9 @@ void SoftwareVertexPath::AttachBufferSet(GLBufferSet* poSet) {
     m_poStreams = nullptr;
     mirrorInUse = 0;
     if (poSet != nullptr) {
-        views[0].dma.Assign(poSet->m_oVertices);
-        views[0].borrowedStart = poSet->m_oVertices.Start();
+        views[0].Borrow(poSet->m_oVertices);
         if (const GLDmaBuffer* m = poSet->VertexMirror(); m != nullptr && m->AllocationHandle() != 0) {
-            views[1].dma.Assign(*m);
-            views[1].borrowedStart = m->Start();
+            views[1].Borrow(*m);
             mirrorInUse = 1;
         } else {
             views[1].dma.Clear();
@@ -239,12 +237,8 @@ void SoftwareVertexPath::Activate() {
     for (MUINT32& w : outputRecord) w = ~0u;
     outputRecord[1] = outputRecord[2] = 0;
     if (m_poSet != nullptr) {
-        views[0].dma.Assign(m_poSet->m_oVertices);
-        views[0].borrowedStart = m_poSet->m_oVertices.Start();
-        if (const GLDmaBuffer* m = m_poSet->VertexMirror(); mirrorInUse && m != nullptr) {
-            views[1].dma.Assign(*m);
-            views[1].borrowedStart = m->Start();
-        }
+        views[0].Borrow(m_poSet->m_oVertices);
+        if (const GLDmaBuffer* m = m_poSet->VertexMirror(); mirrorInUse && m != nullptr) views[1].Borrow(*m);
     }
     pointSizeFlag = 0;
 }

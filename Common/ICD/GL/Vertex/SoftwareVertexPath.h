@@ -83,6 +83,11 @@ struct SwOutputView {
     // The start of the set's buffer when the view took it: a view whose
     // start differs has had fresh memory since.
     MUINT8* borrowedStart = nullptr;
+    // Takes a view of the set's buffer b.
+    void Borrow(const GLDmaBuffer& b) {
+        dma.Assign(b);
+        borrowedStart = b.Start();
+    }
 };
 
 // The viewport as the software pipeline's transform reads it.

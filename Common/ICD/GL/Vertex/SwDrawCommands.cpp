@@ -194,8 +194,10 @@ const MUINT8* ElementAt(VertexArrayState& a, const ClientArrayFormat& f, GLint i
     const MINT64 llAt = static_cast<MINT64>(i) * llStride;
     // An array recorded with a buffer object reads its data (the pointer is
     // then an offset); one whose object is gone has no data.
-    if (f.buffer == 0 && f.objectId == 0)
-        return ClientMemory(f) != nullptr ? static_cast<const MUINT8*>(ClientMemory(f)) + llAt : nullptr;
+    if (f.buffer == 0 && f.objectId == 0) {
+        const MUINT8* pucClient = static_cast<const MUINT8*>(ClientMemory(f));
+        return pucClient != nullptr ? pucClient + llAt : nullptr;
+    }
     if (f.objectId == 0 || a.SharedObjects() == nullptr || i < 0) return nullptr;
     MUINT32 uiSize = 0;
     const MUINT8* pucData = a.SharedObjects()->StorageOf(f.objectId, &uiSize);
