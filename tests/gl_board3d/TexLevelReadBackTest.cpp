@@ -5,7 +5,8 @@
 // level 0 (GL 2.0 3.8.8), whose lower levels the board builds with its
 // filtered copies and the driver reads back from board memory (the levels
 // of a compressed base the driver builds itself). A textured
-// quad is drawn first, so that the texture has its board copy.
+// quad is drawn first, so that the texture has its board copy. The level
+// queries name the same components present as OSMesa's.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/osmesa.h>
 #include <GL/gl.h>
@@ -92,7 +93,8 @@ std::vector<GLubyte> LevelImage(int l, int d) {
 // clang-format off
 #define R7V_READBACK_CALLS(X)                                                                                 \
     X(glGenTextures) X(glBindTexture) X(glTexImage2D) X(glTexParameteri) X(glGetTexImage) X(glTexEnvi)        \
-    X(glEnable) X(glDisable) X(glBegin) X(glEnd) X(glTexCoord2f) X(glVertex2f) X(glFinish) X(glDeleteTextures)
+    X(glEnable) X(glDisable) X(glBegin) X(glEnd) X(glTexCoord2f) X(glVertex2f) X(glFinish) X(glDeleteTextures)  \
+    X(glGetTexLevelParameteriv)
 // clang-format on
 struct MesaGl {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -205,6 +207,49 @@ TEST_P(TexLevelReadBack, LevelsReadBackAsOSMesaGivesThem) {
     }
 }
 
+// The components a level of each internal format has, as the level
+// queries give them: a size of 0 means the base format lacks the
+// component (GL 2.0 3.8.1, table 3.15), whatever bits the driver keeps.
+// The sizes themselves are each implementation's own.
+template <class G>
+std::vector<bool> ComponentsPresent(GLenum eInternal) {
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GLint(eInternal), 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, LevelImage(0, 8).data());
+    std::vector<bool> present;
+    for (GLenum pname : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE,
+                         GL_TEXTURE_LUMINANCE_SIZE, GL_TEXTURE_INTENSITY_SIZE}) {
+        GLint size = -1;
+        G::glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, pname, &size);
+        present.push_back(size != 0);
+    }
+    G::glDeleteTextures(1, &name);
+    return present;
+}
+
+class TexLevelComponents : public BoardContextTest, public ::testing::WithParamInterface<FormatCase> {
+protected:
+    void SetUp() override { StartContext(tb::kFormatDoubleD24S8, kBase, kBase); }
+};
+
+TEST_P(TexLevelComponents, PresentAsOSMesaHasThem) {
+    const FormatCase& f = GetParam();
+    std::vector<bool> want;
+    {
+        std::vector<GLubyte> window(size_t(kBase) * kBase * 4);
+        mesapeer::MesaContext mesa(OSMESA_RGBA, 0);
+        ASSERT_TRUE(mesa.MakeCurrent(window.data(), GL_UNSIGNED_BYTE, kBase, kBase)) << "OSMesa made no context";
+        want = ComponentsPresent<MesaGl>(f.internal);
+        ASSERT_EQ(::glGetError(), 0u) << "OSMesa";
+    }
+    const std::vector<bool> got = ComponentsPresent<BoardGl>(f.internal);
+    ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    static const char* const kNames[] = {"red", "green", "blue", "alpha", "luminance", "intensity"};
+    for (size_t k = 0; k < want.size(); ++k)
+        EXPECT_EQ(got[k], want[k]) << kNames[k] << (want[k] ? " missing" : " present where the format has none");
+}
+
 std::vector<ReadCase> AllCases() {
     std::vector<ReadCase> v;
     for (const bool generate : {false, true})
@@ -217,6 +262,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, TexLevelReadBack, ::testing::ValuesIn(AllCases
                              return std::string(i.param.generate ? "Generated" : "Uploaded") + "_" +
                                     i.param.format.name;
                          });
+
+INSTANTIATE_TEST_SUITE_P(Formats, TexLevelComponents, ::testing::ValuesIn(kFormats),
+                         [](const ::testing::TestParamInfo<FormatCase>& i) { return std::string(i.param.name); });
 
 }  // namespace levelreadback
 }  // namespace ctxtest

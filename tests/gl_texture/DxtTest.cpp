@@ -208,15 +208,26 @@ TEST(DxtNicestEncoder, PartBlocks) {
     EXPECT_EQ(Word(clear, 4), 0xFFFFFFFFu);
 }
 
-TEST(DxtNicestEncoder, TransparencyDiffersFromTheFastEncoder) {
-    // Alpha 40 with Y 10: transparent under GL_NICEST only; alpha 0 under both.
-    const std::vector<uint8_t> dim = Image(std::vector<uint32_t>(16, Texel(10, 10, 10, 40)));
-    const Block nicest = Compress(true, dxt::kRgbaDxt1, dim, 4, 4);
-    EXPECT_EQ(Word(nicest, 4), 0xFFFFFFFFu);
-    const Block fast = Compress(false, dxt::kRgbaDxt1, dim, 4, 4);
-    EXPECT_EQ(Half(fast, 0), 0xFFFFu);
-    EXPECT_EQ(Half(fast, 2), 0x0841u);  // 565 of (10, 10, 10)
-    EXPECT_EQ(Word(fast, 4), 0x55555555u);
+TEST(DxtNicestEncoder, BothEncodersRoundTheOneBitAlpha) {
+    // A one-bit alpha takes the nearer of 0 and 1 under either hint: below
+    // one half transparent (bright or dim), from one half up opaque.
+    const struct {
+        uint32_t texel;
+        uint8_t alpha;
+    } kAlphas[] = {{Texel(10, 10, 10, 40), 0},
+                   {Texel(0, 255, 0, 64), 0},
+                   {Texel(200, 100, 50, 127), 0},
+                   {Texel(200, 100, 50, 128), 255},
+                   {Texel(10, 10, 10, 200), 255}};
+    for (const auto& a : kAlphas)
+        for (bool nicestPath : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "alpha " << (a.texel >> 24) << (nicestPath ? " nicest" : " fast"));
+            const Block b = Compress(nicestPath, dxt::kRgbaDxt1, Image(std::vector<uint32_t>(16, a.texel)), 4, 4);
+            uint8_t out[64];
+            DxtEncoder::DecodeImage(4, 4, dxt::kRgbaDxt1, b.data(), out);
+            EXPECT_EQ(out[3], a.alpha);
+            if (a.alpha == 0) EXPECT_EQ(Word(b, 4), 0xFFFFFFFFu);
+        }
     // A transparent texel among opaque ones: index 3 of a three-colour block.
     std::vector<uint32_t> texels(16, Texel(200, 100, 50, 255));
     texels[5] = Texel(200, 100, 50, 0);

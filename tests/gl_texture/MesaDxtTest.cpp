@@ -124,4 +124,43 @@ TEST_F(MesaDxt, Dxt5AlphasAgreeWithinRounding) {
     EXPECT_EQ(bad, 0);
 }
 
+// The one-bit alpha of DXT1 encoded from RGBA8 texels: every alpha from 0
+// to 255 once, each block holding sixteen of them spread over the range
+// (transparent and opaque texels side by side) in one colour 5:6:5 holds
+// exactly. Both encoders' texels decode as Mesa's encoder makes them.
+TEST_F(MesaDxt, Dxt1OneBitAlphaEncodesAsMesaEncodesIt) {
+    constexpr int w = 64, h = 4;  // 16 blocks
+    std::vector<uint8_t> image(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &image[(size_t(y) * w + x) * 4];
+            p[0] = 0x42, p[1] = 0x82, p[2] = 0x18;
+            p[3] = uint8_t(16 * ((y % 4) * 4 + x % 4) + x / 4);
+        }
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, dxt::kRgbaDxt1, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+    std::vector<uint8_t> mesa(image.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, mesa.data());
+    glDeleteTextures(1, &tex);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    for (bool nicest : {false, true}) {
+        std::vector<uint8_t> blocks(DxtEncoder::ImageSize(w, h, dxt::kRgbaDxt1)), ours(image.size());
+        if (nicest)
+            DxtEncoder::CompressNicest(w, h, dxt::kRgbaDxt1, image.data(), blocks.data());
+        else
+            DxtEncoder::CompressFast(w, h, dxt::kRgbaDxt1, image.data(), blocks.data());
+        DxtEncoder::DecodeImage(w, h, dxt::kRgbaDxt1, blocks.data(), ours.data());
+        int bad = 0;
+        for (size_t t = 0; t < size_t(w) * h; ++t)
+            for (int k = 0; k < 4; ++k)
+                if (ours[t * 4 + k] != mesa[t * 4 + k] && ++bad < 10)
+                    ADD_FAILURE() << (nicest ? "nicest" : "fast") << " alpha " << int(image[t * 4 + 3]) << " channel "
+                                  << k << ": ours " << int(ours[t * 4 + k]) << " Mesa " << int(mesa[t * 4 + k]);
+        EXPECT_EQ(bad, 0);
+    }
+}
+
 }  // namespace

@@ -91,7 +91,12 @@ MUINT32 LerpColor(MUINT32 a, MUINT32 b, float t) {
 constexpr float kThird = 1.0f / 3.0f;
 constexpr float kTwoThirds = 2.0f / 3.0f;
 
-bool IsTransparentNicest(const Yuva& q) { return q.a < 32.0f || (q.a < 96.0f && q.y < 32.0f); }
+// The one-bit alpha of a punch-through block takes the nearer of 0 and 1:
+// a texel whose alpha lies below one half is transparent, whatever the
+// encoder (an alpha of 0.25 stored as 1 would be off by three quarters).
+constexpr bool IsTransparent(MUINT32 uiAlpha) { return uiAlpha < 128; }
+static_assert(IsTransparent(127) && !IsTransparent(128));
+bool IsTransparentNicest(const Yuva& q) { return IsTransparent(static_cast<MUINT32>(q.a)); }
 
 struct OctreeLevel;
 
@@ -562,7 +567,7 @@ void DxtEncoder::EncodeColorFast(MUINT8 abyOut[8], const MUINT32 auiColors[16], 
     MUINT32 uiTransparent = 0;
     if (eMode == DxtColorMode::PunchThrough)
         for (MUINT32 i = 0; i < 16; ++i)
-            if (Alpha(auiColors[i]) == 0) {
+            if (IsTransparent(Alpha(auiColors[i]))) {
                 abTransparent[i] = true;
                 ++uiTransparent;
             }

@@ -46,7 +46,10 @@ constexpr TexelRow kRows[] = {
     {{61, 61}, {0, 0, 0, 0, 0, 0, 0, 0, 0x1F, 0x3E0, 0xFC00}, 0, 0, 16},
     {{62, 62}, {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF00, 0xFF0000}, 0, 0, 32},
     {{64, 64}, {0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF0000, 0}, 0, 0, 32},
-    {{67, 68}, {0xF800, 0x7E0, 0x1F, 0x8000, 0, 0, 0, 0, 0, 0, 0}, RGBA, 0, 4},
+    // DXT1 blocks: 5:6:5 end points, and the one-bit alpha of the RGBA
+    // form; the RGB form's texels have no alpha component at all.
+    {{67, 67}, {0xF800, 0x7E0, 0x1F, 0x8000, 0, 0, 0, 0, 0, 0, 0}, RGBA, 0, 4},
+    {{68, 68}, {0xF800, 0x7E0, 0x1F, 0, 0, 0, 0, 0, 0, 0, 0}, RGB, 0, 4},
     {{70, 70}, {0xF800, 0x7E0, 0x1F, 0xF0000000, 0, 0, 0, 0, 0, 0, 0}, RGBA, 0, 8},
     {{72, 72}, {0xF800, 0x7E0, 0x1F, 0xFF000000, 0, 0, 0, 0, 0, 0, 0}, RGBA, 0, 8},
     {{73, 73}, {0, 0, 0, 0, 0, 0, 0xFFFFFFFF, 0, 0, 0, 0}, D, 0, 32},
