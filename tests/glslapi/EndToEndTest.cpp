@@ -279,6 +279,38 @@ TEST_F(GlslEndToEndTest, DeliberateDifferencesFromTheStandard) {
          "void main() { gl_FragColor = __Tolvan_TexRectConst19; }", 1, kNoErrors},
         {"a suffix on a floating constant is a separate identifier", LanguageVertex,
          "void main() { float f = 0.5f; gl_Position = vec4(f); }", 0, "syntax error"},
+        {"a do-while body opens no scope: its declaration lives on after the loop", LanguageFragment,
+         "void main() { do int i = 1; while (false); i++; gl_FragColor = vec4(float(i)); }", 1, kNoErrors},
+        {"arrays may be out and inout parameters", LanguageVertex,
+         "void f(out float x[2], inout float y[2]) { x[0] = y[1]; x[1] = y[0]; y[0] = 0.0; }\n"
+         "void main() { float a[2]; float b[2]; b[0] = 1.0; b[1] = 2.0; f(a, b); gl_Position = vec4(a[0]); }",
+         1, kNoErrors},
+        {"a structure holding a sampler may be an out or inout parameter", LanguageFragment,
+         "struct S { float x; sampler2D t; };\nvoid f(out S p) { p.x = 1.0; }\nvoid g(inout S p) { f(p); }\n"
+         "uniform S u;\nvec4 h(S a) { g(a); return texture2D(a.t, vec2(a.x)); }\n"
+         "void main() { gl_FragColor = h(u); }",
+         1, kNoErrors},
+        {"a plain sampler may not be an out parameter", LanguageFragment,
+         "void f(out sampler2D s) {}\nvoid main() { gl_FragColor = vec4(0.0); }", 0,
+         "samplers cannot be output parameters"},
+        {"gl_TexCoord redeclared with a size as a global array", LanguageVertex,
+         "vec4 gl_TexCoord[2];\nvoid main() { gl_TexCoord[1] = gl_Vertex; gl_Position = gl_Vertex; }", 1, kNoErrors},
+        {"gl_TexCoord redeclared as a uniform array", LanguageFragment,
+         "uniform vec4 gl_TexCoord[2];\nvoid main() { gl_FragColor = gl_TexCoord[1]; }", 1, kNoErrors},
+        {"another gl_ name is reserved", LanguageFragment,
+         "vec4 gl_Other[2];\nvoid main() { gl_FragColor = vec4(0.0); }", 0, "reserved built-in name"},
+        {"# in a macro body is kept until the macro is expanded", LanguageFragment,
+         "#define S(a) vec4(#a, a, a, a)\nvoid main() { gl_FragColor = vec4(0.0); }", 1, kNoErrors},
+        {"# coming out of an expanded macro ends the input", LanguageFragment,
+         "#define S(a) vec4(#a, a, a, a)\nvoid main() { gl_FragColor = S(1.0); }", 0,
+         "preprocessor command must not be preceded by any other statement in that line"},
+        {"unary plus leaves its operand as it is, also a void call", LanguageVertex,
+         "void f(void) {}\nvoid main() { +f(); gl_Position = +gl_Vertex; }", 1, kNoErrors},
+        {"gl_FragColor and gl_FragData may both be written: the link refuses the pair", LanguageFragment,
+         "void main() { gl_FragColor = vec4(1.0); gl_FragData[0] = vec4(1.0); }", 1, kNoErrors},
+        {"only GL_ARB_texture_rectangle is a known extension name", LanguageFragment,
+         "#extension GL_ARB_draw_buffers : require\nvoid main() { gl_FragData[0] = vec4(0.0); }", 0,
+         "extension 'GL_ARB_draw_buffers' is not supported"},
     };
     for (const DifferenceRow& row : rows) {
         TCompiled c = Compile(row.language, row.text);

@@ -393,6 +393,48 @@ TEST_F(PiglitCommands, EachCommandDoesWhatTheReferenceRunnerDoes) {
     }
 }
 
+// Constructs the compiler takes where GLSL 1.10 refuses them run as their
+// text says, on the IR executor and on both code-generator roads: arrays
+// copied into and out of out and inout parameters, a structure holding a
+// sampler changed through out and inout parameters and still sampling its
+// texture, a declaration made as a do-while body read after the loop.
+class AcceptedBeyondGlsl110 : public glsl_xlate_test::CompilerSetUp<::testing::Test> {};
+
+TEST_F(AcceptedBeyondGlsl110, RunsAsWritten) {
+    struct Row {
+        const char* fragment;
+        const char* test;
+    };
+    static const Row kRows[] = {
+        {"void f(out float x[2]) { x[0] = 0.25; x[1] = 0.5; }\n"
+         "void g(inout float y[2]) { y[0] = y[0] * 2.0; y[1] = y[1] + 0.25; }\n"
+         "void main() { float a[2]; a[1] = 1.0; f(a); g(a); gl_FragColor = vec4(a[0], a[1], 0.0, 1.0); }\n",
+         "draw rect -1 -1 2 2\nprobe all rgba 0.5 0.75 0.0 1.0\n"},
+        {"struct S { float x; sampler2D t; };\nuniform S u;\n"
+         "void f(inout S p) { p.x = p.x + 0.25; }\nvoid o(out S p) { p.x = 0.125; }\n"
+         "vec4 h(S a, S b) { f(a); o(b); return vec4(a.x, texture2D(a.t, vec2(0.5)).g, b.x, 1.0); }\n"
+         "void main() { gl_FragColor = h(u, u); }\n",
+         "texture checkerboard 0 0 (8, 8) (0.0, 1.0, 0.0, 1.0) (0.0, 1.0, 0.0, 1.0)\nuniform int u.t 0\n"
+         "uniform float u.x 0.5\ndraw rect -1 -1 2 2\nprobe all rgba 0.75 1.0 0.125 1.0\n"},
+        {"void f(void) {}\n"
+         "void main() { do int i = 3; while (false); i++; +f(); gl_FragColor = vec4(float(i) * 0.25, 0.0, 0.0, 1.0); }\n",
+         "draw rect -1 -1 2 2\nprobe all rgba 1.0 0.0 0.0 1.0\n"},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.fragment);
+        const std::string text = std::string("[require]\nGLSL >= 1.10\nSIZE 20 20\n\n[fragment shader]\n") +
+                                 row.fragment + "\n[test]\n" + row.test;
+        tb::PiglitOptions options;
+        options.roads = true;
+        options.roadsAgainstProbes = true;
+        options.textures = true;
+        const tb::PiglitResult r = tb::RunPiglitShaderTest(text, options);
+        EXPECT_EQ(r.outcome, tb::PiglitOutcome::Pass) << r.reason;
+        EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
+        EXPECT_TRUE(r.words.passed) << r.words.reason;
+    }
+}
+
 // A shadow lookup, as GL 2.0 compares a depth texture: r clamped to [0, 1]
 // against the texel's depth by the function, the result given by the depth
 // texture mode; on the IR executor, and on both code-generator roads, where
