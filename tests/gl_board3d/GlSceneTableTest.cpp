@@ -2152,6 +2152,46 @@ void BufferObjects() {
     G::glBindBuffer(GL_ARRAY_BUFFER, 0);
     G::glDeleteBuffers(2, names);
 }
+// glBufferSubData beside the scene calls, for buffers filled piece by piece.
+struct MesaSubData : Mesa {
+    static constexpr auto glBufferSubData = &::glBufferSubData;
+};
+struct BoardSubData : Board {
+    static constexpr auto glBufferSubData = &GLEntry::glBufferSubData;
+};
+// One buffer object bound as both the vertex and the element buffer, as
+// piglit's combined-vertex-index has it: interleaved positions and colours
+// first, the 16-bit indices of a fan after them, each stored through its
+// own target. The indices take fewer bytes than the colours lie into the
+// stride, so the last vertex's colour ends less than a stride before the
+// buffer does: it is still inside, and the fan starts there.
+template <class G>
+void VerticesAndIndicesInOneBuffer() {
+    Black<G>();
+    static const GLfloat kVertices[4][6] = {{-0.8f, -0.7f, 0.0f, 0.9f, 0.2f, 0.1f},
+                                            {0.7f, 0.6f, 0.0f, 0.2f, 0.8f, 0.3f},
+                                            {0.6f, -0.8f, 0.0f, 0.1f, 0.3f, 0.9f},
+                                            {-0.7f, 0.8f, 0.0f, 0.8f, 0.8f, 0.2f}};
+    static const GLushort kIndices[4] = {3, 1, 2, 0};
+    static_assert(sizeof kIndices < 3 * sizeof(GLfloat));
+    GLuint buffer = 0;
+    G::glGenBuffers(1, &buffer);
+    G::glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    G::glBufferData(GL_ARRAY_BUFFER, sizeof kVertices + sizeof kIndices, nullptr, GL_STATIC_DRAW);
+    G::glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof kVertices, kVertices);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    G::glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, sizeof kVertices, sizeof kIndices, kIndices);
+    G::glVertexPointer(3, GL_FLOAT, sizeof kVertices[0], nullptr);
+    G::glColorPointer(3, GL_FLOAT, sizeof kVertices[0], reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    G::glDrawElements(GL_TRIANGLE_FAN, 4, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(sizeof kVertices));
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(1, &buffer);
+}
 // A fan, a polygon and a line loop of more vertices than one batch of the
 // vertex store holds, from a buffer object and from vertex 5 on: every
 // batch after the first shares the primitive's first vertex (the fan's
@@ -9579,6 +9619,9 @@ const SceneCase kScenes[] = {
      "the board computes the fog factor at the vertices, clamped there, and interpolates it (GL 2.0 3.10 allows "
      "it); OSMesa clamps each fragment's: they part where a triangle's distances run past the start or end"},
     {"buffer objects", R7V_SCENE(BufferObjects), 0, 0, 0, "the same vertices as immediate mode; coverage exact"},
+    {"vertices and indices in one buffer object", &VerticesAndIndicesInOneBuffer<MesaSubData>,
+     &VerticesAndIndicesInOneBuffer<BoardSubData>, 0, 0, 0,
+     "the fan's last vertex read, its colour ending less than a stride before the buffer's end"},
     {"display list", R7V_SCENE(DisplayList), 0, 0, 0, "a list replays its calls; coverage exact"},
     {"lighting, one directional light", R7V_SCENE(Lighting), 0, 0, 0,
      "lit colours per vertex, interpolated as the smooth triangle; coverage exact"},
@@ -10769,7 +10812,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 657);
+    EXPECT_GE(drawn, 658);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
