@@ -7683,6 +7683,54 @@ void ArbLitBands() {
         G::glDeleteProgramsARB(1, &p);
     }
 }
+// An ARB vertex program reading a constant array of 128 vectors through
+// ARL, as piglit's vp-arl-constant-array-huge-varying does: too many for
+// the program's constant registers, the array is read from the
+// constant-buffer texture by a vertex-stage sample that names no level.
+// Each band's texture coordinate s picks its entry, and each vertex's of
+// a triangle over them.
+template <class G>
+void ArbConstantArrayThroughAddress() {
+    std::string text = "!!ARBvp1.0\nPARAM vals[128] = {";
+    for (int i = 0; i < 128; ++i) {
+        char b[80];
+        std::snprintf(b, sizeof b, "%s{%g, %g, %g, 1}", i != 0 ? ", " : "", i / 128.0, (127 - i) / 128.0,
+                      (i * 37 % 128) / 128.0);
+        text += b;
+    }
+    text +=
+        "};\n"
+        "ADDRESS A0;\n"
+        "ARL A0.x, vertex.texcoord[0].x;\n"
+        "MOV result.color, vals[A0.x];\n"
+        "MOV result.position, vertex.position;\n"
+        "END\n";
+    Black<G>();
+    GLuint p = 0;
+    G::glGenProgramsARB(1, &p);
+    G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, p);
+    G::glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()), text.c_str());
+    G::glEnable(GL_VERTEX_PROGRAM_ARB);
+    // A band an entry, from the array's start, middle and end, 0.5 past
+    // its index so that ARL's floor takes it.
+    static const float kEntries[8] = {0.5f, 127.5f, 64.5f, 3.5f, 100.5f, 17.5f, 126.5f, 45.5f};
+    for (int k = 0; k < 8; ++k) {
+        const float y0 = -1.0f + 0.125f * float(k), y1 = y0 + 0.125f;
+        G::glTexCoord2f(kEntries[k], 0);
+        G::glBegin(GL_QUADS);
+        G::glVertex2f(-0.9f, y0), G::glVertex2f(0.9f, y0), G::glVertex2f(0.9f, y1), G::glVertex2f(-0.9f, y1);
+        G::glEnd();
+    }
+    // A triangle whose vertices read three entries, blended between them.
+    G::glBegin(GL_TRIANGLES);
+    G::glTexCoord2f(5.5f, 0), G::glVertex2f(-0.9f, 0.1f);
+    G::glTexCoord2f(120.5f, 0), G::glVertex2f(0.85f, 0.2f);
+    G::glTexCoord2f(66.5f, 0), G::glVertex2f(-0.1f, 0.95f);
+    G::glEnd();
+    G::glDisable(GL_VERTEX_PROGRAM_ARB);
+    G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+    G::glDeleteProgramsARB(1, &p);
+}
 // A red quad drawn with the draw buffer GL_NONE writes no colour, but its
 // depth and stencil (GL 2.0 4.2.1): a green quad drawn after with GL_EQUAL
 // at the same depth shows where its depth went, a blue one with GL_LESS
@@ -10207,6 +10255,7 @@ const SceneCase kScenes[] = {
     {"ARB fragment program reads fragment.position.z and .w", &FragmentPositionDepth<MesaFragDepth, DepthReader::kArbFixed>, &FragmentPositionDepth<BoardFragDepth, DepthReader::kArbFixed>, 0, 0, 0, "the window depth and 1/w under the fixed-function vertex stage"},
     {"ARB fragment program reads fragment.position.z and .w under an ARB vertex program", &FragmentPositionDepth<MesaFragDepth, DepthReader::kArbUnderArbVertex>, &FragmentPositionDepth<BoardFragDepth, DepthReader::kArbUnderArbVertex>, 0, 0, 0, "the vertex program's clip z and w reach the fragment program"},
     {"ARB vertex program LIT", &ArbLitBands<MesaFragDepth, false>, &ArbLitBands<BoardFragDepth, false>, 0, 0, 0, "LIT's y and z per band"},
+    {"ARB vertex program constant array of 128 through ARL", &ArbConstantArrayThroughAddress<MesaFragDepth>, &ArbConstantArrayThroughAddress<BoardFragDepth>, 0, 0, 0, "each vertex's entry of the array, read from the constant-buffer texture at its base level"},
     {"ARB fragment program LIT", &ArbLitBands<MesaFragDepth, true>, &ArbLitBands<BoardFragDepth, true>, 0, 0, 0, "LIT's y and z per band"},
     {"draw buffer GL_NONE writes depth and stencil, no colour", &DrawBufferNoneWritesDepthAndStencil<MesaFragDepth>, &DrawBufferNoneWritesDepthAndStencil<BoardFragDepth>, 0, 0, 0, "the quad drawn to no buffer leaves no colour; its depth and stencil show exactly"},
     {"draw buffers of a GL_NONE entry and the window's", &DrawBuffersWithANoneEntry<MesaFragDepth>, &DrawBuffersWithANoneEntry<BoardFragDepth>, 0, 0, 0, "gl_FragColor added once where a draw buffer is GL_NONE, never under glDrawBuffer(GL_NONE)"},
@@ -10850,7 +10899,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 659);
+    EXPECT_GE(drawn, 660);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
