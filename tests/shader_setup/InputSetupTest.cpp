@@ -159,7 +159,7 @@ TEST_F(InputSetupTest, TheHighestIndexCountsTheBytesTheElementsRead) {
     const VertexElement9 fog{0, 16, kDeclFloat1, 0, kUsageFog, 0};
     const VertexElement9 other{1, 0, kDeclFloat4, 0, kUsageTexCoord, 0};
     struct Case {
-        MUINT32 start;                          // the stream's first byte
+        MUINT32 start;  // the stream's first byte
         std::vector<VertexElement9> elements;
         MUINT32 highest;
     } const cases[] = {
