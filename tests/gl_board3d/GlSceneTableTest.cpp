@@ -215,41 +215,6 @@ void DepthTest() {
     G::glEnd();
     G::glDisable(GL_DEPTH_TEST);
 }
-// glDepthRange(n, n) under a viewport one pixel high, as piglit's
-// fbo-depth-tex1d draws into a one-texel-high image: every fragment takes
-// the depth n. A triangle reaching past the row's ends (clipped in x and
-// y) writes depth 0 along row 20; a quad over the whole window at depth
-// 0.5 then passes the LESS test everywhere but there, and a last
-// triangle, cut by the left edge, at depth 0.25 over part of both.
-struct MesaDepthRange : Mesa {
-    static constexpr auto glDepthRange = &::glDepthRange;
-};
-struct BoardDepthRange : Board {
-    static constexpr auto glDepthRange = &GLEntry::glDepthRange;
-};
-template <class G>
-void DepthRangeOfNoExtent() {
-    Black<G>();
-    G::glEnable(GL_DEPTH_TEST);
-    G::glDepthFunc(GL_LESS);
-    G::glViewport(0, 20, kSide, 1);
-    G::glDepthRange(0.0, 0.0);
-    G::glBegin(GL_TRIANGLES);
-    G::glColor3f(0.9f, 0.2f, 0.1f), G::glVertex2f(-1.6f, -3.0f), G::glVertex2f(1.7f, -2.5f), G::glVertex2f(0.1f, 4.0f);
-    G::glEnd();
-    G::glViewport(0, 0, kSide, kSide);
-    G::glDepthRange(0.5, 0.5);
-    G::glBegin(GL_QUADS);
-    G::glColor3f(0.1f, 0.7f, 0.3f), G::glVertex2f(-1, -1), G::glVertex2f(1, -1), G::glVertex2f(1, 1),
-        G::glVertex2f(-1, 1);
-    G::glEnd();
-    G::glDepthRange(0.25, 0.25);
-    G::glBegin(GL_TRIANGLES);
-    G::glColor3f(0.2f, 0.3f, 0.9f), G::glVertex2f(-1.5f, -0.8f), G::glVertex2f(0.6f, -0.5f), G::glVertex2f(-0.2f, 0.9f);
-    G::glEnd();
-    G::glDepthRange(0.0, 1.0);
-    G::glDisable(GL_DEPTH_TEST);
-}
 template <class G>
 void ScissoredMaskedTriangle() {
     Black<G>();
@@ -7683,6 +7648,35 @@ void ArbLitBands() {
         G::glDeleteProgramsARB(1, &p);
     }
 }
+// glDepthRange(n, n) under a viewport one pixel high, as piglit's
+// fbo-depth-tex1d draws into a one-texel-high image: every fragment takes
+// the depth n. A triangle reaching past the row's ends (clipped in x and
+// y) writes depth 0 along row 20; a quad over the whole window at depth
+// 0.5 then passes the LESS test everywhere but there, and a last
+// triangle, cut by the left edge, at depth 0.25 over part of both.
+template <class G>
+void DepthRangeOfNoExtent() {
+    Black<G>();
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    G::glViewport(0, 20, kSide, 1);
+    G::glDepthRange(0.0, 0.0);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(0.9f, 0.2f, 0.1f), G::glVertex2f(-1.6f, -3.0f), G::glVertex2f(1.7f, -2.5f), G::glVertex2f(0.1f, 4.0f);
+    G::glEnd();
+    G::glViewport(0, 0, kSide, kSide);
+    G::glDepthRange(0.5, 0.5);
+    G::glBegin(GL_QUADS);
+    G::glColor3f(0.1f, 0.7f, 0.3f), G::glVertex2f(-1, -1), G::glVertex2f(1, -1), G::glVertex2f(1, 1),
+        G::glVertex2f(-1, 1);
+    G::glEnd();
+    G::glDepthRange(0.25, 0.25);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(0.2f, 0.3f, 0.9f), G::glVertex2f(-1.5f, -0.8f), G::glVertex2f(0.6f, -0.5f), G::glVertex2f(-0.2f, 0.9f);
+    G::glEnd();
+    G::glDepthRange(0.0, 1.0);
+    G::glDisable(GL_DEPTH_TEST);
+}
 // An ARB vertex program reading a constant array of 128 vectors through
 // ARL, as piglit's vp-arl-constant-array-huge-varying does: too many for
 // the program's constant registers, the array is read from the
@@ -9557,8 +9551,8 @@ const SceneCase kScenes[] = {
      "lines: GL allows the diamond-exit rule to pick other pixels at the ends of a segment"},
     {"culled triangles", R7V_SCENE(CulledTriangles), 0, 0, 0, "facing from the same signed area; coverage exact"},
     {"points", R7V_SCENE(Points), 0, 0, 0, "a 3-pixel point covers the same square"},
-    {"a depth range of no extent in a row of one pixel", &DepthRangeOfNoExtent<MesaDepthRange>,
-     &DepthRangeOfNoExtent<BoardDepthRange>, 0, 0, 0,
+    {"a depth range of no extent in a row of one pixel", &DepthRangeOfNoExtent<MesaFragDepth>,
+     &DepthRangeOfNoExtent<BoardFragDepth>, 0, 0, 0,
      "every fragment at the range's one depth; clipped at the row's ends and the window's left edge"},
     {"depth test", R7V_SCENE(DepthTest), 8, 8, 8,
      "where the two planes meet, depths within rounding of each other may order either way"},
