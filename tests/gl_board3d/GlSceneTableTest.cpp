@@ -6937,15 +6937,25 @@ void GlslVertexAndPixelSamples() {
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     G::glActiveTexture(GL_TEXTURE0);
     char vs[400];
-    std::snprintf(vs, sizeof vs,
-                  "uniform sampler2D vertexImage;\n"
-                  "varying vec3 centre, own;\n"
-                  "void main() {\n"
-                  "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
-                  "    centre = texture2DLod(vertexImage, vec2(0.5), %.2f).xyz * 0.5;\n"
-                  "    own = texture2DLod(vertexImage, gl_MultiTexCoord0.st, %.2f).xyz * 0.5;\n"
-                  "}\n",
-                  kQuarters / 4.0, kQuarters / 4.0);
+    if (kQuarters < 0)
+        std::snprintf(vs, sizeof vs,
+                      "uniform sampler2D vertexImage;\n"
+                      "varying vec3 centre, own;\n"
+                      "void main() {\n"
+                      "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+                      "    centre = texture2D(vertexImage, vec2(0.5)).xyz * 0.5;\n"
+                      "    own = texture2D(vertexImage, gl_MultiTexCoord0.st).xyz * 0.5;\n"
+                      "}\n");
+    else
+        std::snprintf(vs, sizeof vs,
+                      "uniform sampler2D vertexImage;\n"
+                      "varying vec3 centre, own;\n"
+                      "void main() {\n"
+                      "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+                      "    centre = texture2DLod(vertexImage, vec2(0.5), %.2f).xyz * 0.5;\n"
+                      "    own = texture2DLod(vertexImage, gl_MultiTexCoord0.st, %.2f).xyz * 0.5;\n"
+                      "}\n",
+                      kQuarters / 4.0, kQuarters / 4.0);
     const GLuint p = GlslUse<G>(
         vs,
         "uniform sampler2D pixelImage;\n"
@@ -10230,6 +10240,9 @@ const SceneCase kScenes[] = {
     {"GLSL vertex samples between levels", &GlslVertexAndPixelSamples<MesaUnits, 6, GL_NEAREST_MIPMAP_LINEAR>,
      &GlslVertexAndPixelSamples<BoardUnits, 6, GL_NEAREST_MIPMAP_LINEAR>, 0, 0, 0,
      "texture2DLod's level 1.5: levels 1 and 2 blended half and half"},
+    {"GLSL vertex samples that name no level", &GlslVertexAndPixelSamples<MesaUnits, -1, GL_NEAREST_MIPMAP_LINEAR>,
+     &GlslVertexAndPixelSamples<BoardUnits, -1, GL_NEAREST_MIPMAP_LINEAR>, 0, 0, 0,
+     "texture2D in a vertex shader of a mipmapped image: level 0, a vertex having no derivatives"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
