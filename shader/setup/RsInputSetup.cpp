@@ -170,6 +170,21 @@ MUINT32 RsInputSetup::ElementStride2(const PackedElement& e, MUINT32 i) const {
     return d != nullptr ? d->ausStride[i] : 0;
 }
 
+MUINT32 RsInputSetup::StreamSpan(MUINT32 i) const {
+    const NotifierB* d = m_poPipeline->oShader.m_poVertexDecl;
+    if (d == nullptr) return 0;
+    const MUINT32 n = d->uiElementCount < NotifierA::kMaxElements ? d->uiElementCount : NotifierA::kMaxElements;
+    MUINT32 span = 0;
+    for (MUINT32 k = 0; k < n; ++k) {
+        const MUINT32 w = d->aElements[k].uiPacked;
+        const MUINT32 type = VertexElementBits::kType.Get(w);
+        if (VertexElementBits::kStream.Get(w) != i || type >= sizeof kVertexTypeBytes) continue;
+        const MUINT32 end = 4 * VertexElementBits::kOffset.Get(w) + kVertexTypeBytes[type];
+        span = end > span ? end : span;
+    }
+    return span;
+}
+
 // The streams the vertex program reads: the set-up table's input mask, or,
 // for a shader-model-4.0 vertex program run on the CPU, the streams its
 // input signature finds in the declaration. Only the sixteen streams count.
@@ -271,7 +286,15 @@ void RsInputSetup::ComputeElementRanges() {
         if (e.uiStride == 0 || e.PerInstance()) continue;
         const MUINT64 u = e.uiStride;
         const MUINT64 lo = start < 0 ? (static_cast<MUINT64>(-start) + u - 1) / u : 0;
-        const MUINT64 hi = static_cast<MUINT64>(static_cast<MINT64>(limit) - start) / u;
+        // One past the last vertex whose elements lie wholly inside the
+        // buffer: a vertex reads the bytes its declared elements span, not a
+        // whole stride, so the last vertex of an interleaved array whose
+        // elements start past the stream's first byte is still read (GL
+        // draws every vertex whose attributes lie in the buffer). Without a
+        // declared element a vertex is taken to fill its stride.
+        const MUINT64 span = StreamSpan(st);
+        const MUINT64 room = static_cast<MUINT64>(static_cast<MINT64>(limit) - start);
+        const MUINT64 hi = span == 0 ? room / u : room < span ? 0 : (room - span) / u + 1;
         if (lo > lowest) lowest = lo;
         if (hi < highest) highest = hi;
     }

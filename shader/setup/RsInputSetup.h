@@ -67,6 +67,9 @@ private:
     void BuildAssemblyControl();
     MUINT32 ElementStride(const PackedElement& e) const;
     MUINT32 ElementStride2(const PackedElement& e, MUINT32 i) const;
+    // The bytes of one vertex that stream i's declared elements read (the
+    // end of the furthest), 0 when the declaration names none of them.
+    MUINT32 StreamSpan(MUINT32 i) const;
 
     MUINT32 m_uiFlags = 0;
     RsContextHolder* m_poContextHolder = nullptr;

@@ -647,7 +647,10 @@ private:
         // coordinates and no neighbours to take a level of detail from, so
         // each samples at the coordinates an earlier pass computed (the
         // auxiliary unit its source names reads them at the vertex's link
-        // entry) and at the level its w gives.
+        // entry) and at the level its w gives, or, for a kind that names no
+        // level (the code generator's reads of the constant-buffer texture
+        // are plain samples), at lambda's base 0: the base level, through
+        // the unit's bias and clamp.
         struct VertexSample {
             unsigned unit;
             Sim3dTextureUnits::Bound bound;
@@ -659,15 +662,15 @@ private:
             VertexSample vs{u, {}, nullptr};
             if (!textureUnits_.Bind(u, memConfig, memory, &vs.bound, why)) return false;
             char b[160];
-            if (!vs.bound.computed || !vs.bound.explicitLevel) {
+            if (!vs.bound.computed) {
                 std::snprintf(b, sizeof b,
-                              "texture unit %u of the vertex pass samples %s (register 0x%02X holds 0x%08X)", u,
-                              !vs.bound.computed ? "at interpolated coordinates, which a vertex has none of"
-                                                 : "without an explicit level, which a vertex has no derivatives for",
-                              0x70 + u, textureUnits_.At(u).control);
+                              "texture unit %u of the vertex pass samples at interpolated coordinates, which a vertex "
+                              "has none of (register 0x%02X holds 0x%08X)",
+                              u, 0x70 + u, textureUnits_.At(u).control);
                 *why = b;
                 return false;
             }
+            vs.bound.atBaseLevel = !vs.bound.explicitLevel;
             vs.coordinates = Sim3dLinkUnit::CoordinatesOf(u, vs.bound, linkUnits_, why);
             if (vs.coordinates == nullptr) return false;
             samples.push_back(std::move(vs));

@@ -80,8 +80,9 @@
 // 0xEB);
 // a vertex with a window depth outside [0, 1], a clip w that is not
 // positive or a position that is not finite needs the clipping the pass
-// carries out only through a viewport it can invert, and refuses the draw
-// otherwise. Primitives under a viewport of no extent (pre-transformed
+// carries out only through a viewport it can invert (a depth scale of 0,
+// a depth range of no extent, clips in x, y and w with the window depth
+// kept), and refuses the draw otherwise. Primitives under a viewport of no extent (pre-transformed
 // vertices) are drawn as their window positions stand. User clip planes
 // cut the same way: each primitive by the planes that one of its vertices
 // lies outside, as the vertex program's clip code, which the vertex store
@@ -597,6 +598,14 @@ public:
         Sim3dClip::Mapping mapping;
         mapping.sx = viewport[0], mapping.sy = viewport[1], mapping.zs = viewport[2];
         mapping.ox = viewport[4], mapping.oy = viewport[5], mapping.zo = viewport[6];
+        // A depth range of no extent (GL's glDepthRange(n, n)) gives every
+        // vertex the window depth n: the depth scale is 0, and clip z cannot
+        // be had back from the window's. The pass tests the near and far
+        // planes on the window depth ([0, 1], as for every vertex), so it
+        // clips in x, y and w and carries z as the window depth times w:
+        // every vertex clipping makes keeps the depth n, which is GL's
+        // window depth for the whole primitive.
+        if (mapping.zs == 0 && mapping.sx != 0 && mapping.sy != 0) mapping.zs = 1, mapping.zo = 0;
         // The active size block: 0xF4 bits 0-15 the size in whole pixels,
         // 0xEC bits 4-7 its sixteenths, 0xEA and 0xEB the minimum and the
         // maximum (floats).

@@ -523,6 +523,10 @@ public:
         bool projected = false;  // s and t are divided by q
         bool biased = false;     // w is added to the level of detail
         bool explicitLevel = false;  // w is the level of detail (plus the unit's bias)
+        // A vertex's sample: no derivatives, so a sample that names no
+        // level takes lambda's base as 0 (the unit's bias and clamp still
+        // apply), as an explicit level of 0 would.
+        bool atBaseLevel = false;
         // 0 a plain image, 1 a cube map (faces[l] level l's faces), 2 a volume
         // (texture.levels[l] each level's slices)
         std::uint32_t kind = 0;
@@ -1122,9 +1126,10 @@ public:
         // place of log2(rho), the unit's bias added and clamped alike.
         Sim3dTexture::Texture compared;
         const Sim3dTexture::Texture* tx = &bound.texture;
-        if (tx->sampler.compare || bound.biased || bound.explicitLevel) {
+        if (tx->sampler.compare || bound.biased || bound.explicitLevel || bound.atBaseLevel) {
             compared = *tx;
             if (tx->sampler.compare) compared.sampler.reference = DepthCompare::Reference(r);
+            compared.levelGiven = bound.explicitLevel || bound.atBaseLevel;
             if (bound.biased || bound.explicitLevel) {
                 if (!std::isfinite(c[3])) {
                     *error = "texture unit " + std::to_string(unit) +
@@ -1133,7 +1138,6 @@ public:
                     return false;
                 }
                 compared.lodBias += c[3];
-                compared.levelGiven = bound.explicitLevel;
             }
             tx = &compared;
         }

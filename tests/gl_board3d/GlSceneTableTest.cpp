@@ -2152,6 +2152,46 @@ void BufferObjects() {
     G::glBindBuffer(GL_ARRAY_BUFFER, 0);
     G::glDeleteBuffers(2, names);
 }
+// glBufferSubData beside the scene calls, for buffers filled piece by piece.
+struct MesaSubData : Mesa {
+    static constexpr auto glBufferSubData = &::glBufferSubData;
+};
+struct BoardSubData : Board {
+    static constexpr auto glBufferSubData = &GLEntry::glBufferSubData;
+};
+// One buffer object bound as both the vertex and the element buffer, as
+// piglit's combined-vertex-index has it: interleaved positions and colours
+// first, the 16-bit indices of a fan after them, each stored through its
+// own target. The indices take fewer bytes than the colours lie into the
+// stride, so the last vertex's colour ends less than a stride before the
+// buffer does: it is still inside, and the fan starts there.
+template <class G>
+void VerticesAndIndicesInOneBuffer() {
+    Black<G>();
+    static const GLfloat kVertices[4][6] = {{-0.8f, -0.7f, 0.0f, 0.9f, 0.2f, 0.1f},
+                                            {0.7f, 0.6f, 0.0f, 0.2f, 0.8f, 0.3f},
+                                            {0.6f, -0.8f, 0.0f, 0.1f, 0.3f, 0.9f},
+                                            {-0.7f, 0.8f, 0.0f, 0.8f, 0.8f, 0.2f}};
+    static const GLushort kIndices[4] = {3, 1, 2, 0};
+    static_assert(sizeof kIndices < 3 * sizeof(GLfloat));
+    GLuint buffer = 0;
+    G::glGenBuffers(1, &buffer);
+    G::glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    G::glBufferData(GL_ARRAY_BUFFER, sizeof kVertices + sizeof kIndices, nullptr, GL_STATIC_DRAW);
+    G::glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof kVertices, kVertices);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    G::glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, sizeof kVertices, sizeof kIndices, kIndices);
+    G::glVertexPointer(3, GL_FLOAT, sizeof kVertices[0], nullptr);
+    G::glColorPointer(3, GL_FLOAT, sizeof kVertices[0], reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glEnableClientState(GL_COLOR_ARRAY);
+    G::glDrawElements(GL_TRIANGLE_FAN, 4, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(sizeof kVertices));
+    G::glDisableClientState(GL_COLOR_ARRAY);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+    G::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    G::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    G::glDeleteBuffers(1, &buffer);
+}
 // A fan, a polygon and a line loop of more vertices than one batch of the
 // vertex store holds, from a buffer object and from vertex 5 on: every
 // batch after the first shares the primitive's first vertex (the fan's
@@ -6897,15 +6937,25 @@ void GlslVertexAndPixelSamples() {
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     G::glActiveTexture(GL_TEXTURE0);
     char vs[400];
-    std::snprintf(vs, sizeof vs,
-                  "uniform sampler2D vertexImage;\n"
-                  "varying vec3 centre, own;\n"
-                  "void main() {\n"
-                  "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
-                  "    centre = texture2DLod(vertexImage, vec2(0.5), %.2f).xyz * 0.5;\n"
-                  "    own = texture2DLod(vertexImage, gl_MultiTexCoord0.st, %.2f).xyz * 0.5;\n"
-                  "}\n",
-                  kQuarters / 4.0, kQuarters / 4.0);
+    if (kQuarters < 0)
+        std::snprintf(vs, sizeof vs,
+                      "uniform sampler2D vertexImage;\n"
+                      "varying vec3 centre, own;\n"
+                      "void main() {\n"
+                      "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+                      "    centre = texture2D(vertexImage, vec2(0.5)).xyz * 0.5;\n"
+                      "    own = texture2D(vertexImage, gl_MultiTexCoord0.st).xyz * 0.5;\n"
+                      "}\n");
+    else
+        std::snprintf(vs, sizeof vs,
+                      "uniform sampler2D vertexImage;\n"
+                      "varying vec3 centre, own;\n"
+                      "void main() {\n"
+                      "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+                      "    centre = texture2DLod(vertexImage, vec2(0.5), %.2f).xyz * 0.5;\n"
+                      "    own = texture2DLod(vertexImage, gl_MultiTexCoord0.st, %.2f).xyz * 0.5;\n"
+                      "}\n",
+                      kQuarters / 4.0, kQuarters / 4.0);
     const GLuint p = GlslUse<G>(
         vs,
         "uniform sampler2D pixelImage;\n"
@@ -7607,6 +7657,83 @@ void ArbLitBands() {
         G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
         G::glDeleteProgramsARB(1, &p);
     }
+}
+// glDepthRange(n, n) under a viewport one pixel high, as piglit's
+// fbo-depth-tex1d draws into a one-texel-high image: every fragment takes
+// the depth n. A triangle reaching past the row's ends (clipped in x and
+// y) writes depth 0 along row 20; a quad over the whole window at depth
+// 0.5 then passes the LESS test everywhere but there, and a last
+// triangle, cut by the left edge, at depth 0.25 over part of both.
+template <class G>
+void DepthRangeOfNoExtent() {
+    Black<G>();
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    G::glViewport(0, 20, kSide, 1);
+    G::glDepthRange(0.0, 0.0);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(0.9f, 0.2f, 0.1f), G::glVertex2f(-1.6f, -3.0f), G::glVertex2f(1.7f, -2.5f), G::glVertex2f(0.1f, 4.0f);
+    G::glEnd();
+    G::glViewport(0, 0, kSide, kSide);
+    G::glDepthRange(0.5, 0.5);
+    G::glBegin(GL_QUADS);
+    G::glColor3f(0.1f, 0.7f, 0.3f), G::glVertex2f(-1, -1), G::glVertex2f(1, -1), G::glVertex2f(1, 1),
+        G::glVertex2f(-1, 1);
+    G::glEnd();
+    G::glDepthRange(0.25, 0.25);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor3f(0.2f, 0.3f, 0.9f), G::glVertex2f(-1.5f, -0.8f), G::glVertex2f(0.6f, -0.5f), G::glVertex2f(-0.2f, 0.9f);
+    G::glEnd();
+    G::glDepthRange(0.0, 1.0);
+    G::glDisable(GL_DEPTH_TEST);
+}
+// An ARB vertex program reading a constant array of 128 vectors through
+// ARL, as piglit's vp-arl-constant-array-huge-varying does: too many for
+// the program's constant registers, the array is read from the
+// constant-buffer texture by a vertex-stage sample that names no level.
+// Each band's texture coordinate s picks its entry, and each vertex's of
+// a triangle over them.
+template <class G>
+void ArbConstantArrayThroughAddress() {
+    std::string text = "!!ARBvp1.0\nPARAM vals[128] = {";
+    for (int i = 0; i < 128; ++i) {
+        char b[80];
+        std::snprintf(b, sizeof b, "%s{%g, %g, %g, 1}", i != 0 ? ", " : "", i / 128.0, (127 - i) / 128.0,
+                      (i * 37 % 128) / 128.0);
+        text += b;
+    }
+    text +=
+        "};\n"
+        "ADDRESS A0;\n"
+        "ARL A0.x, vertex.texcoord[0].x;\n"
+        "MOV result.color, vals[A0.x];\n"
+        "MOV result.position, vertex.position;\n"
+        "END\n";
+    Black<G>();
+    GLuint p = 0;
+    G::glGenProgramsARB(1, &p);
+    G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, p);
+    G::glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()), text.c_str());
+    G::glEnable(GL_VERTEX_PROGRAM_ARB);
+    // A band an entry, from the array's start, middle and end, 0.5 past
+    // its index so that ARL's floor takes it.
+    static const float kEntries[8] = {0.5f, 127.5f, 64.5f, 3.5f, 100.5f, 17.5f, 126.5f, 45.5f};
+    for (int k = 0; k < 8; ++k) {
+        const float y0 = -1.0f + 0.125f * float(k), y1 = y0 + 0.125f;
+        G::glTexCoord2f(kEntries[k], 0);
+        G::glBegin(GL_QUADS);
+        G::glVertex2f(-0.9f, y0), G::glVertex2f(0.9f, y0), G::glVertex2f(0.9f, y1), G::glVertex2f(-0.9f, y1);
+        G::glEnd();
+    }
+    // A triangle whose vertices read three entries, blended between them.
+    G::glBegin(GL_TRIANGLES);
+    G::glTexCoord2f(5.5f, 0), G::glVertex2f(-0.9f, 0.1f);
+    G::glTexCoord2f(120.5f, 0), G::glVertex2f(0.85f, 0.2f);
+    G::glTexCoord2f(66.5f, 0), G::glVertex2f(-0.1f, 0.95f);
+    G::glEnd();
+    G::glDisable(GL_VERTEX_PROGRAM_ARB);
+    G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+    G::glDeleteProgramsARB(1, &p);
 }
 // A red quad drawn with the draw buffer GL_NONE writes no colour, but its
 // depth and stencil (GL 2.0 4.2.1): a green quad drawn after with GL_EQUAL
@@ -9434,6 +9561,9 @@ const SceneCase kScenes[] = {
      "lines: GL allows the diamond-exit rule to pick other pixels at the ends of a segment"},
     {"culled triangles", R7V_SCENE(CulledTriangles), 0, 0, 0, "facing from the same signed area; coverage exact"},
     {"points", R7V_SCENE(Points), 0, 0, 0, "a 3-pixel point covers the same square"},
+    {"a depth range of no extent in a row of one pixel", &DepthRangeOfNoExtent<MesaFragDepth>,
+     &DepthRangeOfNoExtent<BoardFragDepth>, 0, 0, 0,
+     "every fragment at the range's one depth; clipped at the row's ends and the window's left edge"},
     {"depth test", R7V_SCENE(DepthTest), 8, 8, 8,
      "where the two planes meet, depths within rounding of each other may order either way"},
     {"scissored, masked triangle", R7V_SCENE(ScissoredMaskedTriangle), 0, 0, 0, "mask and box are exact"},
@@ -9579,6 +9709,9 @@ const SceneCase kScenes[] = {
      "the board computes the fog factor at the vertices, clamped there, and interpolates it (GL 2.0 3.10 allows "
      "it); OSMesa clamps each fragment's: they part where a triangle's distances run past the start or end"},
     {"buffer objects", R7V_SCENE(BufferObjects), 0, 0, 0, "the same vertices as immediate mode; coverage exact"},
+    {"vertices and indices in one buffer object", &VerticesAndIndicesInOneBuffer<MesaSubData>,
+     &VerticesAndIndicesInOneBuffer<BoardSubData>, 0, 0, 0,
+     "the fan's last vertex read, its colour ending less than a stride before the buffer's end"},
     {"display list", R7V_SCENE(DisplayList), 0, 0, 0, "a list replays its calls; coverage exact"},
     {"lighting, one directional light", R7V_SCENE(Lighting), 0, 0, 0,
      "lit colours per vertex, interpolated as the smooth triangle; coverage exact"},
@@ -10107,6 +10240,9 @@ const SceneCase kScenes[] = {
     {"GLSL vertex samples between levels", &GlslVertexAndPixelSamples<MesaUnits, 6, GL_NEAREST_MIPMAP_LINEAR>,
      &GlslVertexAndPixelSamples<BoardUnits, 6, GL_NEAREST_MIPMAP_LINEAR>, 0, 0, 0,
      "texture2DLod's level 1.5: levels 1 and 2 blended half and half"},
+    {"GLSL vertex samples that name no level", &GlslVertexAndPixelSamples<MesaUnits, -1, GL_NEAREST_MIPMAP_LINEAR>,
+     &GlslVertexAndPixelSamples<BoardUnits, -1, GL_NEAREST_MIPMAP_LINEAR>, 0, 0, 0,
+     "texture2D in a vertex shader of a mipmapped image: level 0, a vertex having no derivatives"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
@@ -10126,6 +10262,7 @@ const SceneCase kScenes[] = {
     {"ARB fragment program reads fragment.position.z and .w", &FragmentPositionDepth<MesaFragDepth, DepthReader::kArbFixed>, &FragmentPositionDepth<BoardFragDepth, DepthReader::kArbFixed>, 0, 0, 0, "the window depth and 1/w under the fixed-function vertex stage"},
     {"ARB fragment program reads fragment.position.z and .w under an ARB vertex program", &FragmentPositionDepth<MesaFragDepth, DepthReader::kArbUnderArbVertex>, &FragmentPositionDepth<BoardFragDepth, DepthReader::kArbUnderArbVertex>, 0, 0, 0, "the vertex program's clip z and w reach the fragment program"},
     {"ARB vertex program LIT", &ArbLitBands<MesaFragDepth, false>, &ArbLitBands<BoardFragDepth, false>, 0, 0, 0, "LIT's y and z per band"},
+    {"ARB vertex program constant array of 128 through ARL", &ArbConstantArrayThroughAddress<MesaFragDepth>, &ArbConstantArrayThroughAddress<BoardFragDepth>, 0, 0, 0, "each vertex's entry of the array, read from the constant-buffer texture at its base level"},
     {"ARB fragment program LIT", &ArbLitBands<MesaFragDepth, true>, &ArbLitBands<BoardFragDepth, true>, 0, 0, 0, "LIT's y and z per band"},
     {"draw buffer GL_NONE writes depth and stencil, no colour", &DrawBufferNoneWritesDepthAndStencil<MesaFragDepth>, &DrawBufferNoneWritesDepthAndStencil<BoardFragDepth>, 0, 0, 0, "the quad drawn to no buffer leaves no colour; its depth and stencil show exactly"},
     {"draw buffers of a GL_NONE entry and the window's", &DrawBuffersWithANoneEntry<MesaFragDepth>, &DrawBuffersWithANoneEntry<BoardFragDepth>, 0, 0, 0, "gl_FragColor added once where a draw buffer is GL_NONE, never under glDrawBuffer(GL_NONE)"},
@@ -10769,7 +10906,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 657);
+    EXPECT_GE(drawn, 660);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

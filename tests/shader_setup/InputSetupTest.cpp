@@ -5,6 +5,8 @@
 // over the context's line-pattern state and output set-up records.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "WDDM/Context/RsPipeline.h"
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/setup/RsInputSetup.h"
@@ -143,6 +145,46 @@ TEST_F(InputSetupTest, StartsAndRangesPerVertexAndPerInstance) {
     ASSERT_TRUE(Validate());
     EXPECT_EQ(layout().aElements[0].iStart, 4096);
     EXPECT_EQ(layout().uiHighest, 0u);
+}
+
+// A vertex reads the bytes its declared elements span, not a whole stride:
+// the last vertex of an interleaved stream whose elements end before its
+// stride does is inside the buffer while those bytes are.
+TEST_F(InputSetupTest, TheHighestIndexCountsTheBytesTheElementsRead) {
+    table().m_uiInputMask = 1;
+    BufferStream(0, 24);
+    // Three floats at the vertex's start; one float at its byte 16; four
+    // floats of stream 1.
+    const VertexElement9 xyz{0, 0, kDeclFloat3, 0, kUsagePosition, 0};
+    const VertexElement9 fog{0, 16, kDeclFloat1, 0, kUsageFog, 0};
+    const VertexElement9 other{1, 0, kDeclFloat4, 0, kUsageTexCoord, 0};
+    struct Case {
+        MUINT32 start;  // the stream's first byte
+        std::vector<VertexElement9> elements;
+        MUINT32 highest;
+    } const cases[] = {
+        // Twelve bytes of a 24-byte stride: vertex 3 ends at the buffer's end.
+        {4096 - 84, {xyz}, 4},
+        // One byte later it would end past it.
+        {4096 - 83, {xyz}, 3},
+        // Two elements: the second, at byte 16, ends at byte 20 of the vertex.
+        {4096 - 92, {xyz, fog}, 4},
+        {4096 - 91, {xyz, fog}, 3},
+        // An element of another stream does not widen this stream's vertex.
+        {4096 - 84, {xyz, other}, 4},
+        // Less room than one vertex reads: no vertex at all.
+        {4096 - 8, {xyz}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<VertexElement9> elements = c.elements;
+        elements.push_back({0xFF, 0, 0, 0, 0, 0});
+        decl.uiElementCount = 0;
+        ASSERT_TRUE(decl.SetElements(elements.data(), MUINT32(elements.size())));
+        state().auiStreamBytes[0] = c.start;
+        state().uiChange = RsInputSetup::kRangeBit;
+        ASSERT_TRUE(Validate());
+        EXPECT_EQ(layout().uiHighest, c.highest) << "stream from byte " << c.start;
+    }
 }
 
 TEST_F(InputSetupTest, InputsWithoutStreams) {
