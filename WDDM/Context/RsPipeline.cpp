@@ -334,7 +334,8 @@ MBOOL RsPipeline::GeneratePrograms() {
     }
     if (!oShader.Prepare()) return MFALSE;
     oSetup.RefreshSources(true);
-    if (!oSetup.Build() || !oShader.SetLinkedPasses()) return MFALSE;
+    if (!oSetup.Build() || !oShader.SetLinkedPasses() || !m_auiLinkedConstantVersion.Reserve(VertexPasses().uiCount))
+        return MFALSE;
     oSetup.AddDeclaredStreams(oShader.m_poVertexDecl);
     for (MUINT32& v : m_auiLinkedConstantVersion) v = ~oShader.m_oPixelRecord.uiConstantVersion;
     return MTRUE;
@@ -378,7 +379,7 @@ MBOOL RsPipeline::ClearChangeFlags() {
         }
     } else {
         const MUINT32 main = Draw().uiOutputPassCount;
-        if (main < VertexPassTable::kMaxRecords && main < VertexPasses().uiCount) {
+        if (main < PassRoom() && main < VertexPasses().uiCount) {
             VertexPassRecord& r = VertexPasses().aRecords[main];
             oGenerator.FillStateParts(&r.oVertexStage, &r.oRecord);
             FillPassSamplers(&r, oShader.m_oStageSamplers);

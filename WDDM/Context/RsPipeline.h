@@ -100,6 +100,11 @@ public:
 
     VertexPassTable& VertexPasses() { return oShader.oVertexPasses; }
     PixelPassTable& PixelPasses() { return oSetup.Passes(); }
+    // The passes that both tables hold records for.
+    MUINT32 PassRoom() {
+        const MUINT32 v = VertexPasses().Capacity(), p = PixelPasses().Capacity();
+        return v < p ? v : p;
+    }
     PipelineDrawInfo& Draw() { return oShader.oDraw; }
 
 private:
@@ -123,7 +128,7 @@ private:
     Crc32 m_aoKey[kKeys];
     bool m_bLinked = false;
     // The pixel record's constant version each pass part last took.
-    MUINT32 m_auiLinkedConstantVersion[VertexPassTable::kMaxRecords] = {};
+    InlineRecordArray<MUINT32, VertexPassTable::kInlineRecords> m_auiLinkedConstantVersion;
 };
 
 // Inline operations other code calls.

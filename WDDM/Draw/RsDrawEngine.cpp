@@ -267,7 +267,7 @@ void RsDrawEngine::ConsumeContextState() {
 }
 
 void RsDrawEngine::PointStateRecord(RsPipeline* p, MUINT32 uiPass) {
-    const MUINT32 n = uiPass < VertexPassTable::kMaxRecords ? uiPass : 0;
+    const MUINT32 n = uiPass < p->PassRoom() ? uiPass : 0;
     VertexPassRecord& vp = p->VertexPasses().aRecords[n];
     HwStateRecord& r = p->oState;
     r.pGroup6 = &vp.oVertexStage;

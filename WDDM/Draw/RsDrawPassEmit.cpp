@@ -42,7 +42,7 @@ MUINT32 Mode(bool bWide, bool bLastPixel) { return bWide ? (bLastPixel ? 103 : 1
 
 void RsDrawEngine::EmitPassState(MUINT32 uiPass, MUINT32 uiArgument) {
     RsPipeline* p = m_poCurrent;
-    if (p == nullptr || uiPass >= VertexPassTable::kMaxRecords) return;
+    if (p == nullptr || uiPass >= p->PassRoom()) return;
     VertexPassRecord& vp = p->VertexPasses().aRecords[uiPass];
     HwStateGroup6& vs = vp.oVertexStage;
     PixelPassRecord& pp = p->PixelPasses().aRecords[uiPass];
@@ -92,7 +92,7 @@ void RsDrawEngine::EmitPassState(MUINT32 uiPass, MUINT32 uiArgument) {
 
 void RsDrawEngine::BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 bFixed, MUINT32 uiArgument) {
     RsPipeline* p = m_poCurrent;
-    if (p == nullptr || uiPass >= VertexPassTable::kMaxRecords) return;
+    if (p == nullptr || uiPass >= p->PassRoom()) return;
     VertexPassRecord& vp = p->VertexPasses().aRecords[uiPass];
     const PixelPassRecord& pp = p->PixelPasses().aRecords[uiPass];
     const VertexFetchRecord& f = *m_poFetch;
@@ -157,7 +157,7 @@ MUINT32 RsDrawEngine::GetPassStateSize(MUINT32 uiPass) {
 }
 
 MUINT32 RsDrawEngine::GetPassPatchCount(MUINT32 uiPass) {
-    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords) return 0;
+    if (m_poCurrent == nullptr || uiPass >= m_poCurrent->PassRoom()) return 0;
     PointStateRecord(m_poCurrent, uiPass);
     // The state writer makes room for the record's most before it writes
     // the state; after it come a stream address for each of the pass's
@@ -240,7 +240,7 @@ const PrimitiveSetupRecord& RsDrawEngine::SetupRecord(MUINT32 uiPass, MUINT32 ui
 }
 
 MBOOL RsDrawEngine::EmitPrimitiveSetup(StreamWriterSubclass* w, MUINT32 uiPass, MUINT32 t) {
-    if (m_poCurrent == nullptr || w == nullptr || t > 14 || uiPass >= VertexPassTable::kMaxRecords) return MFALSE;
+    if (m_poCurrent == nullptr || w == nullptr || t > 14 || uiPass >= m_poCurrent->PassRoom()) return MFALSE;
     const MUINT32* s = SetupRecord(uiPass, t).auiWord;
     if (((s[3] ^ m_uiLastRasterizer) & 0x3000u) != 0) {
         w->EmitTagWait(w->EmitTagWrite(0));
@@ -305,7 +305,7 @@ const ProgramStatePart* RsDrawEngine::PassFetchRecords(MUINT32 uiPass, MUINT32* 
 // reservation counts them with the pass's state, so that the streams
 // never land in a later command buffer than the state they belong to.
 MUINT32 RsDrawEngine::GetPassStreamsSize(MUINT32 uiPass) const {
-    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords) return 0;
+    if (m_poCurrent == nullptr || uiPass >= m_poCurrent->PassRoom()) return 0;
     const MUINT32 n = m_poCurrent->PixelPasses().aRecords[uiPass].uiElementCount,
                   v = m_poCurrent->VertexPasses().aRecords[uiPass].uiElementCount;
     const MUINT32 e = n > v ? n : v, k = e < kPassStreams ? e : kPassStreams;
@@ -315,7 +315,7 @@ MUINT32 RsDrawEngine::GetPassStreamsSize(MUINT32 uiPass) const {
 }
 
 MBOOL RsDrawEngine::EmitPassStreams(StreamWriterSubclass* w, MUINT32 uiPass, MUINT32 bFixed) {
-    if (m_poCurrent == nullptr || w == nullptr || uiPass >= VertexPassTable::kMaxRecords) return MFALSE;
+    if (m_poCurrent == nullptr || w == nullptr || uiPass >= m_poCurrent->PassRoom()) return MFALSE;
     const VertexPassRecord& vp = m_poCurrent->VertexPasses().aRecords[uiPass];
     const PixelPassRecord& pp = m_poCurrent->PixelPasses().aRecords[uiPass];
     const MUINT32 k = vp.uiElementCount < kPassStreams ? vp.uiElementCount : kPassStreams;
@@ -341,8 +341,7 @@ MBOOL RsDrawEngine::EmitPassStreams(StreamWriterSubclass* w, MUINT32 uiPass, MUI
 
 MBOOL RsDrawEngine::FindStreamSlot(MUINT32 uiPass) {
     m_uiStreamSlot = 16;
-    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords || m_poFetch->uiElementCount == 0)
-        return MFALSE;
+    if (m_poCurrent == nullptr || uiPass >= m_poCurrent->PassRoom() || m_poFetch->uiElementCount == 0) return MFALSE;
     const PixelPassRecord& pp = m_poCurrent->PixelPasses().aRecords[uiPass];
     const MUINT32 code = m_poFetch->aElements[0].Stream();
     // The place that reads the element from its start.
@@ -370,7 +369,7 @@ MBOOL RsDrawEngine::BuildStreamAddress(StreamWriterSubclass* w, MUINT32 uiOffset
 }
 
 void RsDrawEngine::MarkStreamDirty(MUINT32 uiPass) {
-    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords) return;
+    if (m_poCurrent == nullptr || uiPass >= m_poCurrent->PassRoom()) return;
     m_poCurrent->VertexPasses().aRecords[uiPass].oRecord.uiDirty |= B4::Flag(B4::kTextures);
     m_poFetch->oPart.uiDirty |= B5::Flag(B5::kContext);
 }
@@ -380,14 +379,14 @@ void RsDrawEngine::MarkNextRecordDirty(MUINT32 uiPass) {
     const PipelineDrawInfo& info = m_poCurrent->Draw();
     const MUINT32 total = info.uiOutputPassCount + info.uiMainPassCount;
     MUINT32 next = uiPass + 1 >= total ? 0 : uiPass + 1;
-    if (next >= PixelPassTable::kMaxRecords) next = 0;
+    if (next >= m_poCurrent->PassRoom()) next = 0;
     m_poCurrent->PixelPasses().aRecords[next].oPart.uiDirty |=
         B9::Flag(B9::kStream) | B9::Flag(B9::kRegEC) | B9::Flag(B9::kReg6A);
     m_poOutputSetup->oPart.uiDirty |= B1::Flag(B1::kControl) | B1::Flag(B1::kReg22);
 }
 
 void RsDrawEngine::ApplySelectorOutputs(MUINT32 uiPass, MUINT32 uiViewport, const MINT32* piRects) {
-    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords) return;
+    if (m_poCurrent == nullptr || uiPass >= m_poCurrent->PassRoom()) return;
     VertexPassRecord& vp = m_poCurrent->VertexPasses().aRecords[uiPass];
     for (MUINT32 i = 0; i < 4; ++i) {
         PassElement& e = vp.aElements[i];

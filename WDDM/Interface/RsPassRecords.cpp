@@ -45,9 +45,16 @@ void PixelPassRecord::TakePending() {
     for (HwConstantSlot& s : oPart.aConstant) s.bDirty |= s.bInUse;
 }
 
+MBOOL VertexPassTable::Reserve(MUINT32 n) {
+    const MUINT32 r = aRecords.Reserve(n);
+    if (r == 2)
+        for (VertexPassRecord& v : aRecords) v.Init();
+    return r != 0 ? MTRUE : MFALSE;
+}
+
 void VertexPassTable::Reset() {
     memset(auiHead, 0, sizeof auiHead);
-    for (MUINT32 i = 0; i < kMaxRecords; ++i) aRecords[i].Init();
+    for (VertexPassRecord& r : aRecords) r.Init();
     memset(auiTail, 0, sizeof auiTail);
 }
 
@@ -56,9 +63,9 @@ void VertexPassTable::Reset() {
 // is; every record gets the next serial.
 void VertexPassTable::Chain(VertexPassTable* poPrevious, MUINT32* puiSerial) {
     VertexPassRecord* prev = nullptr;
-    if (poPrevious != nullptr && poPrevious->uiCount != 0 && poPrevious->uiCount <= kMaxRecords)
+    if (poPrevious != nullptr && poPrevious->uiCount != 0 && poPrevious->uiCount <= poPrevious->Capacity())
         prev = &poPrevious->aRecords[poPrevious->uiCount - 1];
-    for (MUINT32 i = 0; i < uiCount && i < kMaxRecords; ++i) {
+    for (MUINT32 i = 0; i < uiCount && i < Capacity(); ++i) {
         VertexPassRecord& r = aRecords[i];
         if (prev != nullptr) {
             r.oVertexStage.Diff(prev->oVertexStage);
@@ -94,19 +101,26 @@ MUINT32 VertexPassTable::Limit() const {
     return a < b ? a : b;
 }
 
+MBOOL PixelPassTable::Reserve(MUINT32 n) {
+    const MUINT32 r = aRecords.Reserve(n);
+    if (r == 2)
+        for (PixelPassRecord& p : aRecords) p.Init();
+    return r != 0 ? MTRUE : MFALSE;
+}
+
 void PixelPassTable::Reset() {
     uiFlags = 0;
     auiHead[0] = 0;
     uiTableFlags = 0;
     memset(auiTail, 0, sizeof auiTail);
-    for (MUINT32 i = 0; i < kMaxRecords; ++i) aRecords[i].Init();
+    for (PixelPassRecord& r : aRecords) r.Init();
 }
 
 void PixelPassTable::Chain(PixelPassTable* poPrevious, MUINT32* puiSerial) {
     PixelPassRecord* prev = nullptr;
-    if (poPrevious != nullptr && poPrevious->uiCount != 0 && poPrevious->uiCount <= kMaxRecords)
+    if (poPrevious != nullptr && poPrevious->uiCount != 0 && poPrevious->uiCount <= poPrevious->Capacity())
         prev = &poPrevious->aRecords[poPrevious->uiCount - 1];
-    for (MUINT32 i = 0; i < uiCount && i < kMaxRecords; ++i) {
+    for (MUINT32 i = 0; i < uiCount && i < Capacity(); ++i) {
         PixelPassRecord& r = aRecords[i];
         if (prev != nullptr) {
             r.oPart.Diff(prev->oPart);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "WDDM/Interface/HwState.h"
+#include "core/runtime/InlineRecordArray.h"
 #include "core/runtime/MTypes.h"
 
 // One vertex input element of a pass: size word, address and stride.
@@ -108,15 +109,22 @@ struct VertexPassTable {
     // vertex program that writes both colours, the fog coordinate and all
     // eight texture coordinates beside the position takes four programs of
     // its own, the main output program and three copy programs; with the
-    // pixel stage's programs that is ten passes or more.
-    static constexpr MUINT32 kMaxRecords = 16;
+    // pixel stage's programs that is ten passes or more, and a pixel program
+    // of many samples or a long chain of steps splits into a program per
+    // few samples. The table holds kInlineRecords records in place and grows
+    // to the pipeline's count when it has more (Reserve).
+    static constexpr MUINT32 kInlineRecords = 16;
     MUINT32 uiFlags;
     MUINT32 auiHead[4];
     MUINT32 uiCount;
-    VertexPassRecord aRecords[kMaxRecords];
+    InlineRecordArray<VertexPassRecord, kInlineRecords> aRecords;
     MUINT32 auiLimit[2];  // the two limit words
     MUINT32 auiTail[4];
 
+    // Room for n records; when the table grows, every record is
+    // initialised. False, the table as it was, without memory.
+    MBOOL Reserve(MUINT32 n);
+    MUINT32 Capacity() const { return aRecords.Capacity(); }
     void Reset();
     void Chain(VertexPassTable* poPrevious, MUINT32* puiSerial);
     void MarkAll();
@@ -126,16 +134,19 @@ struct VertexPassTable {
 };
 
 struct PixelPassTable {
-    static constexpr MUINT32 kMaxRecords = VertexPassTable::kMaxRecords;
+    static constexpr MUINT32 kInlineRecords = VertexPassTable::kInlineRecords;
     static constexpr MUINT32 kEdgeFlag = 1u << 11;
     static constexpr MUINT32 kOutputSize = 1u << 12;
     MUINT32 uiFlags;
     MUINT32 auiHead[2];
     MUINT32 uiCount;
-    PixelPassRecord aRecords[kMaxRecords];
+    InlineRecordArray<PixelPassRecord, kInlineRecords> aRecords;
     MUINT32 uiTableFlags;  // the word after the record array: bit 11 edge flag, bit 12 output size
     MUINT32 auiTail[4];
 
+    // As VertexPassTable::Reserve.
+    MBOOL Reserve(MUINT32 n);
+    MUINT32 Capacity() const { return aRecords.Capacity(); }
     void Reset();
     void Chain(PixelPassTable* poPrevious, MUINT32* puiSerial);
     void MarkAll();

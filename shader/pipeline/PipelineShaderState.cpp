@@ -591,11 +591,14 @@ MBOOL PipelineShaderState::SetMainPass() {
 MBOOL PipelineShaderState::SetLinkedPasses() {
     const MUINT32 n = m_oProgramTable.m_uiRecordCount, P = m_oPixelPrograms.m_usCount;
     if (n == 0 || m_oProgramTable.m_poProgramRecords == nullptr) return MTRUE;
-    if (n > VertexPassTable::kMaxRecords || P > n) return MFALSE;
+    if (P > n) return MFALSE;
     // The passes draw each program once: a set whose programs repeat would
     // be drawn with its loop run once, which is not the program. Such a
-    // draw is not made, as one of more programs than the tables hold.
+    // draw is not made.
     if (m_bPixelProgramsRepeat != 0 || m_bVertexProgramsRepeat != 0) return MFALSE;
+    // One pass record per program record: a pipeline of more passes than
+    // the table holds in place gets a table of its own size.
+    if (!oVertexPasses.Reserve(n)) return MFALSE;
     oVertexPasses.uiCount = n;
     oDraw.uiOutputPassCount = P;
     oDraw.uiMainPassCount = n - P;

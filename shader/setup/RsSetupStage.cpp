@@ -138,7 +138,7 @@ RsSetupStage::RsSetupStage()
       m_pChoices(nullptr),
       m_oSources{} {
     m_oPasses.Reset();
-    m_oSetupTable.m_pRecords = m_oPasses.aRecords;
+    m_oSetupTable.m_pRecords = m_oPasses.aRecords.Data();
 }
 
 RsSetupStage::~RsSetupStage() {
@@ -147,7 +147,7 @@ RsSetupStage::~RsSetupStage() {
         delete b;
         m_oSetupTable.m_poConstBlock = nullptr;
     }
-    for (MUINT32 i = m_oPasses.kMaxRecords; i-- > 0;) m_oPasses.aRecords[i].oPart.Release();
+    for (MUINT32 i = m_oPasses.Capacity(); i-- > 0;) m_oPasses.aRecords[i].oPart.Release();
     FreeChoices();
 }
 
@@ -209,7 +209,12 @@ void RsSetupStage::RefreshSources(bool bInputs) {
     o.bRecords = s.m_oProgramTable.m_poProgramRecords != nullptr;
     // Each program record: its fetch records as input elements, its units,
     // and for pixel records the render target its first colour slot writes.
-    const MUINT32 n = o.uiRecordCount < PixelPassTable::kMaxRecords ? o.uiRecordCount : PixelPassTable::kMaxRecords;
+    // A new record list gets room for its records; without memory the
+    // stage has no records to read, and its build fails.
+    if (bInputs && o.bRecords && (m_aPrograms.Reserve(o.uiRecordCount) == 0 || m_aInputs.Reserve(o.uiRecordCount) == 0))
+        o.bRecords = 0;
+    if (o.uiRecordCount > m_aPrograms.Capacity() || o.uiRecordCount > m_aInputs.Capacity()) o.bRecords = 0;
+    const MUINT32 n = o.uiRecordCount;
     for (MUINT32 i = 0; o.bRecords && i < n; ++i) {
         const ProgramStatePart& r = s.m_oProgramTable.m_poProgramRecords[i];
         SetupProgramInfo& info = m_aPrograms[i];
@@ -224,10 +229,10 @@ void RsSetupStage::RefreshSources(bool bInputs) {
             // bits 22-28; then the stream it reads (the register) and its
             // offset in that stream's element (4-byte units, bits 22-27).
             for (MUINT32 e = 0; e < k; ++e)
-                m_aInputs[i][e] =
+                m_aInputs[i].a[e] =
                     setup::InputElement{{(r.aFetch[e].uiControl & 0x1FFC1FFEu) | MUINT32{r.aucFetchKind[e]} << 13,
                                          r.aFetch[e].uiStream, (r.aFetch[e].uiControl >> 22) & 63}};
-            info.paInputs = m_aInputs[i];
+            info.paInputs = m_aInputs[i].a;
             info.uiInputCount = k;
         }
         info.uiUnitCount = r.uiUnitCount;
@@ -242,7 +247,7 @@ void RsSetupStage::RefreshSources(bool bInputs) {
         info.oOutputAddress = r.oOutput.aoColour[0];
         info.auiOutputWord[0] = r.oOutput.auiColourFormat[0];
     }
-    o.paPrograms = o.bRecords ? m_aPrograms : nullptr;
+    o.paPrograms = o.bRecords ? m_aPrograms.Data() : nullptr;
     o.bPixelStage = s.m_bPixelStage;
     o.bVertexStage = s.m_bVertexStage;
     o.uiPixelProgramCount = s.m_oPixelPrograms.m_usCount;
@@ -282,7 +287,7 @@ MBOOL RsSetupStage::Init(RsPipeline* poOwner) {
     poOwner->pSetupTable = &m_oSetupTable;
     m_oRaster.Init(m_poContextHolder);
     m_oPasses.Reset();
-    m_oSetupTable.m_pRecords = m_oPasses.aRecords;
+    m_oSetupTable.m_pRecords = m_oPasses.aRecords.Data();
     m_oSetupTable.m_uiCount = 0;
     ResetTable();
     // A new pipeline: everything counts as changed.
@@ -314,7 +319,10 @@ MBOOL RsSetupStage::Build() {
     SetupTable& t = m_oSetupTable;
     const MUINT32 n = m_oSources.uiRecordCount;
     t.m_uiCount = 0;
-    if (n > PixelPassTable::kMaxRecords) return MFALSE;
+    // One set-up record per program record: the pass table grows to the
+    // pipeline's count.
+    if (!m_oPasses.Reserve(n)) return MFALSE;
+    t.m_pRecords = m_oPasses.aRecords.Data();
     t.m_uiCount = n;
     m_oPasses.uiCount = n;
     for (MUINT32 i = 0; i < n; ++i) t.m_pRecords[i].oPart.Init();

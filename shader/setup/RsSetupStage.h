@@ -245,7 +245,11 @@ private:
     // elements: one per fetch record, with the record's selectors, the
     // input's kind (colours 1-4, texture coordinates of units 0-3 5-8) and
     // the stream it reads as the element's register.
+    // Both grow with the pass table to the pipeline's record count.
     static constexpr MUINT32 kMaxInputs = 64;
-    SetupProgramInfo m_aPrograms[PixelPassTable::kMaxRecords];
-    setup::InputElement m_aInputs[PixelPassTable::kMaxRecords][kMaxInputs];
+    struct InputRow {
+        setup::InputElement a[kMaxInputs];
+    };
+    InlineRecordArray<SetupProgramInfo, PixelPassTable::kInlineRecords> m_aPrograms;
+    InlineRecordArray<InputRow, PixelPassTable::kInlineRecords> m_aInputs;
 };

@@ -6906,6 +6906,53 @@ void GlslSamplerArrayByALoopCounter() {
     G::glDeleteTextures(kCount, names);
 }
 
+// kCount samplers, each set to a unit of its own bound a 2 x 2 texture of
+// its own, sampled by one pixel program at coordinates it computes from the
+// interpolated ones; the samples of every unit but the one a uniform names
+// are summed, each weighted 1 / kCount (max-samplers' lookups, each under
+// its own test, without its loop). A sample under a test is written at its
+// program's close, so the program splits into about a sub-program per
+// unit: more passes than a pipeline holds in place. A quad for each index
+// and one for an index no unit has.
+template <class G, int kCount>
+void GlslSamplesOfEveryUnit() {
+    static_assert(kCount >= 1 && kCount <= 16);
+    Black<G>();
+    GLuint names[kCount] = {};
+    G::glGenTextures(kCount, names);
+    for (int k = 0; k < kCount; ++k) {
+        GLubyte texels[16];
+        for (int t = 0; t < 4; ++t) {
+            texels[4 * t] = GLubyte(16 * k + 8 * (t & 1)), texels[4 * t + 1] = GLubyte(250 - 15 * k);
+            texels[4 * t + 2] = GLubyte((k * 97 + t * 40) % 256), texels[4 * t + 3] = 255;
+        }
+        G::glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(k));
+        G::glBindTexture(GL_TEXTURE_2D, names[k]);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    G::glActiveTexture(GL_TEXTURE0);
+    std::string fs = "uniform int index;\nvarying vec2 st;\n";
+    for (int k = 0; k < kCount; ++k) fs += "uniform sampler2D s" + std::to_string(k) + ";\n";
+    fs += "void main() {\n    vec3 c = vec3(0.0);\n    vec2 at = st * 0.5 + 0.25;\n";
+    for (int k = 0; k < kCount; ++k)
+        fs += "    if (index != " + std::to_string(k) + ") c += texture2D(s" + std::to_string(k) + ", at).rgb;\n";
+    fs += "    gl_FragColor = vec4(c / " + std::to_string(kCount) + ".0, 1.0);\n}\n";
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        fs.c_str());
+    for (int k = 0; k < kCount; ++k) G::glUniform1i(G::glGetUniformLocation(p, ("s" + std::to_string(k)).c_str()), k);
+    for (int k = 0; k <= kCount; ++k) {
+        G::glUniform1i(G::glGetUniformLocation(p, "index"), k);
+        const float x0 = -0.95f + 1.9f * static_cast<float>(k) / static_cast<float>(kCount + 1);
+        TexturedRect<G>(x0, -0.8f, x0 + 1.5f / static_cast<float>(kCount + 1), 0.8f, 0.0f, 0.0f, 1.0f, 1.0f);
+    }
+    GlslEnd<G>(p);
+    G::glDeleteTextures(kCount, names);
+}
+
 // A vertex program's sample beside a pixel program's (as piglit's
 // fragment-and-vertex-texturing has): the vertex program reads unit 0 with
 // texture2DLod, once at the image's centre and once at a place each vertex
@@ -10479,6 +10526,14 @@ const SceneCase kScenes[] = {
     {"ARB chain, a flat-shaded folded triangle strip", &FlatShadedInSubPrograms<MesaChain, GL_TRIANGLE_STRIP, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_TRIANGLE_STRIP, FlatDraw::kArrays, true>, 0, 0, 0, "the board runs the chain as an ARB program reading fragment.color, OSMesa as the GLSL shader (its ARB path colours flat triangles by their first vertex): each triangle in the colour of its last vertex"},
     {"ARB chain, a flat-shaded triangle fan", &FlatShadedInSubPrograms<MesaChain, GL_TRIANGLE_FAN, FlatDraw::kArrays, false>, &FlatShadedInSubPrograms<BoardChain, GL_TRIANGLE_FAN, FlatDraw::kArrays, true>, 0, 0, 0, "the ARB program on the board, the GLSL shader on OSMesa: every triangle drawn, in the colour of its last vertex"},
     {"ARB fragment program, two KILs on overlapping triangles", &OverlappingTrianglesKilledInSubPrograms<MesaKill>, &OverlappingTrianglesKilledInSubPrograms<BoardKill>, 0, 0, 0, "a killed triangle over a kept one kills none of its fragments"},
+    {"ARB fragment program, 16 dependent 1D samples", &ArbDependentSamples1d<MesaOneDArb, 16>, &ArbDependentSamples1d<BoardOneDArb, 16>, 0, 0, 0, "a sub-program per sample and the vertex stage's three, 19 passes; nearest texels, each sample at the red of the one before; coverage exact"},
+    {"ARB fragment program, a chain of 520 multiply-adds", &ArbLongChain<MesaKill, 520>, &ArbLongChain<BoardKill, 520>, 0, 0, 0, "about twenty sub-programs, more passes than a pipeline holds in place; the same single-precision operations on each side; coverage exact"},
+    {"GLSL a chain of 24 dependent texture reads", &GlslChainOfDependentReads<MesaGlsl, 24>,
+     &GlslChainOfDependentReads<BoardGlsl, 24>, 0, 0, 0,
+     "24 pixel programs beside the vertex stage's, more passes than a pipeline holds in place"},
+    {"GLSL samples of all 16 units, each under a test, summed", &GlslSamplesOfEveryUnit<MesaUnits, 16>,
+     &GlslSamplesOfEveryUnit<BoardUnits, 16>, 0, 0, 0,
+     "nearest texels of every unit but the named one, summed in single precision on both sides; a pass per unit"},
     // The same chain under the depth test, over a cleared depth and an earlier quad.
     {"ARB fragment program, a chain of 60 multiply-adds under the depth test", &ArbLongChainUnderTheDepthTest<MesaKill>, &ArbLongChainUnderTheDepthTest<BoardKill>, 0, 0, 0, "the last sub-program writes no depth: each fragment keeps its interpolated depth"},
     {"GLSL chain of 60 multiply-adds under the depth test", &GlslLongChainUnderTheDepthTest<MesaKill>, &GlslLongChainUnderTheDepthTest<BoardKill>, 0, 0, 0, "the last sub-program writes no depth: each fragment keeps its interpolated depth"},
@@ -10906,7 +10961,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 660);
+    EXPECT_GE(drawn, 664);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
@@ -11123,9 +11178,8 @@ TEST_P(GlSceneTable, ADrawTheHardwareCannotHoldIsAGlErrorAndTheNextDrawsAreDrawn
         DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] { DecodeSubmitted(); });
         GLEntry::glFinish();
     };
-    // More programs than the pass tables hold, and a loop of sub-programs
-    // that the passes would run once.
-    for (void (*scene)() : {&GlslChainOfDependentReads<Board, 17>, &GlslVertexLoopOfSamples<BoardGlsl>}) {
+    // A loop of sub-programs that the passes would run once.
+    for (void (*scene)() : {&GlslVertexLoopOfSamples<BoardGlsl>}) {
         const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
         onBoard(scene);
         if (HasFatalFailure()) return;
@@ -11523,11 +11577,11 @@ TEST_P(GlSceneTable, FirstFalseEdgeFlagUnderAVertexShaderInsideAPrimitiveAsPoint
     EXPECT_EQ(drawn, 1);
 }
 
-// A program whose fragment stage splits into more programs than the
-// pass tables hold (sixteen samplers selected by a loop counter,
-// as piglit's max-samplers has): each draw records GL_OUT_OF_MEMORY and
-// writes nothing, and the next program of the context is drawn as OSMesa
-// draws it.
+// A program whose fragment stage splits into sub-programs that its loop
+// repeats (sixteen samplers selected by a loop counter, as piglit's
+// max-samplers has), which the passes would run once each: each draw
+// records GL_OUT_OF_MEMORY and writes nothing, and the next program of the
+// context is drawn as OSMesa draws it.
 TEST_P(GlSceneTable, AProgramOfMorePassesThanTheBoardHoldsIsRefusedAndLosesNothing) {
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d(), drawsBefore = m_oBoard.Draws3d();
     DrawThroughDmaBuffer(

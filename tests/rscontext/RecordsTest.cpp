@@ -151,11 +151,11 @@ TEST_F(ContextTest, AlternateDependenciesFollowTargetKinds) {
 
 class PassTables : public Records {
 protected:
-    VertexPassTable* vt = static_cast<VertexPassTable*>(::operator new(sizeof(VertexPassTable)));
-    PixelPassTable* pt = static_cast<PixelPassTable*>(::operator new(sizeof(PixelPassTable)));
+    VertexPassTable* vt = new VertexPassTable{};
+    PixelPassTable* pt = new PixelPassTable{};
     ~PassTables() override {
-        ::operator delete(vt);
-        ::operator delete(pt);
+        delete vt;
+        delete pt;
     }
 };
 
@@ -170,6 +170,48 @@ TEST_F(PassTables, ChainingAgainstNothingMarksEverythingInUse) {
     EXPECT_EQ(vt->aRecords[1].oRecord.uiCacheStamp, 12u);
     EXPECT_EQ(vt->aRecords[2].oVertexStage.uiCacheStamp, 13u);
     EXPECT_EQ(serial, 13u);
+}
+
+// A pipeline of more passes than the tables hold in place: the tables grow
+// to its count, every record initialised in its new place (each record's
+// unit references point at its own unit parts), and chaining reaches the
+// last record, against a previous table's last record too.
+TEST_F(PassTables, TablesGrowToThePipelinesPassCount) {
+    constexpr MUINT32 kMany = 3 * VertexPassTable::kInlineRecords + 5;
+    vt->Reset();
+    pt->Reset();
+    EXPECT_EQ(vt->Capacity(), VertexPassTable::kInlineRecords);
+    ASSERT_TRUE(vt->Reserve(4)) << "room in place";
+    EXPECT_EQ(vt->Capacity(), VertexPassTable::kInlineRecords);
+    ASSERT_TRUE(vt->Reserve(kMany));
+    ASSERT_TRUE(pt->Reserve(kMany));
+    ASSERT_GE(vt->Capacity(), kMany);
+    ASSERT_GE(pt->Capacity(), kMany);
+    for (MUINT32 i = 0; i < kMany; ++i) {
+        VertexPassRecord& r = vt->aRecords[i];
+        ASSERT_EQ(r.oRecord.apUnit[0], &r.aA[0].oPart) << i;
+        ASSERT_EQ(r.oRecord.apAuxUnit[3], &r.aB[3].oPart) << i;
+        r.oVertexStage.uiInUse = 0x11;
+    }
+    VertexPassTable previous{};
+    previous.Reset();
+    previous.uiCount = 2;
+    vt->uiCount = kMany;
+    pt->uiCount = kMany;
+    MUINT32 serial = 0;
+    vt->Chain(nullptr, &serial);
+    EXPECT_EQ(serial, kMany);
+    EXPECT_EQ(vt->aRecords[kMany - 1].oRecord.uiCacheStamp, kMany);
+    EXPECT_EQ(vt->aRecords[0].oVertexStage.uiChanged, 0x11u);
+    // Chained after the grown table, the first record is compared with its
+    // last, the same as it: nothing is raised (against nothing, all it uses).
+    previous.aRecords[0].oVertexStage.uiInUse = 0x11;
+    previous.Chain(vt, &serial);
+    EXPECT_EQ(previous.aRecords[0].oVertexStage.uiChanged, 0u);
+    EXPECT_EQ(previous.aRecords[1].oRecord.uiCacheStamp, kMany + 2);
+    MUINT32 pixelSerial = 7;
+    pt->Chain(nullptr, &pixelSerial);
+    EXPECT_EQ(pt->aRecords[kMany - 1].oPart.uiSpare, 7 + kMany);
 }
 
 TEST_F(PassTables, PixelRecordWithoutPredecessorTakesPendingValues) {

@@ -128,7 +128,7 @@ TEST_F(SetupStageTest, InitResetsTheRasterRecordAndThePassTable) {
     // are those of the pass table.
     EXPECT_EQ(Raster().uiWord, RasterBits::kDefaultWord);
     EXPECT_EQ(RasterBits::kCull.Get(Raster().uiRasterBits), 3u);
-    EXPECT_EQ(stage.Table().m_pRecords, stage.Passes().aRecords);
+    EXPECT_EQ(stage.Table().m_pRecords, stage.Passes().aRecords.Data());
     EXPECT_EQ(stage.Table().m_uiDirty, 0xFFFFFFFFu);
     RsSetupStage other;
     EXPECT_FALSE(other.Init(nullptr));
@@ -136,9 +136,21 @@ TEST_F(SetupStageTest, InitResetsTheRasterRecordAndThePassTable) {
     ASSERT_TRUE(stage.Build());
     EXPECT_EQ(stage.Table().m_uiCount, 2u);
     EXPECT_EQ(stage.Passes().uiCount, 2u);
-    // More program records than the pass table holds fail the build.
-    stage.Sources().uiRecordCount = PixelPassTable::kMaxRecords + 1;
-    EXPECT_FALSE(stage.Build());
+    // More program records than the pass table holds in place: the table
+    // grows to one record each, and the set-up records are its records.
+    const MUINT32 many = 3 * PixelPassTable::kInlineRecords + 1;
+    programs.assign(many, SetupProgramInfo{});
+    stage.Sources().paPrograms = programs.data();
+    stage.Sources().uiRecordCount = many;
+    ASSERT_TRUE(stage.Build());
+    EXPECT_EQ(stage.Table().m_uiCount, many);
+    EXPECT_EQ(stage.Passes().uiCount, many);
+    EXPECT_GE(stage.Passes().Capacity(), many);
+    EXPECT_EQ(stage.Table().m_pRecords, stage.Passes().aRecords.Data());
+    // Every record is built: the last, a vertex program's, has its set-up
+    // code 120 and class 14 like the second.
+    EXPECT_EQ(stage.Record(many - 1).SetupCode(), 120u);
+    EXPECT_EQ(stage.Record(many - 1).ClassByte() & 15, 14u);
 }
 
 struct ControlCase {
