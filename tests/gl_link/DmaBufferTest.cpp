@@ -109,7 +109,7 @@ TEST_P(GlDmaTest, TheLinkComesUpWithOnePseudoMonitor) {
                 {31, 1},          {41, 2},          {45, 35},         {51, 1},          {53, 1}, {54, 1}};
     for (const Cap& c : caps) EXPECT_EQ(m->m_auiCaps[c.position], c.value) << "word " << c.position;
     // The adapter record the GL core reads: level 6, float textures, DXT and
-    // anisotropic filtering, buffer objects, the full texture size.
+    // anisotropic filtering, buffer objects, the full texture size, any size.
     const AdapterCaps& adapter = l.PrimaryCaps();
     EXPECT_EQ(adapter.valid, 1);
     EXPECT_EQ(adapter.featureLevel, 6u);
@@ -118,6 +118,10 @@ TEST_P(GlDmaTest, TheLinkComesUpWithOnePseudoMonitor) {
     EXPECT_EQ(adapter.textureFormatBits, kTextureFormatDxt | kTextureFormatAnisotropic);
     EXPECT_EQ(adapter.vertexBufferObjects, 1);
     EXPECT_EQ(adapter.reducedTextureSize, 0);
+    // OpenGL 2.0 takes textures of any size: the link offers them once its
+    // one monitor's device does.
+    EXPECT_EQ(adapter.nonPowerOfTwo, 1);
+    EXPECT_EQ(l.allAdaptersNonPowerOfTwo, 1);
     // Without a configuration nothing is described.
     EXPECT_EQ(link->GetDeviceCaps(nullptr), 1u);
     EXPECT_TRUE(l.Init()) << "once per bring-up";

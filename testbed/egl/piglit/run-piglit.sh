@@ -34,8 +34,17 @@ rm -rf "$out/r7v" "$out/llvmpipe"
 # The profile (one: piglit forces a test list on one only; all is a meta
 # profile) and the results folder come last: piglit's argument parser
 # takes the positional words of one stretch as a whole.
-__EGL_VENDOR_LIBRARY_FILENAMES=$json piglit run --test-list "$names" --timeout "$timeout_r7v" -p surfaceless_egl \
-    -j "$jobs" -l dummy -n r7v $profiles "$out/r7v" > "$out/r7v.log" 2>&1 ||
+# The driver keeps a client copy of every texture level in system memory:
+# a program's largest textures (a cube map of 16320 x 16320 texels of 64
+# bits is 12 GiB) would take more than the machine has, and the kernel's
+# overcommit lets the allocations succeed until the out-of-memory killer
+# ends this program or another. A bound on each program's address space
+# makes them fail as allocations, which the driver reports as
+# GL_OUT_OF_MEMORY.
+memory_kib=${R7V_PIGLIT_MEMORY_KIB:-$((6 << 20))}
+(ulimit -v "$memory_kib" &&
+    __EGL_VENDOR_LIBRARY_FILENAMES=$json piglit run --test-list "$names" --timeout "$timeout_r7v" -p surfaceless_egl \
+        -j "$jobs" -l dummy -n r7v $profiles "$out/r7v") > "$out/r7v.log" 2>&1 ||
     { echo "run-piglit.sh: piglit's run on the driver failed, see $out/r7v.log" >&2; exit 2; }
 env -u __EGL_VENDOR_LIBRARY_FILENAMES LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe \
     piglit run --test-list "$names" --timeout "$timeout_mesa" -p surfaceless_egl -j "$jobs" -l dummy -n llvmpipe \

@@ -104,6 +104,13 @@ MBOOL WGLICDLink::Init() {
         for (MUINT32 i = 0; i < m_oMonitors.Size(); ++i) static_cast<WGLMonitor*>(m_oMonitors.At(i))->MarkInUse();
         ok = GroupMonitors();
     }
+    // Textures of any size when every monitor's adapter takes them: this
+    // platform's monitors are all the link's own device, whose record is the
+    // primary one; a monitor without a valid record counts as lacking them.
+    MUINT8 ucNonPowerOfTwo = ok && m_oPrimaryCaps.valid && m_oPrimaryCaps.nonPowerOfTwo ? 1 : 0;
+    for (MUINT32 i = 0; ok && i < m_oMonitors.Size(); ++i)
+        if (!static_cast<WGLMonitor*>(m_oMonitors.At(i))->m_ucValid) ucNonPowerOfTwo = 0;
+    allAdaptersNonPowerOfTwo = ucNonPowerOfTwo;
     m_ucInitialised = 1;
     if (ok)
         m_ucReady = 1;

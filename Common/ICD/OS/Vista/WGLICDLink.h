@@ -46,6 +46,7 @@ struct AdapterCaps {
     MUINT8 doubledPixelOps = 0;     // pixel rectangles at twice their scale
     MUINT8 vertexProcessing = 1;    // 0: the device cannot process vertices (the software vertex path draws)
     MUINT8 antialiasedPoints = 0;   // the board draws antialiased points itself
+    MUINT8 nonPowerOfTwo = 0;       // textures of any size, not only powers of two
     GLSurface* backSurface = nullptr;
     GLSurface* alternateBackSurface = nullptr;
     GLSurface* frontRightSurface = nullptr;

@@ -187,6 +187,8 @@ constexpr AdapterCaps GlAdapterCaps() {
     c.textureFormatBits = kTextureFormatDxt | kTextureFormatAnisotropic;
     c.vertexBufferObjects = 1;
     c.reducedTextureSize = 0;
+    // OpenGL 2.0 takes textures of any size (GL 2.0 3.8.1).
+    c.nonPowerOfTwo = 1;
     return c;
 }
 
