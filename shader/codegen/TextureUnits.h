@@ -71,6 +71,12 @@ inline constexpr KeyField kKeyAddressV = {50, 3};
 inline constexpr KeyField kKeyAddressW = {53, 3};
 static_assert(kKeyFormatClass.Get(0xE0000000ull) == 7 && kKeyAddressU.Get(3ull << 53) == 0);
 
+// Conversion flags 0-3: the components, x to w, of the fetched texel that
+// the generated code sets to 1.0, for a texel whose format has no such
+// channel but which the unit reads from storage that holds one.
+inline constexpr MUINT32 kConvertOneAlpha = 1u << 3;
+static_assert(kConvertOneAlpha < (1u << kKeyConversionFlags.width));
+
 // Conversion kinds of a one- or two-channel texel, as the unit delivers it
 // in x (and y): alpha (0, 0, 0, x), intensity (x, x, x, x), luminance
 // (x, x, x, 1), luminance-alpha (x, x, x, y).

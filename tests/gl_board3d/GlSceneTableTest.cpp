@@ -5765,6 +5765,36 @@ void CompressedBlocks() {
         }
     }
 }
+
+// The first form's two readings given compressed and sampled by a GLSL
+// pixel program, which shows the sample's alpha in blue: the colour-only
+// reading has no alpha (1 for every texel, code 3 of a three-colour block
+// opaque black), the one-bit-alpha reading's code 3 is transparent.
+template <class G>
+void CompressedDxt1AlphaUnderGlsl() {
+    Black<G>();
+    static const GLubyte dxt1[16] = {0x1F, 0xF8, 0xE0, 0x07, 0xE4, 0x1B, 0x4E, 0xB1,
+                                     0x1F, 0x00, 0xE0, 0xFF, 0x1B, 0xE4, 0xB1, 0x4E};
+    const GLenum forms[2] = {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT};
+    for (int k = 0; k < 2; ++k) {
+        GLuint name = 0;
+        G::glGenTextures(1, &name);
+        G::glBindTexture(GL_TEXTURE_2D, name);
+        G::glCompressedTexImage2D(GL_TEXTURE_2D, 0, forms[k], 8, 4, 0, 16, dxt1);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        const GLuint p = GlslUse<G>(
+            "varying vec2 st;\n"
+            "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+            "uniform sampler2D image;\n"
+            "varying vec2 st;\n"
+            "void main() { vec4 t = texture2D(image, st); gl_FragColor = vec4(t.r, t.g, t.a, 1.0); }\n");
+        G::glUniform1i(G::glGetUniformLocation(p, "image"), 0);
+        TexturedRect<G>(-0.9f, k == 0 ? -0.9f : 0.05f, 0.9f, k == 0 ? -0.05f : 0.9f, 0, 0, 1, 1);
+        GlslEnd<G>(p);
+        G::glDeleteTextures(1, &name);
+    }
+}
 // Block-compressed formats as the internal format of an uncompressed image
 // the driver encodes: each 4 x 4 block one colour that 5:6:5 holds exactly
 // (and one alpha 4 bits hold), which every encoder keeps as it is. Where
@@ -10111,6 +10141,7 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("cube map, reflection map texgen", CubeMapReflectionMap, 2, 2, 2, "the normal's reflection of the eye direction; a pixel whose direction lies on the edge of two faces may take the other"),
     R7V_KINDS_ROW("GLSL samplerCube", GlslSamplerCube, 0, 0, 0, "textureCube of the interpolated direction; nearest texels are exact"),
     R7V_KINDS_ROW("DXT1, DXT3 and DXT5 given compressed", CompressedBlocks, 0, 0, 0, "every code of every block form decodes alike; the images go up through the 2D engine's block copies"),
+    R7V_KINDS_ROW("DXT1 colour-only and one-bit alpha under a GLSL sampler", CompressedDxt1AlphaUnderGlsl, 0, 0, 0, "the colour-only reading's alpha is 1 for every code, the one-bit-alpha reading's code 3 of a three-colour block transparent"),
     {"GL_INTENSITY8 under GL_BLEND, and its border", &IntensityBlendAndBorder<MesaKinds, GL_INTENSITY8>, &IntensityBlendAndBorder<BoardKinds, GL_INTENSITY8>, 0, 0, 0, "the intensity in all four channels, blended by its alpha; the border's red as the intensity"},
     {"GL_COMPRESSED_INTENSITY under GL_BLEND, and its border", &IntensityBlendAndBorder<MesaKinds, GL_COMPRESSED_INTENSITY>, &IntensityBlendAndBorder<BoardKinds, GL_COMPRESSED_INTENSITY>, 0, 0, 0, "an intensity texture whatever its storage: the intensity in all four channels, the border's red as the intensity"},
     {"DXT1, DXT3 and DXT5 clamped to a border colour", &CompressedBlocks<MesaKinds, true>, &CompressedBlocks<BoardKinds, true>, 0, 0, 0, "the border colour in the block formats' border form, nearest and blended with the edge texels"},
@@ -10961,7 +10992,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 664);
+    EXPECT_GE(drawn, 665);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

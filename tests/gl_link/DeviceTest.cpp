@@ -667,23 +667,35 @@ TEST_P(GlDeviceTest, TheLinksResourcesAreTheGlClassesOfTheirKind) {
 }
 
 // The compile key of a sampler bound to a texture the link made converts
-// the texel of a GL_ALPHA8 texture to (0, 0, 0, A), and no other: the
-// kind comes from the texture itself, so that a program is keyed anew for
-// each texture it samples. A buffer has no descriptor to give.
-TEST_P(GlDeviceTest, ASamplersKeyConvertsTheTexelOfAnAlphaTextureOnly) {
+// the texel of a GL_ALPHA8 texture to (0, 0, 0, A) and sets the alpha of a
+// colour-only DXT1 texture to 1, and no other: the conversion comes from
+// the texture itself, so that a program is keyed anew for each texture it
+// samples. A buffer has no descriptor to give.
+TEST_P(GlDeviceTest, ASamplersKeyConvertsTheTexelOfAnAlphaOrColourOnlyDxt1TextureOnly) {
     Start();
     struct Case {
-        MUINT32 flags, type, code, kind;
-    } cases[] = {{0, 2, 28, kConvertAlpha}, {0, 2, 50, 0},           {0, 2, 51, 0}, {0, 2, 90, 0}, {0, 2, 31, 0},
-                 {0, 4, 28, kConvertAlpha}, {kFlagBuffer, 0, 100, 0}};
+        MUINT32 flags, type, code, kind, conversionFlags = 0;
+    } cases[] = {{0, 2, 28, kConvertAlpha},
+                 {0, 2, 50, 0},
+                 {0, 2, 51, 0},
+                 {0, 2, 90, 0},
+                 {0, 2, 31, 0},
+                 {0, 4, 28, kConvertAlpha},
+                 {kFlagBuffer, 0, 100, 0},
+                 {0, 2, 68, 0, kConvertOneAlpha},
+                 {0, 2, 67, 0},
+                 {0, 2, 72, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type << " code " << c.code);
         RsDrawObject* r = link->CreateResource(c.flags, 0, c.type, c.code, 16, 16, 0, 0, 0);
         ASSERT_NE(r, nullptr);
         SamplerRecord record{};
         record.poTexture = r;
-        for (bool pixel : {true, false})
-            EXPECT_EQ(kKeyConversionKind.Get(SamplerDescEntry(record, pixel, 0, 0)), c.kind) << "pixel " << pixel;
+        for (bool pixel : {true, false}) {
+            const MUINT64 key = SamplerDescEntry(record, pixel, 0, 0);
+            EXPECT_EQ(kKeyConversionKind.Get(key), c.kind) << "pixel " << pixel;
+            EXPECT_EQ(kKeyConversionFlags.Get(key), c.conversionFlags) << "pixel " << pixel;
+        }
         link->DestroyResource(r);
     }
 }

@@ -27,13 +27,16 @@ TEST(GlResourceDesc, FormatCodes) {
 }
 
 // Only GL_ALPHA8, whose one byte the unit reads into colour and alpha alike,
-// asks its samplers to convert the texel (to (0, 0, 0, A)): luminance,
-// luminance-alpha, intensity and the colour formats are delivered as their
-// GL base format gives them.
+// asks its samplers to convert the texel (to (0, 0, 0, A)), and only the
+// colour-only DXT1 form, which the unit reads as one-bit-alpha DXT1, to set
+// its alpha to 1: luminance, luminance-alpha, intensity, the colour formats
+// and the DXT forms with alpha are delivered as their GL base format gives
+// them.
 TEST(GlResourceDesc, SamplingDescriptorByFormatCode) {
     struct Row {
         MUINT32 code, word;
-    } rows[] = {{28, kConvertAlpha << 8}, {50, 0}, {53, 0}, {51, 0}, {90, 0}, {31, 0}, {32, 0}, {75, 0}, {0, 0}};
+    } rows[] = {{28, kConvertAlpha << 8}, {50, 0}, {53, 0}, {51, 0}, {90, 0}, {31, 0}, {32, 0}, {75, 0}, {0, 0},
+                {68, kConvertOneAlpha},   {67, 0}, {70, 0}, {72, 0}};
     for (const Row& r : rows) EXPECT_EQ(SamplingDescriptorWord(r.code), r.word) << r.code;
 }
 

@@ -38,8 +38,10 @@ MUINT32 DestFormatToResourceFormat(MUINT32 uiCode) {
 }
 
 MUINT32 SamplingDescriptorWord(MUINT32 uiCode) {
-    constexpr MUINT32 kAlpha8 = 28;
-    return uiCode == kAlpha8 ? MUINT32{kConvertAlpha} << 8 : 0;
+    constexpr MUINT32 kAlpha8 = 28, kDxt1Rgb = 68;
+    if (uiCode == kAlpha8) return MUINT32{kConvertAlpha} << 8;
+    if (uiCode == kDxt1Rgb) return kConvertOneAlpha;
+    return 0;
 }
 
 MUINT32 BuildResourceFlagBytes(MUINT32 f, MUINT32, MUINT32 t) {

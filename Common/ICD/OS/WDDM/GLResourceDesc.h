@@ -32,11 +32,14 @@ constexpr bool IsTextureType(MUINT32 t) { return t >= 2 && t <= 5; }
 // A destination format code (20..104) as a FormatID; -1 (all ones) for any other.
 MUINT32 DestFormatToResourceFormat(MUINT32 uiCode);
 // The sampling descriptor of a texture of a destination format code, as one
-// word (byte 0 lowest): byte 1 the conversion kind of the texel the unit
-// delivers, where it differs from the texel of the GL base format. The
-// unit reads GL_ALPHA8's one byte into colour and alpha alike, so its
-// colour must read 0; every other format's texel is delivered as GL gives
-// it (0).
+// word (byte 0 lowest), where the texel the unit delivers differs from the
+// texel of the GL base format: byte 0 the conversion flags, byte 1 the
+// conversion kind. The unit reads GL_ALPHA8's one byte into colour and
+// alpha alike, so its colour must read 0 (the alpha kind). The unit has one
+// DXT1 texel format, which reads code 3 of a block of three colours as
+// transparent black: the colour-only DXT1 form (68), whose base format is
+// RGB, has its alpha set to 1 (the alpha flag). Every other format's texel
+// is delivered as GL gives it (0).
 MUINT32 SamplingDescriptorWord(MUINT32 uiCode);
 // The four class-flag bytes of the description, as one word (byte 0 lowest).
 MUINT32 BuildResourceFlagBytes(MUINT32 uiFlags, MUINT32 uiReserved, MUINT32 uiType);
