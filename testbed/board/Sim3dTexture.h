@@ -458,9 +458,10 @@ private:
 //     0x81, 0x7E and 0x7F the border colour's red, green, blue and alpha,
 //     0x82-0x85 a stage matrix, 0x87 the format conversion (bits 0-1) and
 //     the fill of channels the format lacks (bit 2).
-// The float formats 60 (four halves) and 52 (four floats) are read as their
-// numbers and filtered as floats, unclamped, as is their border (halves in
-// the border registers' low 16 bits, or a float's high 16 bits). The depth
+// The float formats 60 (four halves), 52 (four floats) and 117 (one float of
+// red; green, blue and alpha read 1) are read as their numbers and filtered
+// as floats, unclamped, as is their border (halves in the border registers'
+// low 16 bits, or a float's high 16 bits). The depth
 // formats 92, 125 and 124 are read as floats too, the depth at its 16, 24
 // or 32 bits, not rounded to a byte. Their
 // tiled levels lie by the allocation's rule for 64- and 128-bit elements,
@@ -1203,17 +1204,24 @@ private:
     };
     static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 13);
     // The float texel formats: 60, four IEEE halves (red in bits 0-15,
-    // then green, blue and alpha), and 52, four 32-bit floats, red first.
+    // then green, blue and alpha), 52, four 32-bit floats, red first, and
+    // 117, one 32-bit float of red (the render context's 32 x 32 table of
+    // 1024 floats that a sampler without a texture reads), whose green,
+    // blue and alpha, which it lacks, read 1.
     struct FloatFormat {
         std::uint32_t code, bytes;
         bool half;
+        std::uint32_t channels;
     };
-    static constexpr FloatFormat kFloatFormats[] = {{60, 8, true}, {52, 16, false}};
+    static constexpr FloatFormat kFloatFormats[] = {{60, 8, true, 4}, {52, 16, false, 4}, {117, 4, false, 1}};
+    static_assert(kFloatFormats[2].bytes == 4 * kFloatFormats[2].channels);
     // A half as the float it stands for, as a colour target of halves reads it.
     static float HalfToFloat(std::uint16_t h) { return Sim3dTarget::FloatOfHalf(h); }
     static void ReadFloatTexel(const FloatFormat& f, const std::uint8_t* p, float out[4]) {
         for (int k = 0; k < 4; ++k) {
-            if (f.half) {
+            if (k >= int(f.channels)) {
+                out[k] = 1.0f;
+            } else if (f.half) {
                 std::uint16_t h = 0;
                 std::memcpy(&h, p + 2 * k, 2);
                 out[k] = HalfToFloat(h);
