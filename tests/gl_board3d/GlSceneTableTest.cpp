@@ -4431,6 +4431,52 @@ void RectangleTexture() {
     G::glDeleteTextures(1, &name);
 }
 
+// ---- ARB fragment programs that sample units other than the first ones:
+// 2 x 2 images on units 1 and 3 (units 0 and 2 hold none), a quad drawn by
+// a program that samples unit 1 alone and one by a program that samples
+// unit 3 alone.
+// clang-format off
+#define R7V_ARB_UNIT_CALLS(X) X(glActiveTexture)
+// clang-format on
+struct MesaArbUnits : MesaKill {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_ARB_UNIT_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardArbUnits : BoardKill {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_ARB_UNIT_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_ARB_UNIT_CALLS
+template <class G>
+void ArbSamplesOfUnitsOneAndThree() {
+    static const GLubyte texels[2][16] = {{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255},
+                                          {10, 200, 30, 255, 90, 60, 250, 255, 200, 100, 0, 255, 0, 50, 150, 255}};
+    static const GLenum units[2] = {GL_TEXTURE1, GL_TEXTURE3};
+    Black<G>();
+    GLuint names[2] = {};
+    G::glGenTextures(2, names);
+    for (int i = 0; i < 2; ++i) {
+        G::glActiveTexture(units[i]);
+        G::glBindTexture(GL_TEXTURE_2D, names[i]);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels[i]);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    G::glActiveTexture(GL_TEXTURE0);
+    // Each program samples one unit through its only sampler.
+    for (int i = 0; i < 2; ++i) {
+        const std::string text = "!!ARBfp1.0\nTEX result.color, fragment.texcoord[0], texture[" +
+                                 std::to_string(units[i] - GL_TEXTURE0) + "], 2D;\nEND\n";
+        const GLuint p = ArbFragmentUse<G>(text.c_str());
+        const float x0 = i == 0 ? -0.9f : 0.05f;
+        TexturedRect<G>(x0, -0.8f, x0 + 0.85f, 0.8f, 0.0f, 0.0f, 1.0f, 1.0f);
+        ArbFragmentEnd<G>(p);
+    }
+    G::glDeleteTextures(2, names);
+}
+
 // A long chain of multiply-adds on the interpolated colour, which no
 // folding shortens: the program splits into sub-programs where its words
 // outgrow one, each handing its value on to the next.
@@ -10107,6 +10153,9 @@ const SceneCase kScenes[] = {
     {"GLSL vertex samples between levels", &GlslVertexAndPixelSamples<MesaUnits, 6, GL_NEAREST_MIPMAP_LINEAR>,
      &GlslVertexAndPixelSamples<BoardUnits, 6, GL_NEAREST_MIPMAP_LINEAR>, 0, 0, 0,
      "texture2DLod's level 1.5: levels 1 and 2 blended half and half"},
+    {"ARB samples of units 1 and 3", &ArbSamplesOfUnitsOneAndThree<MesaArbUnits>,
+     &ArbSamplesOfUnitsOneAndThree<BoardArbUnits>, 0, 0, 0,
+     "each TEX reads the texture of the unit it names, whichever units the program leaves out"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
