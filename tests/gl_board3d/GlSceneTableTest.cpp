@@ -579,8 +579,9 @@ void FramebufferObjectReads() {
 // 7.2). Red shows their difference times 2^13, under one step of the
 // colour for a few steps of a 24-bit depth (OSMesa's own differ by up to
 // four), some 16 steps for a depth read at 16 bits and full for one read
-// at 8; green the texel's depth, blue gl_FragCoord.z.
-template <class G>
+// at 8; green the texel's depth, blue gl_FragCoord.z. A texture of 16 or 32
+// bits of depth holds the depth at its own precision (GL 2.0 4.1.5).
+template <class G, GLenum kFormat = GL_DEPTH_COMPONENT24>
 void DepthTextureAgainstFragCoord() {
     Black<G>();
     GLuint names[2] = {0, 0}, fb = 0;
@@ -590,8 +591,7 @@ void DepthTextureAgainstFragCoord() {
         G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         if (k == 0)
-            G::glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                            nullptr);
+            G::glTexImage2D(GL_TEXTURE_2D, 0, kFormat, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         else
             G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
@@ -613,15 +613,84 @@ void DepthTextureAgainstFragCoord() {
     G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     G::glDeleteFramebuffersEXT(1, &fb);
     G::glBindTexture(GL_TEXTURE_2D, names[0]);
-    const GLuint p = GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n",
-                                "uniform sampler2D zTex;\n"
-                                "void main() {\n"
-                                "    float z = texture2D(zTex, gl_FragCoord.xy / 64.0).r;\n"
-                                "    gl_FragColor = vec4(8192.0 * abs(z - gl_FragCoord.z), z, gl_FragCoord.z, 1.0);\n"
-                                "}\n");
+    // Red: the difference times 2^13; for a 16-bit depth times 2^10, a step
+    // of its depth 4 steps of the colour.
+    const std::string fs = std::string("uniform sampler2D zTex;\n"
+                                       "void main() {\n"
+                                       "    float z = texture2D(zTex, gl_FragCoord.xy / 64.0).r;\n"
+                                       "    gl_FragColor = vec4(") +
+                           (kFormat == GL_DEPTH_COMPONENT16 ? "1024.0" : "8192.0") +
+                           " * abs(z - gl_FragCoord.z), z, gl_FragCoord.z, 1.0);\n"
+                           "}\n";
+    const GLuint p = GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n", fs.c_str());
     draw();
     GlslEnd<G>(p);
     G::glDisable(GL_DEPTH_TEST);
+    G::glBindTexture(GL_TEXTURE_2D, 0);
+    G::glDeleteTextures(2, names);
+}
+
+// The depth test of a framebuffer object whose depth attachment is a
+// texture of 16 or 32 bits of depth compares at that precision (GL 2.0
+// 4.1.5, the depth converted to the buffer's fixed point by 2.11.1): a red
+// quad at window depth 0.5, then under GL_LEQUAL a green one 4 x 10^-6
+// behind it, which a 16-bit buffer holds at the same depth (it passes) and
+// a 24- or 32-bit one behind (it fails), and a blue one 4 x 10^-4 in front
+// over part of both, which passes at every precision; the object's colour
+// texture is then drawn into the window.
+template <class G, GLenum kFormat>
+void DepthTestAtTheAttachmentsPrecision() {
+    Black<G>();
+    GLuint names[2] = {0, 0}, fb = 0;
+    G::glGenTextures(2, names);
+    for (int k = 0; k < 2; ++k) {
+        G::glBindTexture(GL_TEXTURE_2D, names[k]);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if (k == 0)
+            G::glTexImage2D(GL_TEXTURE_2D, 0, kFormat, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        else
+            G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    G::glGenFramebuffersEXT(1, &fb);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
+    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, names[1], 0);
+    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, names[0], 0);
+    G::glViewport(0, 0, kSide, kSide);
+    G::glClearColor(0, 0, 0, 1);
+    G::glClearDepth(1.0);
+    G::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LEQUAL);
+    // Window depth (z + 1) / 2: z = 0 is 0.5.
+    const auto quad = [](float x0, float y0, float x1, float y1, float z) {
+        G::glBegin(GL_QUADS);
+        G::glVertex3f(x0, y0, z), G::glVertex3f(x1, y0, z), G::glVertex3f(x1, y1, z), G::glVertex3f(x0, y1, z);
+        G::glEnd();
+    };
+    G::glColor3f(1, 0, 0);
+    quad(-0.8f, -0.8f, 0.8f, 0.8f, 0.0f);
+    G::glColor3f(0, 1, 0);
+    quad(-0.6f, -0.6f, 0.9f, 0.6f, 8e-6f);
+    G::glColor3f(0, 0, 1);
+    quad(-0.2f, -0.9f, 0.2f, 0.9f, -8e-4f);
+    G::glDepthFunc(GL_LESS);
+    G::glDisable(GL_DEPTH_TEST);
+    G::glColor3f(1, 1, 1);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    G::glDeleteFramebuffersEXT(1, &fb);
+    G::glViewport(0, 0, kSide, kSide);
+    G::glBindTexture(GL_TEXTURE_2D, names[1]);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glBegin(GL_QUADS);
+    G::glTexCoord2f(0, 0), G::glVertex2f(-1, -1);
+    G::glTexCoord2f(1, 0), G::glVertex2f(1, -1);
+    G::glTexCoord2f(1, 1), G::glVertex2f(1, 1);
+    G::glTexCoord2f(0, 1), G::glVertex2f(-1, 1);
+    G::glEnd();
+    G::glDisable(GL_TEXTURE_2D);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     G::glBindTexture(GL_TEXTURE_2D, 0);
     G::glDeleteTextures(2, names);
 }
@@ -9538,6 +9607,23 @@ const SceneCase kScenes[] = {
     {"a depth texture drawn through a framebuffer object against gl_FragCoord.z",
      R7V_SCENE(DepthTextureAgainstFragCoord), 0, 0, 0,
      "the texel under each pixel holds the depth gl_FragCoord.z gives there, within a few 24-bit steps"},
+    {"a 16-bit depth texture drawn through a framebuffer object against gl_FragCoord.z",
+     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT16>, &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT16>,
+     320, 0, 0,
+     "the texel under each pixel holds gl_FragCoord.z at 16 bits; OSMesa's lies up to half a 16-bit step (2 of "
+     "red) further from it at some pixels"},
+    {"a 32-bit depth texture drawn through a framebuffer object against gl_FragCoord.z",
+     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT32>, &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT32>,
+     0, 0, 0, "the texel under each pixel holds gl_FragCoord.z at 32 bits"},
+    {"the depth test of a 16-bit depth texture attached", &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT16>,
+     &DepthTestAtTheAttachmentsPrecision<Board, GL_DEPTH_COMPONENT16>, 0, 0, 0,
+     "depths 4 x 10^-6 apart are one 16-bit depth: the later quad passes GL_LEQUAL"},
+    {"the depth test of a 24-bit depth texture attached", &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT24>,
+     &DepthTestAtTheAttachmentsPrecision<Board, GL_DEPTH_COMPONENT24>, 0, 0, 0,
+     "depths 4 x 10^-6 apart are some 67 24-bit steps: the later quad fails"},
+    {"the depth test of a 32-bit depth texture attached", &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT32>,
+     &DepthTestAtTheAttachmentsPrecision<Board, GL_DEPTH_COMPONENT32>, 0, 0, 0,
+     "depths 4 x 10^-6 apart are far apart at 32 bits: the later quad fails"},
     {"bitmaps into a 512 x 512 texture object, read by blocks and by pixels", R7V_SCENE(BitmapsIntoLargeObject), 0, 0,
      0, "row 0 at the raster position rounded down, cut at the edges; a read of one pixel finds its pixel; exact"},
     {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
