@@ -471,7 +471,7 @@ private:
 // board does not sample refuses the pass with the register and its value
 // named: comparisons of colour formats, cube maps and volumes, anisotropy,
 // conversions, other kinds and formats, mipmapped linear cube maps and
-// volumes, block-compressed ones.
+// volumes, block-compressed volumes and mipmapped block-compressed cube maps.
 class Sim3dTextureUnits {
 public:
     static constexpr std::uint32_t kUnits = 4;
@@ -684,8 +684,8 @@ public:
             return refuse("a projected sample of a cube map is not modelled", 0x70 + u, t.control);
         if (kind != 0 && components != 0 && (components & 7) != 7)
             return refuse("coordinates without the r a cube map or a volume reads", 0x70 + u, t.control);
-        if (bf != nullptr && (kind != 0 || oneRow))
-            return refuse("a block-compressed cube map, volume or one-dimensional image is not modelled", 0x79, w1);
+        if (bf != nullptr && (kind == 2 || oneRow))
+            return refuse("a block-compressed volume or one-dimensional image is not modelled", 0x79, w1);
         // Bit 22 of the location word marks a guarded texture, one with a
         // border: its memory holds (width + 2) x (height + 2) texels, the
         // image's own first in every row and column and the two border
@@ -801,7 +801,9 @@ public:
             return false;
         };
         std::uint64_t levelBase = s.base;
-        const std::uint64_t imageBytes = kind != 0 ? ImageBytes(s, memConfig) : 0;
+        const std::uint64_t imageBytes = kind == 0     ? 0
+                                         : bf != nullptr ? BlockImageBytes(*bf, s, memConfig)
+                                                         : ImageBytes(s, memConfig);
         Sim2dEngine::Surface tail;  // the packed block's first level
         std::uint32_t tailIndex = 0;
         for (std::uint32_t i = 0; i < stored; ++i) {
@@ -818,7 +820,7 @@ public:
                 const std::uint64_t at = s.base + i * imageBytes;
                 if (at >> 32) return refuse("a face or slice past the end of board memory", 0x78, t.Reg(0x78));
                 rows.base = std::uint32_t(at);
-                if (s.mode == 0) rows.widthField = (lw + 7) / 8 * 8;
+                if (s.mode == 0) rows.widthField = bf != nullptr ? (lw + 31) / 32 * 32 : (lw + 7) / 8 * 8;
             } else if (s.mode == 0) {
                 rows.widthField = bf != nullptr ? (lw + 31) / 32 * 32 : (lw + 7) / 8 * 8;
                 rows.base = std::uint32_t(levelBase);
@@ -1292,6 +1294,18 @@ private:
         if (w <= 16 && h <= 16) aw = std::max(aw, 32u), ah = std::max(ah, 16u);
         const std::uint64_t bytes = std::uint64_t(aw) * ah * bpp / 8, step = kSize[row][3 * large + col];
         return (bytes + step - 1) / step * step;
+    }
+
+    // The bytes of one face of a plain (unmipmapped) block-compressed cube
+    // map as the allocation lays it out: linear, rows of its width rounded
+    // up to 32 texels, its height rounded up to whole blocks, the bytes to
+    // 128; tiled, by the layout rule for blocks (BlockLevelBytes). Each face
+    // follows the one before.
+    static std::uint64_t BlockImageBytes(const BlockFormat& f, const Sim2dEngine::Surface& s,
+                                         std::uint32_t memConfig) {
+        if (s.mode != 0) return BlockLevelBytes(f.bytes, s.widthField, s.height, memConfig).bytes;
+        const std::uint64_t bytes = std::uint64_t((s.widthField + 31) / 32 * 32) * ((s.height + 3) / 4 * 4) * f.bits / 8;
+        return (bytes + 127) / 128 * 128;
     }
 
     // A texel widened to red, green, blue and alpha bytes, each field's top

@@ -5465,6 +5465,62 @@ void CubeMapDirections() {
     G::glDisable(GL_TEXTURE_CUBE_MAP);
     G::glDeleteTextures(1, &name);
 }
+// A block-compressed cube map of kSide x kSide faces, every block of every
+// face colours of its own (end points from the face and the block, codes
+// from both), nearest-filtered and drawn by the six quads of the directions
+// scene: a face read from another face's place, or a block from another
+// block's, shows. Faces of 8 texels lie in the smallest tile block, of 64 in
+// thin tiles and of 128 in large ones.
+template <class G, GLenum kFormat, int kSide>
+void CompressedCubeMap() {
+    Black<G>();
+    const bool alpha = kFormat != GL_COMPRESSED_RGB_S3TC_DXT1_EXT && kFormat != GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+    const int blockBytes = alpha ? 16 : 8, bw = (kSide + 3) / 4;
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    std::vector<GLubyte> blocks(size_t(bw * bw * blockBytes));
+    for (int f = 0; f < 6; ++f) {
+        for (int by = 0; by < bw; ++by)
+            for (int bx = 0; bx < bw; ++bx) {
+                GLubyte* b = &blocks[size_t((by * bw + bx) * blockBytes)];
+                if (alpha) {
+                    b[0] = GLubyte(0xF0 - 20 * f), b[1] = GLubyte(0x10 + 8 * (bx & 7));
+                    for (int k = 2; k < 8; ++k) b[k] = GLubyte((bx * 29 + by * 53 + k * 17 + f * 7) & 255);
+                    b += 8;
+                }
+                // c0 above c1 as 16-bit numbers: four colours.
+                const unsigned c0 = unsigned(31 - 4 * f) << 11 | unsigned((bx * 2 + by) & 63) << 5 | unsigned(f * 5);
+                const unsigned c1 = unsigned((f * 5 + by) & 15) << 6 | unsigned((bx + 3 * by) & 31);
+                b[0] = GLubyte(c0 & 255), b[1] = GLubyte(c0 >> 8), b[2] = GLubyte(c1 & 255), b[3] = GLubyte(c1 >> 8);
+                for (int k = 4; k < 8; ++k) b[k] = GLubyte((bx * 37 + by * 11 + k * 71 + f * 13) & 255);
+            }
+        G::glCompressedTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, kFormat, kSide, kSide, 0,
+                                  GLsizei(blocks.size()), blocks.data());
+    }
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_CUBE_MAP);
+    CubeFaceQuads<G>();
+    G::glDisable(GL_TEXTURE_CUBE_MAP);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glDeleteTextures(1, &name);
+}
+template <class G>
+void CompressedCubeMapDxt1Of8() {
+    CompressedCubeMap<G, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 8>();
+}
+template <class G>
+void CompressedCubeMapDxt3Of64() {
+    CompressedCubeMap<G, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 64>();
+}
+template <class G>
+void CompressedCubeMapDxt5Of128() {
+    CompressedCubeMap<G, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 128>();
+}
 // Texture coordinates generated from the eye-space normal (GL_NORMAL_MAP)
 // or its reflection of the eye direction (GL_REFLECTION_MAP): a grid of
 // quads whose normals turn toward every face.
@@ -10059,6 +10115,9 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("3D texture, r wrap modes", VolumeWrapModes, 0, 0, 0, "the nearest slice of r under each wrap mode, and the border colour past clamping to it"),
     R7V_KINDS_ROW("GLSL sampler3D", GlslSampler3d, 0, 0, 0, "texture3D reads r from the program's coordinates; weights round alike"),
     R7V_KINDS_ROW("cube map, directions", CubeMapDirections, 0, 0, 0, "the face of the major axis, its s and t by GL's table of the faces; nearest texels are exact"),
+    R7V_KINDS_ROW("DXT1 cube map of 8 x 8 faces", CompressedCubeMapDxt1Of8, 0, 0, 0, "each face's blocks where the allocation lays the faces out, one after another, each in a tile block of its own; nearest texels are exact"),
+    R7V_KINDS_ROW("DXT3 cube map of 64 x 64 faces", CompressedCubeMapDxt3Of64, 0, 0, 0, "16-byte blocks of faces in thin tiles, one face after another; nearest texels are exact"),
+    R7V_KINDS_ROW("DXT5 cube map of 128 x 128 faces", CompressedCubeMapDxt5Of128, 8, 4, 4, "16-byte blocks of faces in large tiles, one face after another; nearest texels are exact but for a few pixels whose s or t falls on the edge between two of the 128 texels, which take the other"),
     R7V_KINDS_ROW("cube map, normal map texgen", CubeMapNormalMap, 0, 0, 0, "the eye-space normal is the direction; nearest texels are exact"),
     R7V_KINDS_ROW("cube map, reflection map texgen", CubeMapReflectionMap, 2, 2, 2, "the normal's reflection of the eye direction; a pixel whose direction lies on the edge of two faces may take the other"),
     R7V_KINDS_ROW("GLSL samplerCube", GlslSamplerCube, 0, 0, 0, "textureCube of the interpolated direction; nearest texels are exact"),
@@ -10904,7 +10963,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 657);
+    EXPECT_GE(drawn, 666);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
