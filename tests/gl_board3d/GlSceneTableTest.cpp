@@ -4505,7 +4505,7 @@ void RectangleTexture() {
 // a program that samples unit 1 alone and one by a program that samples
 // unit 3 alone.
 // clang-format off
-#define R7V_ARB_UNIT_CALLS(X) X(glActiveTexture)
+#define R7V_ARB_UNIT_CALLS(X) X(glActiveTexture) X(glMultiTexCoord2f)
 // clang-format on
 struct MesaArbUnits : MesaKill {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -4544,6 +4544,56 @@ void ArbSamplesOfUnitsOneAndThree() {
         ArbFragmentEnd<G>(p);
     }
     G::glDeleteTextures(2, names);
+}
+
+// An ARB fragment program of five samplers, more than the four units of
+// fixed function: units 0 to 4 each bound a 2 x 2 image of one colour of
+// its own, the program's colour a weighted sum of the five samples (in the
+// order trinity's lighting program names them: 1, 0, 2, 3, 4), each of the
+// coordinate set of its unit.
+template <class G>
+void ArbSamplesOfFiveUnits() {
+    Black<G>();
+    GLuint names[5] = {};
+    G::glGenTextures(5, names);
+    for (int u = 0; u < 5; ++u) {
+        GLubyte texels[16];
+        for (int t = 0; t < 4; ++t) {
+            texels[4 * t] = GLubyte(40 * u + 30), texels[4 * t + 1] = GLubyte(200 - 35 * u);
+            texels[4 * t + 2] = GLubyte(60 + 25 * u), texels[4 * t + 3] = 255;
+        }
+        G::glActiveTexture(GLenum(GL_TEXTURE0 + u));
+        G::glBindTexture(GL_TEXTURE_2D, names[u]);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    G::glActiveTexture(GL_TEXTURE0);
+    const GLuint p = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP a, b, c, d, e, sum;\n"
+        "TEX a, fragment.texcoord[1], texture[1], 2D;\n"
+        "TEX b, fragment.texcoord[0], texture[0], 2D;\n"
+        "TEX c, fragment.texcoord[2], texture[2], 2D;\n"
+        "TEX d, fragment.texcoord[3], texture[3], 2D;\n"
+        "TEX e, fragment.texcoord[4], texture[4], 2D;\n"
+        "MUL sum, a, 0.5;\n"
+        "MAD sum, b, 0.25, sum;\n"
+        "MAD sum, c, 0.125, sum;\n"
+        "MAD sum, d, 0.0625, sum;\n"
+        "MAD result.color, e, 0.0625, sum;\n"
+        "END\n");
+    // Texture coordinate set u for unit u: each set the quad's corners.
+    static const float corners[4][2] = {{-0.9f, -0.8f}, {0.9f, -0.8f}, {0.9f, 0.8f}, {-0.9f, 0.8f}};
+    static const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    G::glBegin(GL_QUADS);
+    for (int v = 0; v < 4; ++v) {
+        for (int u = 0; u < 5; ++u) G::glMultiTexCoord2f(GLenum(GL_TEXTURE0 + u), st[v][0], st[v][1]);
+        G::glVertex2f(corners[v][0], corners[v][1]);
+    }
+    G::glEnd();
+    ArbFragmentEnd<G>(p);
+    G::glDeleteTextures(5, names);
 }
 
 // A long chain of multiply-adds on the interpolated colour, which no
@@ -10301,6 +10351,8 @@ const SceneCase kScenes[] = {
     {"ARB samples of units 1 and 3", &ArbSamplesOfUnitsOneAndThree<MesaArbUnits>,
      &ArbSamplesOfUnitsOneAndThree<BoardArbUnits>, 0, 0, 0,
      "each TEX reads the texture of the unit it names, whichever units the program leaves out"},
+    {"ARB samples of five units", &ArbSamplesOfFiveUnits<MesaArbUnits>, &ArbSamplesOfFiveUnits<BoardArbUnits>, 0, 0,
+     0, "the fifth sampler reads its unit's texture too, past the four units of fixed function"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
@@ -10963,7 +11015,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 666);
+    EXPECT_GE(drawn, 667);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

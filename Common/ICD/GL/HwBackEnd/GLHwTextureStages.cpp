@@ -180,9 +180,14 @@ void GLHwStateEmitter::EmitTextureSelection() {
                               static_cast<MUINT32>(std::clamp(v->m_iVertexSamplerCount, 0, 4)), v);
         return;
     }
-    // An ARB fragment program bound, switched on or off chooses the units' textures anew.
+    // An ARB fragment program bound, switched on or off chooses the units' textures anew:
+    // the fixed units' stages, and one stage for each of the program's samplers past them.
     if ((uiTexDirty & kTextureStagesDirty) || (x.m_uiDirtyA & kDirtyPrograms)) {
-        EmitTextureStages(0, kFixedUnits);
+        const GLSLProgramObject* poArb =
+            x.ArbProgram().m_ucFragmentEnabled ? x.GlslProgram().EffectiveFragmentProgram() : nullptr;
+        const MUINT32 uiSamplers =
+            poArb != nullptr ? static_cast<MUINT32>(std::clamp(poArb->m_iFragmentSamplerCount, 0, 16)) : 0;
+        EmitTextureStages(0, std::max(kFixedUnits, uiSamplers));
         UpdateUnitKeys();
     }
 }
