@@ -801,7 +801,7 @@ public:
             return false;
         };
         std::uint64_t levelBase = s.base;
-        const std::uint64_t imageBytes = kind == 0     ? 0
+        const std::uint64_t imageBytes = kind == 0       ? 0
                                          : bf != nullptr ? BlockImageBytes(*bf, s, memConfig)
                                                          : ImageBytes(s, memConfig);
         Sim2dEngine::Surface tail;  // the packed block's first level
@@ -1301,10 +1301,10 @@ private:
     // up to 32 texels, its height rounded up to whole blocks, the bytes to
     // 128; tiled, by the layout rule for blocks (BlockLevelBytes). Each face
     // follows the one before.
-    static std::uint64_t BlockImageBytes(const BlockFormat& f, const Sim2dEngine::Surface& s,
-                                         std::uint32_t memConfig) {
+    static std::uint64_t BlockImageBytes(const BlockFormat& f, const Sim2dEngine::Surface& s, std::uint32_t memConfig) {
         if (s.mode != 0) return BlockLevelBytes(f.bytes, s.widthField, s.height, memConfig).bytes;
-        const std::uint64_t bytes = std::uint64_t((s.widthField + 31) / 32 * 32) * ((s.height + 3) / 4 * 4) * f.bits / 8;
+        const std::uint64_t bytes =
+            std::uint64_t((s.widthField + 31) / 32 * 32) * ((s.height + 3) / 4 * 4) * f.bits / 8;
         return (bytes + 127) / 128 * 128;
     }
 

@@ -615,10 +615,11 @@ void DepthTextureAgainstFragCoord() {
     G::glBindTexture(GL_TEXTURE_2D, names[0]);
     // Red: the difference times 2^13; for a 16-bit depth times 2^10, a step
     // of its depth 4 steps of the colour.
-    const std::string fs = std::string("uniform sampler2D zTex;\n"
-                                       "void main() {\n"
-                                       "    float z = texture2D(zTex, gl_FragCoord.xy / 64.0).r;\n"
-                                       "    gl_FragColor = vec4(") +
+    const std::string fs = std::string(
+                               "uniform sampler2D zTex;\n"
+                               "void main() {\n"
+                               "    float z = texture2D(zTex, gl_FragCoord.xy / 64.0).r;\n"
+                               "    gl_FragColor = vec4(") +
                            (kFormat == GL_DEPTH_COMPONENT16 ? "1024.0" : "8192.0") +
                            " * abs(z - gl_FragCoord.z), z, gl_FragCoord.z, 1.0);\n"
                            "}\n";
@@ -9714,20 +9715,24 @@ const SceneCase kScenes[] = {
      R7V_SCENE(DepthTextureAgainstFragCoord), 0, 0, 0,
      "the texel under each pixel holds the depth gl_FragCoord.z gives there, within a few 24-bit steps"},
     {"a 16-bit depth texture drawn through a framebuffer object against gl_FragCoord.z",
-     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT16>, &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT16>,
-     320, 0, 0,
+     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT16>,
+     &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT16>, 320, 0, 0,
      "the texel under each pixel holds gl_FragCoord.z at 16 bits; OSMesa's lies up to half a 16-bit step (2 of "
      "red) further from it at some pixels"},
     {"a 32-bit depth texture drawn through a framebuffer object against gl_FragCoord.z",
-     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT32>, &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT32>,
-     0, 0, 0, "the texel under each pixel holds gl_FragCoord.z at 32 bits"},
-    {"the depth test of a 16-bit depth texture attached", &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT16>,
+     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT32>,
+     &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT32>, 0, 0, 0,
+     "the texel under each pixel holds gl_FragCoord.z at 32 bits"},
+    {"the depth test of a 16-bit depth texture attached",
+     &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT16>,
      &DepthTestAtTheAttachmentsPrecision<Board, GL_DEPTH_COMPONENT16>, 0, 0, 0,
      "depths 4 x 10^-6 apart are one 16-bit depth: the later quad passes GL_LEQUAL"},
-    {"the depth test of a 24-bit depth texture attached", &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT24>,
+    {"the depth test of a 24-bit depth texture attached",
+     &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT24>,
      &DepthTestAtTheAttachmentsPrecision<Board, GL_DEPTH_COMPONENT24>, 0, 0, 0,
      "depths 4 x 10^-6 apart are some 67 24-bit steps: the later quad fails"},
-    {"the depth test of a 32-bit depth texture attached", &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT32>,
+    {"the depth test of a 32-bit depth texture attached",
+     &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT32>,
      &DepthTestAtTheAttachmentsPrecision<Board, GL_DEPTH_COMPONENT32>, 0, 0, 0,
      "depths 4 x 10^-6 apart are far apart at 32 bits: the later quad fails"},
     {"bitmaps into a 512 x 512 texture object, read by blocks and by pixels", R7V_SCENE(BitmapsIntoLargeObject), 0, 0,
@@ -10351,8 +10356,8 @@ const SceneCase kScenes[] = {
     {"ARB samples of units 1 and 3", &ArbSamplesOfUnitsOneAndThree<MesaArbUnits>,
      &ArbSamplesOfUnitsOneAndThree<BoardArbUnits>, 0, 0, 0,
      "each TEX reads the texture of the unit it names, whichever units the program leaves out"},
-    {"ARB samples of five units", &ArbSamplesOfFiveUnits<MesaArbUnits>, &ArbSamplesOfFiveUnits<BoardArbUnits>, 0, 0,
-     0, "the fifth sampler reads its unit's texture too, past the four units of fixed function"},
+    {"ARB samples of five units", &ArbSamplesOfFiveUnits<MesaArbUnits>, &ArbSamplesOfFiveUnits<BoardArbUnits>, 0, 0, 0,
+     "the fifth sampler reads its unit's texture too, past the four units of fixed function"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},

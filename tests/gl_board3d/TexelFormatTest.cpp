@@ -192,8 +192,8 @@ TEST(TexelFormat, FloatTexelsAreReadAndFilteredAsTheirNumbers) {
                 ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, s, 0.5f, 0, 0, 0, 0, out));
                 for (int k = 0; k < 4; ++k) {
                     const float want = format == 117 && k > 0 ? 1.0f
-                                       : linear ? 0.75f * floats[k] + 0.25f * floats[4 + k]
-                                                : floats[(s > 0.5f ? 4 : 0) + k];
+                                       : linear               ? 0.75f * floats[k] + 0.25f * floats[4 + k]
+                                                              : floats[(s > 0.5f ? 4 : 0) + k];
                     EXPECT_FLOAT_EQ(out[k], want) << "s " << s << " channel " << k;
                 }
             }
