@@ -7,7 +7,10 @@
 // The colour target holds 32-bit elements of blue, green, red and alpha
 // bytes (register formats 102 and 120), or, through WriteFloats, halves or
 // floats taken as they stand; the depth buffer 32-bit elements of
-// depth (24-bit fixed point, bits 8-31) and stencil (bits 0-7). A
+// depth (24-bit fixed point, bits 8-31) and stencil (bits 0-7), or depth
+// alone in 16- or 32-bit fixed point (`depthBits`), which the depth test
+// compares and writes at that precision; a buffer without stencil passes
+// the stencil test and keeps no stencil, as GL has it without one. A
 // fragment's colour is converted to the target's fixed point first, by
 // round(c x 255) with c clamped to [0, 1], as GL converts colours for a
 // fixed-point buffer: the alpha test compares that alpha with the reference
@@ -84,6 +87,11 @@ public:
     Stencil front, back;
     bool depthTest = false, depthWrite = true;
     Func depthFunc = Func::Less;
+    // The depth buffer's element: depth of `depthBits` bits over 8 bits of
+    // stencil (24 and a stencil: 32-bit elements), or depth alone in the
+    // whole element (16 or 32 bits).
+    std::uint32_t depthBits = 24;
+    bool depthStencil = true;
     bool blend = false;
     Factor srcRgb = Factor::One, dstRgb = Factor::Zero, srcAlpha = Factor::One, dstAlpha = Factor::Zero;
     Equation eqRgb = Equation::Add, eqAlpha = Equation::Add;
@@ -92,12 +100,14 @@ public:
     std::uint32_t logicCode = 3;    // GL's order from CLEAR (0) to SET (15); 3 COPY
     std::uint32_t colourMask = 15;  // bit 0 red to bit 3 alpha
 
-    // A window depth as the 24-bit fixed-point value a depth buffer holds:
-    // round(z (2^24 - 1)), z clamped to [0, 1].
-    static std::uint32_t Depth24(float z) {
-        const double d = std::clamp(double(z), 0.0, 1.0) * double(0xFFFFFF);
-        return static_cast<std::uint32_t>(std::lround(d));
+    // A window depth as the fixed-point value of `bits` bits a depth buffer
+    // holds: round(z (2^bits - 1)), z clamped to [0, 1].
+    static std::uint32_t DepthFixed(float z, std::uint32_t bits) {
+        const double m = double((std::uint64_t(1) << bits) - 1);
+        const double d = z != z ? 0.0 : std::clamp(double(z), 0.0, 1.0) * m;
+        return static_cast<std::uint32_t>(std::llround(d));
     }
+    static std::uint32_t Depth24(float z) { return DepthFixed(z, 24); }
     // A channel as an unsigned normalised field of `bits` bits.
     static std::uint32_t Unorm(float c, int bits) {
         const double m = double((1u << bits) - 1);
@@ -179,11 +189,11 @@ private:
             return false;
         if (!alphaPasses) return false;
         std::uint32_t ds = 0;
-        if (depthElement != nullptr) std::memcpy(&ds, depthElement, 4);
-        const std::uint32_t stored = ds >> 8;
-        std::uint32_t stencil = ds & 0xFF;
+        if (depthElement != nullptr) std::memcpy(&ds, depthElement, DepthBytes());
+        const std::uint32_t stored = depthStencil ? ds >> 8 : ds;
+        std::uint32_t stencil = depthStencil ? ds & 0xFF : 0;
         const Stencil& st = f.front ? front : back;
-        const bool hasStencil = stencilTest && depthElement != nullptr;
+        const bool hasStencil = stencilTest && depthElement != nullptr && depthStencil;
         if (hasStencil && !Passes(st.func, st.ref & st.valueMask & 0xFF, stencil & st.valueMask)) {
             stencil = Apply(st.fail, stencil, st);
             Store(depthElement, stored, stencil);
@@ -192,7 +202,7 @@ private:
         bool depthPass = true;
         std::uint32_t depth = stored;
         if (depthTest && depthElement != nullptr) {
-            const std::uint32_t z = Depth24(f.z);
+            const std::uint32_t z = DepthFixed(f.z, depthBits);
             depthPass = Passes(depthFunc, z, stored);
             if (depthPass && depthWrite) depth = z;
         }
@@ -200,6 +210,7 @@ private:
         if (depthElement != nullptr && (hasStencil || depth != stored)) Store(depthElement, depth, stencil);
         return depthPass;
     }
+    std::uint32_t DepthBytes() const { return depthStencil ? 4 : depthBits / 8; }
     // Blends source `out` with destination d in place, channel by channel.
     void Blend(float out[4], const float d[4]) const {
         float sf[4], df[4];
@@ -220,9 +231,9 @@ private:
             out[ch] = r;
         }
     }
-    static void Store(std::uint8_t* element, std::uint32_t depth, std::uint32_t stencil) {
-        const std::uint32_t w = (depth << 8) | (stencil & 0xFF);
-        std::memcpy(element, &w, 4);
+    void Store(std::uint8_t* element, std::uint32_t depth, std::uint32_t stencil) const {
+        const std::uint32_t w = depthStencil ? (depth << 8) | (stencil & 0xFF) : depth;
+        std::memcpy(element, &w, DepthBytes());
     }
     static std::uint32_t Apply(StencilOp op, std::uint32_t s, const Stencil& st) {
         std::uint32_t r = s;

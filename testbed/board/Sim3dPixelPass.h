@@ -837,6 +837,10 @@ public:
             *why = sub;
             return false;
         }
+        if (!handsOn && (out.depthTest || out.stencilTest)) {
+            out.depthBits = depth.DepthElement().bits;
+            out.depthStencil = depth.DepthElement().stencil;
+        }
         const bool flatShaded = (st.Reg(0x22) & kFlatShading) != 0;
         const bool depthOutput = ((st.Reg(0x89) >> kDepthFieldShift) & 7) == kDepthOutputField;
         // The vertices, in window coordinates, checked before any is drawn.
@@ -952,12 +956,13 @@ public:
             }
             return &it->second;
         };
-        const auto copyDepth = [&depthCopies](std::uint8_t* e) -> std::uint8_t* {
+        // A depth element's copy: its bytes (2 or 4), the rest zero.
+        const auto copyDepth = [&depthCopies, &depth](std::uint8_t* e) -> std::uint8_t* {
             if (e == nullptr) return nullptr;
             auto it = depthCopies.find(e);
             if (it == depthCopies.end()) {
-                std::array<std::uint8_t, 4> a;
-                std::memcpy(a.data(), e, 4);
+                std::array<std::uint8_t, 4> a{};
+                std::memcpy(a.data(), e, depth.ElementBytes());
                 it = depthCopies.emplace(e, a).first;
             }
             return it->second.data();
@@ -1468,7 +1473,7 @@ public:
             }
         }
         for (const auto& [element, held] : copies) target.Store(held, element);
-        for (const auto& [element, bytes] : depthCopies) std::memcpy(element, bytes.data(), 4);
+        for (const auto& [element, bytes] : depthCopies) std::memcpy(element, bytes.data(), depth.ElementBytes());
         for (const LinkWrite& w : linkWrites) std::memcpy(w.at, w.words, 16);
         for (const LinkWrite& w : helperWrites)
             if (handed[w.entry] == 0) std::memcpy(w.at, w.words, 16);

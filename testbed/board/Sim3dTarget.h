@@ -42,9 +42,17 @@ namespace tb {
 
 class Sim3dTarget {
 public:
-    // The depth buffer format the output stage reads: 32-bit elements of
-    // 24-bit depth (bits 8-31) and 8-bit stencil (bits 0-7).
-    static constexpr std::uint32_t kDepthFormat = 125;
+    // The depth buffer formats the output stage reads and writes: 32-bit
+    // elements of 24-bit depth (bits 8-31) and 8-bit stencil (bits 0-7)
+    // (125), 16-bit elements of 16-bit depth (92) and 32-bit elements of
+    // 32-bit depth (124), each depth an unsigned fixed-point fraction of
+    // 2^bits - 1; the last two hold no stencil.
+    struct DepthForm {
+        std::uint32_t format, bytes, bits;
+        bool stencil;
+    };
+    static constexpr DepthForm kDepthForms[] = {{125, 4, 24, true}, {92, 2, 16, false}, {124, 4, 32, false}};
+    static_assert(kDepthForms[1].bytes * 8 == kDepthForms[1].bits && kDepthForms[2].bytes * 8 == kDepthForms[2].bits);
     using Access = std::function<std::uint8_t*(std::uint32_t address, std::uint32_t bytes)>;
 
     // Colour target 0 of the registers, `height` rows tall; false with the
@@ -87,7 +95,9 @@ public:
             if (why != nullptr) *why = "no depth buffer in registers 0xB8 and 0xB9";
             return false;
         }
-        if (format != kDepthFormat) {
+        for (const DepthForm& d : kDepthForms)
+            if (d.format == format) t.depth_ = &d;
+        if (t.depth_ == nullptr || t.surface_.bpp != 8 * t.depth_->bytes) {
             char b[120];
             std::snprintf(b, sizeof b, "depth buffer format %u (0xB9 0x%08X) is not read", format, st.Reg(0xB9));
             if (why != nullptr) *why = b;
@@ -96,6 +106,8 @@ public:
         *out = t;
         return true;
     }
+    // The form of a depth buffer's elements (Depth's targets only).
+    const DepthForm& DepthElement() const { return *depth_; }
 
     // The element of window pixel (x, y), ElementBytes() long; null outside
     // the target's rows or outside board memory.
@@ -112,8 +124,11 @@ public:
     std::uint32_t Height() const { return height_; }
     // Whether the format holds halves or floats (60, 52).
     bool Floats() const { return layout_ != nullptr && layout_->kind != Kind::Bytes; }
-    // Bytes of one element: 4 for the depth buffer.
-    std::uint32_t ElementBytes() const { return layout_ != nullptr ? layout_->bytes : 4; }
+    // Bytes of one element, of the colour target's format or the depth
+    // buffer's.
+    std::uint32_t ElementBytes() const {
+        return layout_ != nullptr ? layout_->bytes : depth_ != nullptr ? depth_->bytes : 4;
+    }
 
     // An element of the colour target as blue, green, red and alpha bytes.
     void Load(const std::uint8_t* element, std::uint8_t bgra[4]) const {
@@ -259,6 +274,7 @@ private:
     Sim2dEngine::Surface surface_;
     std::uint32_t height_ = 0;
     const Layout* layout_ = nullptr;
+    const DepthForm* depth_ = nullptr;
 };
 
 }  // namespace tb

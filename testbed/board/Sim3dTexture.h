@@ -458,9 +458,10 @@ private:
 //     0x81, 0x7E and 0x7F the border colour's red, green, blue and alpha,
 //     0x82-0x85 a stage matrix, 0x87 the format conversion (bits 0-1) and
 //     the fill of channels the format lacks (bit 2).
-// The float formats 60 (four halves) and 52 (four floats) are read as their
-// numbers and filtered as floats, unclamped, as is their border (halves in
-// the border registers' low 16 bits, or a float's high 16 bits). The depth
+// The float formats 60 (four halves), 52 (four floats) and 117 (one float of
+// red; green, blue and alpha read 1) are read as their numbers and filtered
+// as floats, unclamped, as is their border (halves in the border registers'
+// low 16 bits, or a float's high 16 bits). The depth
 // formats 92, 125 and 124 are read as floats too, the depth at its 16, 24
 // or 32 bits, not rounded to a byte. Their
 // tiled levels lie by the allocation's rule for 64- and 128-bit elements,
@@ -470,7 +471,7 @@ private:
 // board does not sample refuses the pass with the register and its value
 // named: comparisons of colour formats, cube maps and volumes, anisotropy,
 // conversions, other kinds and formats, mipmapped linear cube maps and
-// volumes, block-compressed ones.
+// volumes, block-compressed volumes and mipmapped block-compressed cube maps.
 class Sim3dTextureUnits {
 public:
     static constexpr std::uint32_t kUnits = 4;
@@ -687,8 +688,8 @@ public:
             return refuse("a projected sample of a cube map is not modelled", 0x70 + u, t.control);
         if (kind != 0 && components != 0 && (components & 7) != 7)
             return refuse("coordinates without the r a cube map or a volume reads", 0x70 + u, t.control);
-        if (bf != nullptr && (kind != 0 || oneRow))
-            return refuse("a block-compressed cube map, volume or one-dimensional image is not modelled", 0x79, w1);
+        if (bf != nullptr && (kind == 2 || oneRow))
+            return refuse("a block-compressed volume or one-dimensional image is not modelled", 0x79, w1);
         // Bit 22 of the location word marks a guarded texture, one with a
         // border: its memory holds (width + 2) x (height + 2) texels, the
         // image's own first in every row and column and the two border
@@ -804,7 +805,9 @@ public:
             return false;
         };
         std::uint64_t levelBase = s.base;
-        const std::uint64_t imageBytes = kind != 0 ? ImageBytes(s, memConfig) : 0;
+        const std::uint64_t imageBytes = kind == 0       ? 0
+                                         : bf != nullptr ? BlockImageBytes(*bf, s, memConfig)
+                                                         : ImageBytes(s, memConfig);
         Sim2dEngine::Surface tail;  // the packed block's first level
         std::uint32_t tailIndex = 0;
         for (std::uint32_t i = 0; i < stored; ++i) {
@@ -821,7 +824,7 @@ public:
                 const std::uint64_t at = s.base + i * imageBytes;
                 if (at >> 32) return refuse("a face or slice past the end of board memory", 0x78, t.Reg(0x78));
                 rows.base = std::uint32_t(at);
-                if (s.mode == 0) rows.widthField = (lw + 7) / 8 * 8;
+                if (s.mode == 0) rows.widthField = bf != nullptr ? (lw + 31) / 32 * 32 : (lw + 7) / 8 * 8;
             } else if (s.mode == 0) {
                 rows.widthField = bf != nullptr ? (lw + 31) / 32 * 32 : (lw + 7) / 8 * 8;
                 rows.base = std::uint32_t(levelBase);
@@ -1207,17 +1210,24 @@ private:
     };
     static_assert(sizeof kTexelFormats / sizeof kTexelFormats[0] == 13);
     // The float texel formats: 60, four IEEE halves (red in bits 0-15,
-    // then green, blue and alpha), and 52, four 32-bit floats, red first.
+    // then green, blue and alpha), 52, four 32-bit floats, red first, and
+    // 117, one 32-bit float of red (the render context's 32 x 32 table of
+    // 1024 floats that a sampler without a texture reads), whose green,
+    // blue and alpha, which it lacks, read 1.
     struct FloatFormat {
         std::uint32_t code, bytes;
         bool half;
+        std::uint32_t channels;
     };
-    static constexpr FloatFormat kFloatFormats[] = {{60, 8, true}, {52, 16, false}};
+    static constexpr FloatFormat kFloatFormats[] = {{60, 8, true, 4}, {52, 16, false, 4}, {117, 4, false, 1}};
+    static_assert(kFloatFormats[2].bytes == 4 * kFloatFormats[2].channels);
     // A half as the float it stands for, as a colour target of halves reads it.
     static float HalfToFloat(std::uint16_t h) { return Sim3dTarget::FloatOfHalf(h); }
     static void ReadFloatTexel(const FloatFormat& f, const std::uint8_t* p, float out[4]) {
         for (int k = 0; k < 4; ++k) {
-            if (f.half) {
+            if (k >= int(f.channels)) {
+                out[k] = 1.0f;
+            } else if (f.half) {
                 std::uint16_t h = 0;
                 std::memcpy(&h, p + 2 * k, 2);
                 out[k] = HalfToFloat(h);
@@ -1288,6 +1298,18 @@ private:
         if (w <= 16 && h <= 16) aw = std::max(aw, 32u), ah = std::max(ah, 16u);
         const std::uint64_t bytes = std::uint64_t(aw) * ah * bpp / 8, step = kSize[row][3 * large + col];
         return (bytes + step - 1) / step * step;
+    }
+
+    // The bytes of one face of a plain (unmipmapped) block-compressed cube
+    // map as the allocation lays it out: linear, rows of its width rounded
+    // up to 32 texels, its height rounded up to whole blocks, the bytes to
+    // 128; tiled, by the layout rule for blocks (BlockLevelBytes). Each face
+    // follows the one before.
+    static std::uint64_t BlockImageBytes(const BlockFormat& f, const Sim2dEngine::Surface& s, std::uint32_t memConfig) {
+        if (s.mode != 0) return BlockLevelBytes(f.bytes, s.widthField, s.height, memConfig).bytes;
+        const std::uint64_t bytes =
+            std::uint64_t((s.widthField + 31) / 32 * 32) * ((s.height + 3) / 4 * 4) * f.bits / 8;
+        return (bytes + 127) / 128 * 128;
     }
 
     // A texel widened to red, green, blue and alpha bytes, each field's top

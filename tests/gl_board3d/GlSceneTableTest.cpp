@@ -579,8 +579,9 @@ void FramebufferObjectReads() {
 // 7.2). Red shows their difference times 2^13, under one step of the
 // colour for a few steps of a 24-bit depth (OSMesa's own differ by up to
 // four), some 16 steps for a depth read at 16 bits and full for one read
-// at 8; green the texel's depth, blue gl_FragCoord.z.
-template <class G>
+// at 8; green the texel's depth, blue gl_FragCoord.z. A texture of 16 or 32
+// bits of depth holds the depth at its own precision (GL 2.0 4.1.5).
+template <class G, GLenum kFormat = GL_DEPTH_COMPONENT24>
 void DepthTextureAgainstFragCoord() {
     Black<G>();
     GLuint names[2] = {0, 0}, fb = 0;
@@ -590,8 +591,7 @@ void DepthTextureAgainstFragCoord() {
         G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         if (k == 0)
-            G::glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                            nullptr);
+            G::glTexImage2D(GL_TEXTURE_2D, 0, kFormat, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         else
             G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
@@ -613,15 +613,85 @@ void DepthTextureAgainstFragCoord() {
     G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     G::glDeleteFramebuffersEXT(1, &fb);
     G::glBindTexture(GL_TEXTURE_2D, names[0]);
-    const GLuint p = GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n",
-                                "uniform sampler2D zTex;\n"
-                                "void main() {\n"
-                                "    float z = texture2D(zTex, gl_FragCoord.xy / 64.0).r;\n"
-                                "    gl_FragColor = vec4(8192.0 * abs(z - gl_FragCoord.z), z, gl_FragCoord.z, 1.0);\n"
-                                "}\n");
+    // Red: the difference times 2^13; for a 16-bit depth times 2^10, a step
+    // of its depth 4 steps of the colour.
+    const std::string fs = std::string(
+                               "uniform sampler2D zTex;\n"
+                               "void main() {\n"
+                               "    float z = texture2D(zTex, gl_FragCoord.xy / 64.0).r;\n"
+                               "    gl_FragColor = vec4(") +
+                           (kFormat == GL_DEPTH_COMPONENT16 ? "1024.0" : "8192.0") +
+                           " * abs(z - gl_FragCoord.z), z, gl_FragCoord.z, 1.0);\n"
+                           "}\n";
+    const GLuint p = GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n", fs.c_str());
     draw();
     GlslEnd<G>(p);
     G::glDisable(GL_DEPTH_TEST);
+    G::glBindTexture(GL_TEXTURE_2D, 0);
+    G::glDeleteTextures(2, names);
+}
+
+// The depth test of a framebuffer object whose depth attachment is a
+// texture of 16 or 32 bits of depth compares at that precision (GL 2.0
+// 4.1.5, the depth converted to the buffer's fixed point by 2.11.1): a red
+// quad at window depth 0.5, then under GL_LEQUAL a green one 4 x 10^-6
+// behind it, which a 16-bit buffer holds at the same depth (it passes) and
+// a 24- or 32-bit one behind (it fails), and a blue one 4 x 10^-4 in front
+// over part of both, which passes at every precision; the object's colour
+// texture is then drawn into the window.
+template <class G, GLenum kFormat>
+void DepthTestAtTheAttachmentsPrecision() {
+    Black<G>();
+    GLuint names[2] = {0, 0}, fb = 0;
+    G::glGenTextures(2, names);
+    for (int k = 0; k < 2; ++k) {
+        G::glBindTexture(GL_TEXTURE_2D, names[k]);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if (k == 0)
+            G::glTexImage2D(GL_TEXTURE_2D, 0, kFormat, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        else
+            G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    G::glGenFramebuffersEXT(1, &fb);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
+    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, names[1], 0);
+    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, names[0], 0);
+    G::glViewport(0, 0, kSide, kSide);
+    G::glClearColor(0, 0, 0, 1);
+    G::glClearDepth(1.0);
+    G::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LEQUAL);
+    // Window depth (z + 1) / 2: z = 0 is 0.5.
+    const auto quad = [](float x0, float y0, float x1, float y1, float z) {
+        G::glBegin(GL_QUADS);
+        G::glVertex3f(x0, y0, z), G::glVertex3f(x1, y0, z), G::glVertex3f(x1, y1, z), G::glVertex3f(x0, y1, z);
+        G::glEnd();
+    };
+    G::glColor3f(1, 0, 0);
+    quad(-0.8f, -0.8f, 0.8f, 0.8f, 0.0f);
+    G::glColor3f(0, 1, 0);
+    quad(-0.6f, -0.6f, 0.9f, 0.6f, 8e-6f);
+    G::glColor3f(0, 0, 1);
+    quad(-0.2f, -0.9f, 0.2f, 0.9f, -8e-4f);
+    G::glDepthFunc(GL_LESS);
+    G::glDisable(GL_DEPTH_TEST);
+    G::glColor3f(1, 1, 1);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    G::glDeleteFramebuffersEXT(1, &fb);
+    G::glViewport(0, 0, kSide, kSide);
+    G::glBindTexture(GL_TEXTURE_2D, names[1]);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    G::glBegin(GL_QUADS);
+    G::glTexCoord2f(0, 0), G::glVertex2f(-1, -1);
+    G::glTexCoord2f(1, 0), G::glVertex2f(1, -1);
+    G::glTexCoord2f(1, 1), G::glVertex2f(1, 1);
+    G::glTexCoord2f(0, 1), G::glVertex2f(-1, 1);
+    G::glEnd();
+    G::glDisable(GL_TEXTURE_2D);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     G::glBindTexture(GL_TEXTURE_2D, 0);
     G::glDeleteTextures(2, names);
 }
@@ -4471,6 +4541,102 @@ void RectangleTexture() {
     G::glDeleteTextures(1, &name);
 }
 
+// ---- ARB fragment programs that sample units other than the first ones:
+// 2 x 2 images on units 1 and 3 (units 0 and 2 hold none), a quad drawn by
+// a program that samples unit 1 alone and one by a program that samples
+// unit 3 alone.
+// clang-format off
+#define R7V_ARB_UNIT_CALLS(X) X(glActiveTexture) X(glMultiTexCoord2f)
+// clang-format on
+struct MesaArbUnits : MesaKill {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_ARB_UNIT_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardArbUnits : BoardKill {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_ARB_UNIT_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_ARB_UNIT_CALLS
+template <class G>
+void ArbSamplesOfUnitsOneAndThree() {
+    static const GLubyte texels[2][16] = {{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255},
+                                          {10, 200, 30, 255, 90, 60, 250, 255, 200, 100, 0, 255, 0, 50, 150, 255}};
+    static const GLenum units[2] = {GL_TEXTURE1, GL_TEXTURE3};
+    Black<G>();
+    GLuint names[2] = {};
+    G::glGenTextures(2, names);
+    for (int i = 0; i < 2; ++i) {
+        G::glActiveTexture(units[i]);
+        G::glBindTexture(GL_TEXTURE_2D, names[i]);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels[i]);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    G::glActiveTexture(GL_TEXTURE0);
+    // Each program samples one unit through its only sampler.
+    for (int i = 0; i < 2; ++i) {
+        const std::string text = "!!ARBfp1.0\nTEX result.color, fragment.texcoord[0], texture[" +
+                                 std::to_string(units[i] - GL_TEXTURE0) + "], 2D;\nEND\n";
+        const GLuint p = ArbFragmentUse<G>(text.c_str());
+        const float x0 = i == 0 ? -0.9f : 0.05f;
+        TexturedRect<G>(x0, -0.8f, x0 + 0.85f, 0.8f, 0.0f, 0.0f, 1.0f, 1.0f);
+        ArbFragmentEnd<G>(p);
+    }
+    G::glDeleteTextures(2, names);
+}
+
+// An ARB fragment program of five samplers, more than the four units of
+// fixed function: units 0 to 4 each bound a 2 x 2 image of one colour of
+// its own, the program's colour a weighted sum of the five samples (in the
+// order trinity's lighting program names them: 1, 0, 2, 3, 4), each of the
+// coordinate set of its unit.
+template <class G>
+void ArbSamplesOfFiveUnits() {
+    Black<G>();
+    GLuint names[5] = {};
+    G::glGenTextures(5, names);
+    for (int u = 0; u < 5; ++u) {
+        GLubyte texels[16];
+        for (int t = 0; t < 4; ++t) {
+            texels[4 * t] = GLubyte(40 * u + 30), texels[4 * t + 1] = GLubyte(200 - 35 * u);
+            texels[4 * t + 2] = GLubyte(60 + 25 * u), texels[4 * t + 3] = 255;
+        }
+        G::glActiveTexture(GLenum(GL_TEXTURE0 + u));
+        G::glBindTexture(GL_TEXTURE_2D, names[u]);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    G::glActiveTexture(GL_TEXTURE0);
+    const GLuint p = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP a, b, c, d, e, sum;\n"
+        "TEX a, fragment.texcoord[1], texture[1], 2D;\n"
+        "TEX b, fragment.texcoord[0], texture[0], 2D;\n"
+        "TEX c, fragment.texcoord[2], texture[2], 2D;\n"
+        "TEX d, fragment.texcoord[3], texture[3], 2D;\n"
+        "TEX e, fragment.texcoord[4], texture[4], 2D;\n"
+        "MUL sum, a, 0.5;\n"
+        "MAD sum, b, 0.25, sum;\n"
+        "MAD sum, c, 0.125, sum;\n"
+        "MAD sum, d, 0.0625, sum;\n"
+        "MAD result.color, e, 0.0625, sum;\n"
+        "END\n");
+    // Texture coordinate set u for unit u: each set the quad's corners.
+    static const float corners[4][2] = {{-0.9f, -0.8f}, {0.9f, -0.8f}, {0.9f, 0.8f}, {-0.9f, 0.8f}};
+    static const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    G::glBegin(GL_QUADS);
+    for (int v = 0; v < 4; ++v) {
+        for (int u = 0; u < 5; ++u) G::glMultiTexCoord2f(GLenum(GL_TEXTURE0 + u), st[v][0], st[v][1]);
+        G::glVertex2f(corners[v][0], corners[v][1]);
+    }
+    G::glEnd();
+    ArbFragmentEnd<G>(p);
+    G::glDeleteTextures(5, names);
+}
+
 // A long chain of multiply-adds on the interpolated colour, which no
 // folding shortens: the program splits into sub-programs where its words
 // outgrow one, each handing its value on to the next.
@@ -5389,6 +5555,62 @@ void CubeMapDirections() {
     CubeFaceQuads<G>();
     G::glDisable(GL_TEXTURE_CUBE_MAP);
     G::glDeleteTextures(1, &name);
+}
+// A block-compressed cube map of kSide x kSide faces, every block of every
+// face colours of its own (end points from the face and the block, codes
+// from both), nearest-filtered and drawn by the six quads of the directions
+// scene: a face read from another face's place, or a block from another
+// block's, shows. Faces of 8 texels lie in the smallest tile block, of 64 in
+// thin tiles and of 128 in large ones.
+template <class G, GLenum kFormat, int kSide>
+void CompressedCubeMap() {
+    Black<G>();
+    const bool alpha = kFormat != GL_COMPRESSED_RGB_S3TC_DXT1_EXT && kFormat != GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+    const int blockBytes = alpha ? 16 : 8, bw = (kSide + 3) / 4;
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    std::vector<GLubyte> blocks(size_t(bw * bw * blockBytes));
+    for (int f = 0; f < 6; ++f) {
+        for (int by = 0; by < bw; ++by)
+            for (int bx = 0; bx < bw; ++bx) {
+                GLubyte* b = &blocks[size_t((by * bw + bx) * blockBytes)];
+                if (alpha) {
+                    b[0] = GLubyte(0xF0 - 20 * f), b[1] = GLubyte(0x10 + 8 * (bx & 7));
+                    for (int k = 2; k < 8; ++k) b[k] = GLubyte((bx * 29 + by * 53 + k * 17 + f * 7) & 255);
+                    b += 8;
+                }
+                // c0 above c1 as 16-bit numbers: four colours.
+                const unsigned c0 = unsigned(31 - 4 * f) << 11 | unsigned((bx * 2 + by) & 63) << 5 | unsigned(f * 5);
+                const unsigned c1 = unsigned((f * 5 + by) & 15) << 6 | unsigned((bx + 3 * by) & 31);
+                b[0] = GLubyte(c0 & 255), b[1] = GLubyte(c0 >> 8), b[2] = GLubyte(c1 & 255), b[3] = GLubyte(c1 >> 8);
+                for (int k = 4; k < 8; ++k) b[k] = GLubyte((bx * 37 + by * 11 + k * 71 + f * 13) & 255);
+            }
+        G::glCompressedTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, kFormat, kSide, kSide, 0,
+                                  GLsizei(blocks.size()), blocks.data());
+    }
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_CUBE_MAP);
+    CubeFaceQuads<G>();
+    G::glDisable(GL_TEXTURE_CUBE_MAP);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glDeleteTextures(1, &name);
+}
+template <class G>
+void CompressedCubeMapDxt1Of8() {
+    CompressedCubeMap<G, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 8>();
+}
+template <class G>
+void CompressedCubeMapDxt3Of64() {
+    CompressedCubeMap<G, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 64>();
+}
+template <class G>
+void CompressedCubeMapDxt5Of128() {
+    CompressedCubeMap<G, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 128>();
 }
 // Texture coordinates generated from the eye-space normal (GL_NORMAL_MAP)
 // or its reflection of the eye direction (GL_REFLECTION_MAP): a grid of
@@ -9699,6 +9921,27 @@ const SceneCase kScenes[] = {
     {"a depth texture drawn through a framebuffer object against gl_FragCoord.z",
      R7V_SCENE(DepthTextureAgainstFragCoord), 0, 0, 0,
      "the texel under each pixel holds the depth gl_FragCoord.z gives there, within a few 24-bit steps"},
+    {"a 16-bit depth texture drawn through a framebuffer object against gl_FragCoord.z",
+     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT16>,
+     &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT16>, 320, 0, 0,
+     "the texel under each pixel holds gl_FragCoord.z at 16 bits; OSMesa's lies up to half a 16-bit step (2 of "
+     "red) further from it at some pixels"},
+    {"a 32-bit depth texture drawn through a framebuffer object against gl_FragCoord.z",
+     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT32>,
+     &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT32>, 0, 0, 0,
+     "the texel under each pixel holds gl_FragCoord.z at 32 bits"},
+    {"the depth test of a 16-bit depth texture attached",
+     &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT16>,
+     &DepthTestAtTheAttachmentsPrecision<Board, GL_DEPTH_COMPONENT16>, 0, 0, 0,
+     "depths 4 x 10^-6 apart are one 16-bit depth: the later quad passes GL_LEQUAL"},
+    {"the depth test of a 24-bit depth texture attached",
+     &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT24>,
+     &DepthTestAtTheAttachmentsPrecision<Board, GL_DEPTH_COMPONENT24>, 0, 0, 0,
+     "depths 4 x 10^-6 apart are some 67 24-bit steps: the later quad fails"},
+    {"the depth test of a 32-bit depth texture attached",
+     &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT32>,
+     &DepthTestAtTheAttachmentsPrecision<Board, GL_DEPTH_COMPONENT32>, 0, 0, 0,
+     "depths 4 x 10^-6 apart are far apart at 32 bits: the later quad fails"},
     {"bitmaps into a 512 x 512 texture object, read by blocks and by pixels", R7V_SCENE(BitmapsIntoLargeObject), 0, 0,
      0, "row 0 at the raster position rounded down, cut at the edges; a read of one pixel finds its pixel; exact"},
     {"GLSL uniform and varying", R7V_SCENE(GlslProgram), 0, 0, 0,
@@ -10137,6 +10380,9 @@ const SceneCase kScenes[] = {
     R7V_KINDS_ROW("3D texture, r wrap modes", VolumeWrapModes, 0, 0, 0, "the nearest slice of r under each wrap mode, and the border colour past clamping to it"),
     R7V_KINDS_ROW("GLSL sampler3D", GlslSampler3d, 0, 0, 0, "texture3D reads r from the program's coordinates; weights round alike"),
     R7V_KINDS_ROW("cube map, directions", CubeMapDirections, 0, 0, 0, "the face of the major axis, its s and t by GL's table of the faces; nearest texels are exact"),
+    R7V_KINDS_ROW("DXT1 cube map of 8 x 8 faces", CompressedCubeMapDxt1Of8, 0, 0, 0, "each face's blocks where the allocation lays the faces out, one after another, each in a tile block of its own; nearest texels are exact"),
+    R7V_KINDS_ROW("DXT3 cube map of 64 x 64 faces", CompressedCubeMapDxt3Of64, 0, 0, 0, "16-byte blocks of faces in thin tiles, one face after another; nearest texels are exact"),
+    R7V_KINDS_ROW("DXT5 cube map of 128 x 128 faces", CompressedCubeMapDxt5Of128, 8, 4, 4, "16-byte blocks of faces in large tiles, one face after another; nearest texels are exact but for a few pixels whose s or t falls on the edge between two of the 128 texels, which take the other"),
     R7V_KINDS_ROW("cube map, normal map texgen", CubeMapNormalMap, 0, 0, 0, "the eye-space normal is the direction; nearest texels are exact"),
     R7V_KINDS_ROW("cube map, reflection map texgen", CubeMapReflectionMap, 2, 2, 2, "the normal's reflection of the eye direction; a pixel whose direction lies on the edge of two faces may take the other"),
     R7V_KINDS_ROW("GLSL samplerCube", GlslSamplerCube, 0, 0, 0, "textureCube of the interpolated direction; nearest texels are exact"),
@@ -10321,6 +10567,11 @@ const SceneCase kScenes[] = {
     {"GLSL vertex samples that name no level", &GlslVertexAndPixelSamples<MesaUnits, -1, GL_NEAREST_MIPMAP_LINEAR>,
      &GlslVertexAndPixelSamples<BoardUnits, -1, GL_NEAREST_MIPMAP_LINEAR>, 0, 0, 0,
      "texture2D in a vertex shader of a mipmapped image: level 0, a vertex having no derivatives"},
+    {"ARB samples of units 1 and 3", &ArbSamplesOfUnitsOneAndThree<MesaArbUnits>,
+     &ArbSamplesOfUnitsOneAndThree<BoardArbUnits>, 0, 0, 0,
+     "each TEX reads the texture of the unit it names, whichever units the program leaves out"},
+    {"ARB samples of five units", &ArbSamplesOfFiveUnits<MesaArbUnits>, &ArbSamplesOfFiveUnits<BoardArbUnits>, 0, 0, 0,
+     "the fifth sampler reads its unit's texture too, past the four units of fixed function"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
@@ -10992,7 +11243,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 665);
+    EXPECT_GE(drawn, 675);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

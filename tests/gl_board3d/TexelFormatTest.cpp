@@ -166,13 +166,18 @@ TEST(TexelFormat, FloatTexelsAreReadAndFilteredAsTheirNumbers) {
     // 1, 0x4600 = 6, 0xB400 = -0.25, 0x1419 = 1049 / 2^20, 0.
     const std::uint16_t halves[8] = {0xC000, 0x3800, 0x4280, 0x3C00, 0x4600, 0xB400, 0x1419, 0x0000};
     const float floats[8] = {-2, 0.5f, 3.25f, 1, 6, -0.25f, 1049.0f / 1048576.0f, 0};
-    for (const std::uint32_t format : {60u, 52u}) {
+    // Format 117 holds red alone, one float a texel: the reds above; its
+    // green, blue and alpha read 1.
+    const float reds[2] = {floats[0], floats[4]};
+    for (const std::uint32_t format : {60u, 52u, 117u}) {
         SCOPED_TRACE(format);
         Rig r;
         if (format == 60)
             std::memcpy(r.At(kImage, 16), halves, 16);
-        else
+        else if (format == 52)
             std::memcpy(r.At(kImage, 32), floats, 32);
+        else
+            std::memcpy(r.At(kImage, 8), reds, 8);
         for (const bool linear : {false, true}) {
             r.Load(format, 1);
             if (linear) r.units.Observe(0x7C, 1u << 22 | 1u << 25 | 2u << 3 | 2u);
@@ -186,8 +191,9 @@ TEST(TexelFormat, FloatTexelsAreReadAndFilteredAsTheirNumbers) {
                 if ((s == 0.375f) != linear) continue;
                 ASSERT_TRUE(tb::Sim3dTexture::Sample(b.texture, s, 0.5f, 0, 0, 0, 0, out));
                 for (int k = 0; k < 4; ++k) {
-                    const float want =
-                        linear ? 0.75f * floats[k] + 0.25f * floats[4 + k] : floats[(s > 0.5f ? 4 : 0) + k];
+                    const float want = format == 117 && k > 0 ? 1.0f
+                                       : linear               ? 0.75f * floats[k] + 0.25f * floats[4 + k]
+                                                              : floats[(s > 0.5f ? 4 : 0) + k];
                     EXPECT_FLOAT_EQ(out[k], want) << "s " << s << " channel " << k;
                 }
             }

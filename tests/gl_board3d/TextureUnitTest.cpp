@@ -843,8 +843,10 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
         {"a projected cube map", 7u << 8, Filters(0, 0, 0), 100u << 25 | 1u << 19 | 2, 0x10002, "projected"},
         {"a volume read by s and t alone", kKind2d | 3u << 16, Filters(0, 0, 0), 100u << 25 | 2u << 19 | 2, 0x20002,
          "without the r"},
-        {"a block-compressed cube map", kKind2d, Filters(0, 0, 0), 16u << 25 | 1u << 19 | 4, 0x10004,
-         "block-compressed cube map"},
+        {"a block-compressed volume", kKind2d, Filters(0, 0, 0), 16u << 25 | 2u << 19 | 4, 0x20004,
+         "block-compressed volume"},
+        {"a mipmapped block-compressed cube map", kKind2d, Filters(0, 0, 0) | 1u << 7,
+         16u << 25 | 1u << 19 | 1u << 16 | 4, 0x10010004, "mipmapped block-compressed cube map"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

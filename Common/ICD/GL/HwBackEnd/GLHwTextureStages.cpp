@@ -76,15 +76,16 @@ TextureObject* EnabledObject(const TextureState& ts, MUINT32 u) {
     return nullptr;
 }
 
-// The sampler slot of an ARB fragment program that samples unit u (its
-// target named by the instruction, whatever the unit enables); null when the
-// program samples no texture of the unit.
-const GLSLSamplerSlot* ArbSlotOfUnit(const GLSLProgramObject& oProgram, MUINT32 u) {
+// The sampler slot of an ARB fragment program that stage s holds: the
+// program's sampler s, which names its unit and, by the instruction, its
+// target, whatever the unit enables. The program's samplers are numbered in
+// the order its instructions name them, not by unit (a program that samples
+// only unit 1 samples it through sampler 0), and sampler s reads stage s, as
+// a GLSL program's does. Null when the program has no sampler s.
+const GLSLSamplerSlot* ArbSamplerSlot(const GLSLProgramObject& oProgram, MUINT32 s) {
     const MINT32 n = std::clamp(oProgram.m_iFragmentSamplerCount, 0, MINT32(GLSLProgramObject::kSamplerSlots));
-    for (MINT32 k = 0; k < n; ++k)
-        if (oProgram.m_aoSamplers[k].unit == MINT32(u) && oProgram.m_aoSamplers[k].samplerType != 0)
-            return &oProgram.m_aoSamplers[k];
-    return nullptr;
+    if (MINT32(s) >= n || oProgram.m_aoSamplers[s].samplerType == 0) return nullptr;
+    return &oProgram.m_aoSamplers[s];
 }
 
 // The texture a GLSL program's sampler slot samples: its unit (0 until set)
@@ -179,9 +180,14 @@ void GLHwStateEmitter::EmitTextureSelection() {
                               static_cast<MUINT32>(std::clamp(v->m_iVertexSamplerCount, 0, 4)), v);
         return;
     }
-    // An ARB fragment program bound, switched on or off chooses the units' textures anew.
+    // An ARB fragment program bound, switched on or off chooses the units' textures anew:
+    // the fixed units' stages, and one stage for each of the program's samplers past them.
     if ((uiTexDirty & kTextureStagesDirty) || (x.m_uiDirtyA & kDirtyPrograms)) {
-        EmitTextureStages(0, kFixedUnits);
+        const GLSLProgramObject* poArb =
+            x.ArbProgram().m_ucFragmentEnabled ? x.GlslProgram().EffectiveFragmentProgram() : nullptr;
+        const MUINT32 uiSamplers =
+            poArb != nullptr ? static_cast<MUINT32>(std::clamp(poArb->m_iFragmentSamplerCount, 0, 16)) : 0;
+        EmitTextureStages(0, std::max(kFixedUnits, uiSamplers));
         UpdateUnitKeys();
     }
 }
@@ -204,9 +210,12 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLP
         const bool bKeyed = s < kFixedUnits && poProgram == nullptr;
         MUINT32 uiUnit = s;
         const GLSLSamplerSlot* poSlot = poProgram != nullptr ? &poProgram->m_aoSamplers[s]
-                                        : poArb != nullptr   ? ArbSlotOfUnit(*poArb, s)
+                                        : poArb != nullptr   ? ArbSamplerSlot(*poArb, s)
                                                              : nullptr;
-        TextureObject* po = poSlot != nullptr ? ProgramObject(ts, *poSlot, &uiUnit) : EnabledObject(ts, s);
+        // A stage the ARB program samples nothing through holds no texture.
+        TextureObject* po = poSlot != nullptr  ? ProgramObject(ts, *poSlot, &uiUnit)
+                            : poArb != nullptr ? nullptr
+                                               : EnabledObject(ts, s);
         // A program samples an incomplete texture as (0, 0, 0, 1): its
         // sampler reads the context's one-texel texture of that colour and
         // of the sampler's target (a unit with no texture of the target
