@@ -339,10 +339,11 @@ MUINT32 RsDrawPacketBuilder::PrimitiveCut(const PipelineDrawInfo& info) const {
     // Line strips and loops: a segment a batch, the vertex each takes over
     // and its own; a range loop's last batch also closes it
     // (EmitLineStripTail). The board starts the stipple's count anew with
-    // each batch: a stippled strip or loop stays whole, so that its
-    // pattern runs on from segment to segment. A loop of indices or of
-    // vertices the CPU fetches is closed by no packet of its own; it stays
-    // whole as well.
+    // each batch, and its pattern word (0xEE) holds the pattern and the
+    // repeat factor only, no position to start a batch at: a stippled
+    // strip or loop stays whole, so that its pattern runs on from segment
+    // to segment. A loop of indices or of vertices the CPU fetches is
+    // closed by no packet of its own; it stays whole as well.
     if (d.uiType == 3 || d.uiType == 4) {
         const OutputSetupRecord* g = m_poDrawEngine->OutputSetup();
         const bool stippled = g == nullptr || (g->oPart.uiRegEE >> 16) != 0xFFFFu;

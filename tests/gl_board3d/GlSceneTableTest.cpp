@@ -1342,6 +1342,22 @@ void StippledLines() {
     G::glEnd();
     G::glDisable(GL_LINE_STIPPLE);
 }
+// A stippled loop of one glBegin: the pattern runs on from segment to
+// segment and into the closing one. Its corners lie on pixel centres, so
+// that a peer that cuts the segment into the pattern's runs by length
+// along the major axis cuts it where GL's fragment count does.
+template <class G>
+void StippledLineLoop() {
+    Black<G>();
+    G::glEnable(GL_LINE_STIPPLE);
+    G::glLineStipple(2, 0x3F27);
+    G::glColor3f(1, 1, 0.5f);
+    G::glBegin(GL_LINE_LOOP);
+    G::glVertex2f(-0.828125f, -0.703125f), G::glVertex2f(0.671875f, -0.796875f), G::glVertex2f(0.546875f, 0.609375f),
+        G::glVertex2f(-0.609375f, 0.796875f);
+    G::glEnd();
+    G::glDisable(GL_LINE_STIPPLE);
+}
 template <class G>
 void PolygonModeLine() {
     Black<G>();
@@ -4873,6 +4889,28 @@ void SelfCrossingLinesInSubPrograms() {
         {0.4f, 0.2f, 0.3f}, {0.2f, 0.5f, 0.1f}, {0.3f, 0.1f, 0.5f}, {0.5f, 0.4f, 0.2f}, {0.1f, 0.3f, 0.4f}};
     AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
         if (kStippled) G::glEnable(GL_LINE_STIPPLE), G::glLineStipple(2, 0x3F27);
+        DrawColouredArrays<G>(kVertices[0], kColours[0], [] { G::glDrawArrays(kMode, 0, 5); });
+        G::glDisable(GL_LINE_STIPPLE);
+    });
+}
+// A stippled line strip or loop of one glDrawArrays round a convex
+// outline, so that no two of its segments meet but at their shared
+// vertices; added under the sub-programs. The pattern, three fragments a
+// bit, runs on from segment to segment and, for the loop, into its closing
+// segment. The corners lie on pixel centres, as the stippled loop's, and
+// each segment's extent along its major axis is odd, so that no fragment
+// centre lies halfway between two pixels on the minor axis.
+template <class G, GLenum kMode>
+void StippledOutlineInSubPrograms() {
+    static const GLfloat kVertices[5][2] = {{-0.796875f, -0.734375f},
+                                            {0.734375f, -0.828125f},
+                                            {0.828125f, 0.265625f},
+                                            {-0.015625f, 0.828125f},
+                                            {-0.859375f, 0.171875f}};
+    static const GLfloat kColours[5][3] = {
+        {0.4f, 0.2f, 0.3f}, {0.2f, 0.5f, 0.1f}, {0.3f, 0.1f, 0.5f}, {0.5f, 0.4f, 0.2f}, {0.1f, 0.3f, 0.4f}};
+    AddedUnderArbProgram<G>(ArbSlowChainText().c_str(), [] {
+        G::glEnable(GL_LINE_STIPPLE), G::glLineStipple(3, 0x5F3B);
         DrawColouredArrays<G>(kVertices[0], kColours[0], [] { G::glDrawArrays(kMode, 0, 5); });
         G::glDisable(GL_LINE_STIPPLE);
     });
@@ -9987,6 +10025,8 @@ const SceneCase kScenes[] = {
     {"wide line strip", R7V_RASTER_SCENE(WideLineStrip), 8, 8, 8, "as the wide line list"},
     {"stippled lines", R7V_RASTER_SCENE(StippledLines), 8, 8, 8,
      "as the lines of width 1; the pattern itself is exact"},
+    {"stippled line loop", R7V_RASTER_SCENE(StippledLineLoop), 0, 0, 0,
+     "the pattern runs on into the closing segment; exact, its corners on pixel centres"},
     {"polygon mode line", R7V_RASTER_SCENE(PolygonModeLine), 8, 8, 8, "the edges are lines of width 1"},
     {"polygon mode point", R7V_RASTER_SCENE(PolygonModePoint), 0, 0, 0,
      "3-pixel points at the vertices cover the same squares"},
@@ -10784,6 +10824,9 @@ const SceneCase kScenes[] = {
     {"ARB fragment program, a self-crossing line strip", &SelfCrossingLinesInSubPrograms<MesaKillLines, GL_LINE_STRIP, false>, &SelfCrossingLinesInSubPrograms<BoardKillLines, GL_LINE_STRIP, false>, 8, 8, 8, "a batch a segment; where segments cross, each counts once; lines of width 1"},
     {"ARB fragment program, a self-crossing line loop", &SelfCrossingLinesInSubPrograms<MesaKillLines, GL_LINE_LOOP, false>, &SelfCrossingLinesInSubPrograms<BoardKillLines, GL_LINE_LOOP, false>, 8, 8, 8, "a batch a segment, the last closing the loop; where segments cross, each counts once; lines of width 1"},
     {"ARB fragment program, a self-crossing stippled line strip", &SelfCrossingLinesInSubPrograms<MesaKillLines, GL_LINE_STRIP, true>, &SelfCrossingLinesInSubPrograms<BoardKillLines, GL_LINE_STRIP, true>, 8, 8, 8, "the board starts the stipple count anew with each batch: the strip stays one batch so that its pattern runs on, and where its segments cross they share link entries"},
+    {"ARB fragment program, a self-crossing stippled line loop", &SelfCrossingLinesInSubPrograms<MesaKillLines, GL_LINE_LOOP, true>, &SelfCrossingLinesInSubPrograms<BoardKillLines, GL_LINE_LOOP, true>, 8, 8, 8, "as the self-crossing stippled strip: the loop stays one batch, and where its segments cross they share link entries"},
+    {"ARB fragment program, a stippled line strip round an outline", &StippledOutlineInSubPrograms<MesaKillLines, GL_LINE_STRIP>, &StippledOutlineInSubPrograms<BoardKillLines, GL_LINE_STRIP>, 0, 0, 0, "one batch, its segments meeting only at their shared vertices; the pattern runs on at factor 3"},
+    {"ARB fragment program, a stippled line loop round an outline", &StippledOutlineInSubPrograms<MesaKillLines, GL_LINE_LOOP>, &StippledOutlineInSubPrograms<BoardKillLines, GL_LINE_LOOP>, 0, 0, 0, "one batch; the pattern runs on into the closing segment"},
     {"ARB fragment program, a folded strip of 32-bit client indices", &FoldedIndexedStripInSubPrograms<MesaChain>, &FoldedIndexedStripInSubPrograms<BoardChain>, 0, 0, 0, "two triangles a batch, each batch after the first continuing the strip with its winding; where the last two fold back over the first two, each counts once"},
     {"ARB fragment program, a strip of an element buffer folded over its shared edge", &FoldedIndexedStripOverItsSharedEdge<MesaChain, IndexSource::kElementBuffer16, false>, &FoldedIndexedStripOverItsSharedEdge<BoardChain, IndexSource::kElementBuffer16, false>, 0, 0, 0, "a batch a triangle, the odd one in GL's winding; where the second folds back over the first, each counts once"},
     {"ARB fragment program, a strip of an element buffer folded over its shared edge, back faces culled", &FoldedIndexedStripOverItsSharedEdge<MesaChain, IndexSource::kElementBuffer16, true>, &FoldedIndexedStripOverItsSharedEdge<BoardChain, IndexSource::kElementBuffer16, true>, 0, 0, 0, "the odd triangle, which winds clockwise, is culled"},
@@ -11243,7 +11286,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 675);
+    EXPECT_GE(drawn, 678);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
