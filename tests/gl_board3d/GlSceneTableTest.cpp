@@ -50,7 +50,7 @@ constexpr int kSide = 64;
     X(glLightModeli) X(glFogCoordf) X(glGenFramebuffersEXT) X(glBindFramebufferEXT) X(glDeleteFramebuffersEXT)    \
     X(glGenRenderbuffersEXT) X(glBindRenderbufferEXT) X(glRenderbufferStorageEXT) X(glDeleteRenderbuffersEXT)       \
     X(glFramebufferRenderbufferEXT) X(glDrawBuffers) X(glReadBuffer) X(glReadPixels) X(glViewport)               \
-    X(glFramebufferTexture2DEXT)
+    X(glFramebufferTexture2DEXT) X(glMatrixMode) X(glLoadIdentity) X(glOrtho) X(glTranslatef) X(glRotatef)
 // clang-format on
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -579,8 +579,13 @@ void FramebufferObjectReads() {
 // 7.2). Red shows their difference times 2^13, under one step of the
 // colour for a few steps of a 24-bit depth (OSMesa's own differ by up to
 // four), some 16 steps for a depth read at 16 bits and full for one read
-// at 8; green the texel's depth, blue gl_FragCoord.z.
-template <class G>
+// at 8; green the texel's depth, blue gl_FragCoord.z. Variant 1 has no
+// vertex shader: the fixed-function vertex stage transforms the triangles
+// for both draws, through a projection and modelview that are not the
+// identity, so that their window positions are no short binary fractions:
+// the draw into the object and the one into the window, whose rows run the
+// other way, must snap each vertex alike.
+template <class G, int Variant>
 void DepthTextureAgainstFragCoord() {
     Black<G>();
     GLuint names[2] = {0, 0}, fb = 0;
@@ -603,6 +608,15 @@ void DepthTextureAgainstFragCoord() {
     G::glClearDepth(1.0);
     G::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     G::glEnable(GL_DEPTH_TEST);
+    if (Variant == 1) {
+        G::glMatrixMode(GL_PROJECTION);
+        G::glLoadIdentity();
+        G::glOrtho(-1.0, 1.0, -1.0, 1.0, 0.5, 3.0);
+        G::glMatrixMode(GL_MODELVIEW);
+        G::glLoadIdentity();
+        G::glTranslatef(0.0f, 0.0f, -1.75f);
+        G::glRotatef(20.0f, 1.0f, 0.3f, 0.0f);
+    }
     const auto draw = [] {
         G::glBegin(GL_TRIANGLES);
         G::glVertex3f(-0.9f, -0.85f, -0.7f), G::glVertex3f(0.85f, -0.6f, 0.2f), G::glVertex3f(0.9f, 0.8f, 0.6f);
@@ -613,14 +627,21 @@ void DepthTextureAgainstFragCoord() {
     G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     G::glDeleteFramebuffersEXT(1, &fb);
     G::glBindTexture(GL_TEXTURE_2D, names[0]);
-    const GLuint p = GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n",
-                                "uniform sampler2D zTex;\n"
-                                "void main() {\n"
-                                "    float z = texture2D(zTex, gl_FragCoord.xy / 64.0).r;\n"
-                                "    gl_FragColor = vec4(8192.0 * abs(z - gl_FragCoord.z), z, gl_FragCoord.z, 1.0);\n"
-                                "}\n");
+    const GLchar* const fs = "uniform sampler2D zTex;\n"
+                             "void main() {\n"
+                             "    float z = texture2D(zTex, gl_FragCoord.xy / 64.0).r;\n"
+                             "    gl_FragColor = vec4(8192.0 * abs(z - gl_FragCoord.z), z, gl_FragCoord.z, 1.0);\n"
+                             "}\n";
+    const GLuint p = Variant == 1 ? GlslStageUse<G>(GL_FRAGMENT_SHADER, fs)
+                                  : GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n", fs);
     draw();
     GlslEnd<G>(p);
+    if (Variant == 1) {
+        G::glMatrixMode(GL_PROJECTION);
+        G::glLoadIdentity();
+        G::glMatrixMode(GL_MODELVIEW);
+        G::glLoadIdentity();
+    }
     G::glDisable(GL_DEPTH_TEST);
     G::glBindTexture(GL_TEXTURE_2D, 0);
     G::glDeleteTextures(2, names);
@@ -9490,7 +9511,10 @@ const SceneCase kScenes[] = {
      "round apart"},
 #undef R7V_RGB_FBO
     {"a depth texture drawn through a framebuffer object against gl_FragCoord.z",
-     R7V_SCENE(DepthTextureAgainstFragCoord), 0, 0, 0,
+     &DepthTextureAgainstFragCoord<Mesa, 0>, &DepthTextureAgainstFragCoord<Board, 0>, 0, 0, 0,
+     "the texel under each pixel holds the depth gl_FragCoord.z gives there, within a few 24-bit steps"},
+    {"a depth texture drawn through a framebuffer object against gl_FragCoord.z, no vertex shader",
+     &DepthTextureAgainstFragCoord<Mesa, 1>, &DepthTextureAgainstFragCoord<Board, 1>, 0, 0, 0,
      "the texel under each pixel holds the depth gl_FragCoord.z gives there, within a few 24-bit steps"},
     {"bitmaps into a 512 x 512 texture object, read by blocks and by pixels", R7V_SCENE(BitmapsIntoLargeObject), 0, 0,
      0, "row 0 at the raster position rounded down, cut at the edges; a read of one pixel finds its pixel; exact"},
@@ -10769,7 +10793,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 657);
+    EXPECT_GE(drawn, 658);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
