@@ -335,10 +335,10 @@ public:
     // A window y (rows from the target's top) as a y of the pass's window,
     // whose rows run up from the bottom of kRows rows. The board snaps a
     // position to its sub-pixel grid in its own rows; snapped first, the
-    // flip is exact in a float (kRows steps of the grid fit in its 24
-    // bits). kRows - y of the float itself would round y to the float's
-    // step near kRows (1/1024 of a pixel), so that two draws of one
-    // vertex whose rows run in opposite directions (a window's and a
+    // flip is exact in a float (the grid's 2^21 points over kRows rows fit
+    // in its 24 bits). kRows - y of the float itself would round y to the
+    // float's step near kRows (1/1024 of a pixel), so that two draws of
+    // one vertex whose rows run in opposite directions (a window's and a
     // framebuffer object's) could land on neighbouring grid points.
     static float RowsUp(float top) {
         constexpr float kGrid = float(1 << Sim3dRaster::kSubBits);
