@@ -627,11 +627,12 @@ void DepthTextureAgainstFragCoord() {
     G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     G::glDeleteFramebuffersEXT(1, &fb);
     G::glBindTexture(GL_TEXTURE_2D, names[0]);
-    const GLchar* const fs = "uniform sampler2D zTex;\n"
-                             "void main() {\n"
-                             "    float z = texture2D(zTex, gl_FragCoord.xy / 64.0).r;\n"
-                             "    gl_FragColor = vec4(8192.0 * abs(z - gl_FragCoord.z), z, gl_FragCoord.z, 1.0);\n"
-                             "}\n";
+    const GLchar* const fs =
+        "uniform sampler2D zTex;\n"
+        "void main() {\n"
+        "    float z = texture2D(zTex, gl_FragCoord.xy / 64.0).r;\n"
+        "    gl_FragColor = vec4(8192.0 * abs(z - gl_FragCoord.z), z, gl_FragCoord.z, 1.0);\n"
+        "}\n";
     const GLuint p = Variant == 1 ? GlslStageUse<G>(GL_FRAGMENT_SHADER, fs)
                                   : GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n", fs);
     draw();
