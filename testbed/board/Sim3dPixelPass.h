@@ -333,6 +333,19 @@ public:
     static constexpr std::uint32_t kDepthFieldShift = 12, kDepthOutputField = 1;
     // The largest target the pass draws into, in rows and columns.
     static constexpr std::int32_t kRows = 8192;
+    // A window y (rows from the target's top) as a y of the pass's window,
+    // whose rows run up from the bottom of kRows rows. The board snaps a
+    // position to its sub-pixel grid in its own rows; snapped first, the
+    // flip is exact in a float (the grid's 2^21 points over kRows rows fit
+    // in its 24 bits). kRows - y of the float itself would round y to the
+    // float's step near kRows (1/1024 of a pixel), so that two draws of
+    // one vertex whose rows run in opposite directions (a window's and a
+    // framebuffer object's) could land on neighbouring grid points.
+    static float RowsUp(float top) {
+        constexpr float kGrid = float(1 << Sim3dRaster::kSubBits);
+        if (!std::isfinite(top) || std::fabs(top) > Sim3dRaster::kReach) return float(kRows) - top;
+        return float(kRows) - float(std::llround(double(top) * kGrid)) / kGrid;
+    }
     // Register 0x22 bit 14: flat shading, the colours (kinds 1-4) the
     // provoking vertex's; texture coordinates and the other inputs are
     // interpolated as ever.
@@ -868,7 +881,7 @@ public:
             Read(elements[position], v, memory, p);
             p[0] += centre, p[1] += centre;
             // The fourth component is 1 / w of the clip coordinates.
-            w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = 1.0f / p[3];
+            w.x = p[0], w.y = RowsUp(p[1]), w.z = p[2], w.w = 1.0f / p[3];
             for (std::size_t k = 0; k < inputs.size(); ++k) {
                 float raw[4];
                 Read(elements[inputs[k].slot], v, memory, raw);
@@ -930,7 +943,7 @@ public:
             Sim3dRaster::Vertex w;
             float p[4];
             mapping.ToWindow(c, p);
-            w.x = p[0], w.y = float(kRows) - p[1], w.z = p[2], w.w = c.c[3];
+            w.x = p[0], w.y = RowsUp(p[1]), w.z = p[2], w.w = c.c[3];
             for (std::size_t k = 0; k < inputs.size(); ++k) std::memcpy(w.in[k], c.in[k], 16);
             return w;
         };

@@ -50,7 +50,7 @@ constexpr int kSide = 64;
     X(glLightModeli) X(glFogCoordf) X(glGenFramebuffersEXT) X(glBindFramebufferEXT) X(glDeleteFramebuffersEXT)    \
     X(glGenRenderbuffersEXT) X(glBindRenderbufferEXT) X(glRenderbufferStorageEXT) X(glDeleteRenderbuffersEXT)       \
     X(glFramebufferRenderbufferEXT) X(glDrawBuffers) X(glReadBuffer) X(glReadPixels) X(glViewport)               \
-    X(glFramebufferTexture2DEXT)
+    X(glFramebufferTexture2DEXT) X(glMatrixMode) X(glLoadIdentity) X(glOrtho) X(glTranslatef) X(glRotatef)
 // clang-format on
 struct Mesa {
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
@@ -571,6 +571,30 @@ void FramebufferObjectReads() {
     G::glDrawPixels(2 * w, h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
 }
 
+// A framebuffer object of two kSide x kSide textures with nearest
+// filters, bound and its viewport set: names[0] a depth texture of the
+// given format, names[1] an RGBA8 colour texture. Returns the object.
+template <class G>
+GLuint BindDepthAndColourObject(GLenum eDepthFormat, GLuint names[2]) {
+    G::glGenTextures(2, names);
+    for (int k = 0; k < 2; ++k) {
+        G::glBindTexture(GL_TEXTURE_2D, names[k]);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if (k == 0)
+            G::glTexImage2D(GL_TEXTURE_2D, 0, eDepthFormat, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        else
+            G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    GLuint fb = 0;
+    G::glGenFramebuffersEXT(1, &fb);
+    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
+    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, names[1], 0);
+    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, names[0], 0);
+    G::glViewport(0, 0, kSide, kSide);
+    return fb;
+}
+
 // The depth of a draw into a GL_DEPTH_COMPONENT24 texture through a
 // framebuffer object, read back by a GLSL program that draws the same
 // triangles into the window: at each pixel the texel under it holds the
@@ -579,30 +603,31 @@ void FramebufferObjectReads() {
 // 7.2). Red shows their difference times 2^13, under one step of the
 // colour for a few steps of a 24-bit depth (OSMesa's own differ by up to
 // four), some 16 steps for a depth read at 16 bits and full for one read
-// at 8; green the texel's depth, blue gl_FragCoord.z. A texture of 16 or 32
-// bits of depth holds the depth at its own precision (GL 2.0 4.1.5).
-template <class G, GLenum kFormat = GL_DEPTH_COMPONENT24>
+// at 8; green the texel's depth, blue gl_FragCoord.z. Variant 1 has no
+// vertex shader: the fixed-function vertex stage transforms the triangles
+// for both draws, through a projection and modelview that are not the
+// identity, so that their window positions are no short binary fractions:
+// the draw into the object and the one into the window, whose rows run the
+// other way, must snap each vertex alike.
+// A texture of 16 or 32 bits of depth holds the depth at its own
+// precision (GL 2.0 4.1.5).
+template <class G, GLenum kFormat, int Variant>
 void DepthTextureAgainstFragCoord() {
     Black<G>();
-    GLuint names[2] = {0, 0}, fb = 0;
-    G::glGenTextures(2, names);
-    for (int k = 0; k < 2; ++k) {
-        G::glBindTexture(GL_TEXTURE_2D, names[k]);
-        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        if (k == 0)
-            G::glTexImage2D(GL_TEXTURE_2D, 0, kFormat, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-        else
-            G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    }
-    G::glGenFramebuffersEXT(1, &fb);
-    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
-    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, names[1], 0);
-    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, names[0], 0);
-    G::glViewport(0, 0, kSide, kSide);
+    GLuint names[2] = {0, 0};
+    GLuint fb = BindDepthAndColourObject<G>(kFormat, names);
     G::glClearDepth(1.0);
     G::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     G::glEnable(GL_DEPTH_TEST);
+    if (Variant == 1) {
+        G::glMatrixMode(GL_PROJECTION);
+        G::glLoadIdentity();
+        G::glOrtho(-1.0, 1.0, -1.0, 1.0, 0.5, 3.0);
+        G::glMatrixMode(GL_MODELVIEW);
+        G::glLoadIdentity();
+        G::glTranslatef(0.0f, 0.0f, -1.75f);
+        G::glRotatef(20.0f, 1.0f, 0.3f, 0.0f);
+    }
     const auto draw = [] {
         G::glBegin(GL_TRIANGLES);
         G::glVertex3f(-0.9f, -0.85f, -0.7f), G::glVertex3f(0.85f, -0.6f, 0.2f), G::glVertex3f(0.9f, 0.8f, 0.6f);
@@ -623,9 +648,16 @@ void DepthTextureAgainstFragCoord() {
                            (kFormat == GL_DEPTH_COMPONENT16 ? "1024.0" : "8192.0") +
                            " * abs(z - gl_FragCoord.z), z, gl_FragCoord.z, 1.0);\n"
                            "}\n";
-    const GLuint p = GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n", fs.c_str());
+    const GLuint p = Variant == 1 ? GlslStageUse<G>(GL_FRAGMENT_SHADER, fs.c_str())
+                                  : GlslUse<G>("void main() { gl_Position = gl_Vertex; }\n", fs.c_str());
     draw();
     GlslEnd<G>(p);
+    if (Variant == 1) {
+        G::glMatrixMode(GL_PROJECTION);
+        G::glLoadIdentity();
+        G::glMatrixMode(GL_MODELVIEW);
+        G::glLoadIdentity();
+    }
     G::glDisable(GL_DEPTH_TEST);
     G::glBindTexture(GL_TEXTURE_2D, 0);
     G::glDeleteTextures(2, names);
@@ -642,22 +674,8 @@ void DepthTextureAgainstFragCoord() {
 template <class G, GLenum kFormat>
 void DepthTestAtTheAttachmentsPrecision() {
     Black<G>();
-    GLuint names[2] = {0, 0}, fb = 0;
-    G::glGenTextures(2, names);
-    for (int k = 0; k < 2; ++k) {
-        G::glBindTexture(GL_TEXTURE_2D, names[k]);
-        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        if (k == 0)
-            G::glTexImage2D(GL_TEXTURE_2D, 0, kFormat, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-        else
-            G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    }
-    G::glGenFramebuffersEXT(1, &fb);
-    G::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
-    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, names[1], 0);
-    G::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, names[0], 0);
-    G::glViewport(0, 0, kSide, kSide);
+    GLuint names[2] = {0, 0};
+    GLuint fb = BindDepthAndColourObject<G>(kFormat, names);
     G::glClearColor(0, 0, 0, 1);
     G::glClearDepth(1.0);
     G::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -9957,16 +9975,19 @@ const SceneCase kScenes[] = {
      "round apart"},
 #undef R7V_RGB_FBO
     {"a depth texture drawn through a framebuffer object against gl_FragCoord.z",
-     R7V_SCENE(DepthTextureAgainstFragCoord), 0, 0, 0,
+     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT24, 0>, &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT24, 0>, 0, 0, 0,
+     "the texel under each pixel holds the depth gl_FragCoord.z gives there, within a few 24-bit steps"},
+    {"a depth texture drawn through a framebuffer object against gl_FragCoord.z, no vertex shader",
+     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT24, 1>, &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT24, 1>, 0, 0, 0,
      "the texel under each pixel holds the depth gl_FragCoord.z gives there, within a few 24-bit steps"},
     {"a 16-bit depth texture drawn through a framebuffer object against gl_FragCoord.z",
-     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT16>,
-     &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT16>, 320, 0, 0,
+     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT16, 0>,
+     &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT16, 0>, 320, 0, 0,
      "the texel under each pixel holds gl_FragCoord.z at 16 bits; OSMesa's lies up to half a 16-bit step (2 of "
      "red) further from it at some pixels"},
     {"a 32-bit depth texture drawn through a framebuffer object against gl_FragCoord.z",
-     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT32>,
-     &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT32>, 0, 0, 0,
+     &DepthTextureAgainstFragCoord<Mesa, GL_DEPTH_COMPONENT32, 0>,
+     &DepthTextureAgainstFragCoord<Board, GL_DEPTH_COMPONENT32, 0>, 0, 0, 0,
      "the texel under each pixel holds gl_FragCoord.z at 32 bits"},
     {"the depth test of a 16-bit depth texture attached",
      &DepthTestAtTheAttachmentsPrecision<Mesa, GL_DEPTH_COMPONENT16>,
@@ -11286,7 +11307,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 678);
+    EXPECT_GE(drawn, 679);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
