@@ -643,34 +643,44 @@ private:
             }
             linked.push_back(u);
         }
-        // The texture units that sample: a vertex has no interpolated
-        // coordinates and no neighbours to take a level of detail from, so
-        // each samples at the coordinates an earlier pass computed (the
-        // auxiliary unit its source names reads them at the vertex's link
-        // entry) and at the level its w gives, or, for a kind that names no
-        // level (the code generator's reads of the constant-buffer texture
-        // are plain samples), at lambda's base 0: the base level, through
-        // the unit's bias and clamp.
+        // The texture units that sample: a vertex has no neighbours to
+        // take a level of detail from, so each samples at the level its w
+        // gives, or, for a kind that names no level (the code generator's
+        // reads of the constant-buffer texture, a vertex shader's texture2D),
+        // at lambda's base 0: the base level, through the unit's bias and
+        // clamp. Its coordinates are those an earlier pass computed (mode
+        // 1: the auxiliary unit its source names reads them at the vertex's
+        // link entry), or (mode 0) the vertex's input at place p = u +
+        // source of the program's input table: the input the fetch records
+        // wrote into register 4p (x, y) and 4p + 1 (z, w), as a vertex
+        // program's sample coordinates lie under the register of the
+        // sample's first half, 4p for the program's sample p.
         struct VertexSample {
             unsigned unit;
             Sim3dTextureUnits::Bound bound;
-            const Sim3dLinkUnit* coordinates;
+            const Sim3dLinkUnit* coordinates;  // null: the fetched input at register `input`
+            unsigned input;
         };
         std::vector<VertexSample> samples;
         for (unsigned u = 0; u < Sim3dTextureUnits::kUnits; ++u) {
             if (!textureUnits_.At(u).Samples()) continue;
-            VertexSample vs{u, {}, nullptr};
+            VertexSample vs{u, {}, nullptr, 0};
             if (!textureUnits_.Bind(u, memConfig, memory, &vs.bound, why)) return false;
-            char b[160];
-            if (!vs.bound.computed) {
-                std::snprintf(b, sizeof b,
-                              "texture unit %u of the vertex pass samples at interpolated coordinates, which a vertex "
-                              "has none of (register 0x%02X holds 0x%08X)",
-                              u, 0x70 + u, textureUnits_.At(u).control);
-                *why = b;
-                return false;
-            }
             vs.bound.atBaseLevel = !vs.bound.explicitLevel;
+            if (!vs.bound.computed) {
+                vs.input = 4 * (u + vs.bound.source);
+                if (vs.input + 1 >= 32) {
+                    char b[160];
+                    std::snprintf(b, sizeof b,
+                                  "texture unit %u of the vertex pass takes its coordinates from input register %u, "
+                                  "past the fetch records' 32 (register 0x%02X holds 0x%08X)",
+                                  u, vs.input, 0x70 + u, textureUnits_.At(u).control);
+                    *why = b;
+                    return false;
+                }
+                samples.push_back(std::move(vs));
+                continue;
+            }
             vs.coordinates = Sim3dLinkUnit::CoordinatesOf(u, vs.bound, linkUnits_, why);
             if (vs.coordinates == nullptr) return false;
             samples.push_back(std::move(vs));
@@ -805,12 +815,37 @@ private:
                 }
             }
             // Each unit's sample at the vertex's computed coordinates (s and
-            // t the first half, r and q the third), x and y into register
-            // 4u and z and w into 4u + 2, both lanes.
+            // t the first half, r and q the third) or at its fetched input,
+            // x and y into register 4u and z and w into 4u + 2, both lanes.
             for (const VertexSample& vs : samples) {
-                const Sim3dLinkUnit& l = *vs.coordinates;
                 float c[4] = {0.0f, 0.0f, 0.0f, 1.0f}, none[4] = {}, texel[4];
-                for (unsigned k = 0; k < l.Halves() && k < 3; k += 2) {
+                if (vs.coordinates == nullptr) {
+                    // Each component from the first of the two registers
+                    // the fetch wrote it in; a component the sample reads
+                    // (s and t; r for a cube map, a volume or a comparison;
+                    // q or w for a projected, biased or explicit-level
+                    // sample) that no record wrote is refused.
+                    const bool needsR = vs.bound.kind != 0 || vs.bound.texture.sampler.compare;
+                    const bool needsW = vs.bound.projected || vs.bound.biased || vs.bound.explicitLevel;
+                    for (unsigned k = 0; k < 4; ++k) {
+                        const unsigned r = (have[vs.input] >> k) & 1 ? vs.input : vs.input + 1;
+                        if ((have[r] >> k) & 1) {
+                            std::memcpy(&c[k], &in[r][k], 4);
+                            continue;
+                        }
+                        if (k < 2 || (k == 2 && needsR) || (k == 3 && needsW)) {
+                            char b[160];
+                            std::snprintf(b, sizeof b,
+                                          "vertex %u: texture unit %u reads component %c of input register %u, which "
+                                          "no fetch record wrote",
+                                          v, vs.unit, "xyzw"[k], vs.input);
+                            *why = b;
+                            return false;
+                        }
+                    }
+                }
+                for (unsigned k = 0; vs.coordinates != nullptr && k < vs.coordinates->Halves() && k < 3; k += 2) {
+                    const Sim3dLinkUnit& l = *vs.coordinates;
                     std::uint64_t at = 0;
                     const std::uint8_t* p = linkHalf(l, k, &at);
                     if (p == nullptr) {

@@ -7330,6 +7330,69 @@ void GlslVertexAndPixelSamples() {
     G::glDeleteTextures(1, &green);
 }
 
+// A vertex shader sampling two textures, naming no level: texture2D of
+// unit 0 at a constant coordinate, and texture2DProj of unit 1 at an
+// attribute as it is, whose q differs at each vertex (2, 4 and 0.5), both
+// nearest at texel centres away from the edges.
+// clang-format off
+#define R7V_VTEX_CALLS(X) X(glActiveTexture) X(glUniform1i) X(glBindAttribLocation) X(glVertexAttrib4f)
+// clang-format on
+struct MesaVertexTextures : Mesa {
+#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+    R7V_VTEX_CALLS(R7V_MESA_CALL)
+#undef R7V_MESA_CALL
+};
+struct BoardVertexTextures : Board {
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+    R7V_VTEX_CALLS(R7V_BOARD_CALL)
+#undef R7V_BOARD_CALL
+};
+#undef R7V_VTEX_CALLS
+template <class G>
+void GlslVertexSamplesOfTwoUnits() {
+    Black<G>();
+    G::glActiveTexture(GL_TEXTURE0);
+    const GLuint image = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    G::glDisable(GL_TEXTURE_2D);
+    G::glActiveTexture(GL_TEXTURE1);
+    static const GLubyte kQuads[16] = {240, 20, 20, 255, 20, 240, 20, 255, 20, 20, 240, 255, 240, 240, 20, 255};
+    GLuint quads = 0;
+    G::glGenTextures(1, &quads);
+    G::glBindTexture(GL_TEXTURE_2D, quads);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, kQuads);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glActiveTexture(GL_TEXTURE0);
+    const GLuint p = GlslUse<G>(
+        "uniform sampler2D first, second;\n"
+        "attribute vec4 coord;\n"
+        "varying vec3 fromFirst, fromSecond;\n"
+        "void main() {\n"
+        "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+        "    fromFirst = texture2D(first, vec2(0.6, 0.35)).xyz;\n"
+        "    fromSecond = texture2DProj(second, coord).xyz;\n"
+        "}\n",
+        "varying vec3 fromFirst, fromSecond;\n"
+        "void main() { gl_FragColor = vec4(fromFirst * 0.5 + fromSecond * 0.5, 1.0); }\n");
+    G::glBindAttribLocation(p, 1, "coord");
+    G::glLinkProgram(p);
+    G::glUseProgram(p);
+    G::glUniform1i(G::glGetUniformLocation(p, "first"), 0);
+    G::glUniform1i(G::glGetUniformLocation(p, "second"), 1);
+    G::glBegin(GL_TRIANGLES);
+    // coord / q: (0.2, 0.3), (0.8, 0.1) and (0.6, 0.9), one quarter each.
+    G::glVertexAttrib4f(1, 0.4f, 0.6f, 0.0f, 2.0f);
+    G::glTexCoord2f(0.1f, 0.1f), G::glVertex2f(-0.9f, -0.85f);
+    G::glVertexAttrib4f(1, 3.2f, 0.4f, 0.0f, 4.0f);
+    G::glTexCoord2f(0.6f, 0.35f), G::glVertex2f(0.85f, -0.6f);
+    G::glVertexAttrib4f(1, 0.3f, 0.45f, 0.0f, 0.5f);
+    G::glTexCoord2f(0.35f, 0.85f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &image);
+    G::glDeleteTextures(1, &quads);
+}
+
 // ---- An attribute bound to GL index 0, which is the vertex: fed by
 // glVertexAttribPointer(0), by glVertexAttrib(0) between glBegin and glEnd,
 // or by the vertex array; a matrix bound there, its second column at index 1.
@@ -10633,6 +10696,9 @@ const SceneCase kScenes[] = {
      "each TEX reads the texture of the unit it names, whichever units the program leaves out"},
     {"ARB samples of five units", &ArbSamplesOfFiveUnits<MesaArbUnits>, &ArbSamplesOfFiveUnits<BoardArbUnits>, 0, 0, 0,
      "the fifth sampler reads its unit's texture too, past the four units of fixed function"},
+    {"GLSL vertex samples of two units, one projected at an attribute",
+     &GlslVertexSamplesOfTwoUnits<MesaVertexTextures>, &GlslVertexSamplesOfTwoUnits<BoardVertexTextures>, 0, 0, 0,
+     "texture2D at a constant, texture2DProj at a vertex's own input: level 0, s / q and t / q"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
@@ -11307,7 +11373,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 679);
+    EXPECT_GE(drawn, 681);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
