@@ -502,8 +502,9 @@ public:
             // sprite replaces (kind 9) lies at its place; a fragment of a
             // line or polygon is refused as it is shaded.
             const auto kindAt = [&](std::uint32_t kind, bool atPlace) {
-                for (const Input& d : inputs)
-                    if (d.kind == kind && (!atPlace || d.slot == u + sa.bound.source - spriteUnits)) return true;
+                const std::size_t at = u + sa.bound.source - spriteUnits;
+                for (std::size_t k = 0; k < inputs.size(); ++k)
+                    if (inputs[k].kind == kind && (!atPlace || k == at)) return true;
                 return false;
             };
             bool pointsDrawn = (st.Reg(0xF0) >> 25) == 97;
@@ -516,12 +517,15 @@ public:
             }
             // Interpolated coordinates (mode 0): unit u serves the
             // program's sample u, whose coordinates the set-up lists u-th
-            // among the units that interpolate, at place u + source of the
-            // table less the units before it that take point coordinates.
+            // among the units that interpolate: the descriptor at place
+            // u + source of the interpolated inputs, less the units before
+            // it that take point coordinates. The place counts descriptors,
+            // not input-table entries: units that sample at one coordinate
+            // set each have a descriptor of their own, all of the set's
+            // single table entry.
             const std::uint32_t place = u + sa.bound.source - spriteUnits;
-            std::size_t k = 0;
-            while (k < inputs.size() && inputs[k].slot != place) ++k;
-            if (k == inputs.size()) {
+            const std::size_t k = place;
+            if (k >= inputs.size()) {
                 std::snprintf(b, sizeof b,
                               "texture unit %u takes its coordinates from input %u, which no interpolator "
                               "descriptor gives",

@@ -4671,6 +4671,78 @@ void ArbSamplesOfFiveUnits() {
     G::glDeleteTextures(5, names);
 }
 
+// 2 x 2 images of their own, nearest-filtered, on units 0 to count - 1:
+// every texel differs from the same texel of every other unit.
+template <class G>
+void DistinctImagesOnUnits(GLuint* names, int count) {
+    G::glGenTextures(count, names);
+    for (int u = 0; u < count; ++u) {
+        GLubyte texels[16];
+        for (int t = 0; t < 4; ++t) {
+            texels[4 * t] = GLubyte(36 * u + 50 * t + 10), texels[4 * t + 1] = GLubyte(220 - 28 * u - 20 * t);
+            texels[4 * t + 2] = GLubyte((u * 71 + t * 45) % 256), texels[4 * t + 3] = 255;
+        }
+        G::glActiveTexture(GLenum(GL_TEXTURE0 + u));
+        G::glBindTexture(GL_TEXTURE_2D, names[u]);
+        G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    G::glActiveTexture(GL_TEXTURE0);
+}
+
+// An ARB fragment program that samples units 0 and 1 at one coordinate set,
+// fragment.texcoord[0]: the second TEX reads unit 1's image at the same
+// place as the first reads unit 0's.
+template <class G>
+void ArbTwoUnitsAtOneCoordinateSet() {
+    Black<G>();
+    GLuint names[2] = {};
+    DistinctImagesOnUnits<G>(names, 2);
+    const GLuint p = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP a, b;\n"
+        "TEX a, fragment.texcoord[0], texture[0], 2D;\n"
+        "TEX b, fragment.texcoord[0], texture[1], 2D;\n"
+        "MUL a, a, 0.5;\n"
+        "MAD result.color, b, 0.5, a;\n"
+        "END\n");
+    TexturedRect<G>(-0.9f, -0.8f, 0.9f, 0.8f, 0.0f, 0.0f, 1.0f, 1.0f);
+    ArbFragmentEnd<G>(p);
+    G::glDeleteTextures(2, names);
+}
+
+// An ARB fragment program that reads coordinate sets 4 to 7 under the
+// fixed-function vertex stage, which passes each glMultiTexCoord set on.
+// Each set holds values of its own (s runs across the quad), and the
+// program's colour is made of all four.
+template <class G>
+void ArbCoordinateSetsFourToSeven() {
+    Black<G>();
+    const GLuint p = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP c;\n"
+        "MOV c, fragment.texcoord[4];\n"
+        "MOV c.y, fragment.texcoord[5].y;\n"
+        "MUL c.z, fragment.texcoord[6].x, 0.5;\n"
+        "MAD c.z, fragment.texcoord[7].y, 0.5, c.z;\n"
+        "MOV c.w, 1.0;\n"
+        "MOV result.color, c;\n"
+        "END\n");
+    static const float corners[4][2] = {{-0.9f, -0.8f}, {0.9f, -0.8f}, {0.9f, 0.8f}, {-0.9f, 0.8f}};
+    static const float s[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    G::glBegin(GL_QUADS);
+    for (int v = 0; v < 4; ++v) {
+        G::glMultiTexCoord2f(GL_TEXTURE4, s[v], 0.25f);
+        G::glMultiTexCoord2f(GL_TEXTURE5, 0.0f, 0.75f);
+        G::glMultiTexCoord2f(GL_TEXTURE6, 0.625f, 0.0f);
+        G::glMultiTexCoord2f(GL_TEXTURE7, 0.0f, 0.875f);
+        G::glVertex2f(corners[v][0], corners[v][1]);
+    }
+    G::glEnd();
+    ArbFragmentEnd<G>(p);
+}
+
 // A long chain of multiply-adds on the interpolated colour, which no
 // folding shortens: the program splits into sub-programs where its words
 // outgrow one, each handing its value on to the next.
@@ -7257,6 +7329,30 @@ void GlslSamplesOfEveryUnit() {
         const float x0 = -0.95f + 1.9f * static_cast<float>(k) / static_cast<float>(kCount + 1);
         TexturedRect<G>(x0, -0.8f, x0 + 1.5f / static_cast<float>(kCount + 1), 0.8f, 0.0f, 0.0f, 1.0f, 1.0f);
     }
+    GlslEnd<G>(p);
+    G::glDeleteTextures(kCount, names);
+}
+
+// A GLSL pixel program that samples kCount units at one varying, as
+// texture2D(a, st) + texture2D(b, st) does: each unit reads its own image at
+// the same place.
+template <class G, int kCount>
+void GlslUnitsAtOneVarying() {
+    static_assert(kCount == 2 || kCount == 4);
+    Black<G>();
+    GLuint names[kCount] = {};
+    DistinctImagesOnUnits<G>(names, kCount);
+    std::string fs = "varying vec2 st;\n";
+    for (int k = 0; k < kCount; ++k) fs += "uniform sampler2D s" + std::to_string(k) + ";\n";
+    fs += "void main() {\n    vec4 c = vec4(0.0);\n";
+    for (int k = 0; k < kCount; ++k) fs += "    c += texture2D(s" + std::to_string(k) + ", st);\n";
+    fs += "    gl_FragColor = c * " + std::string(kCount == 2 ? "0.5" : "0.25") + ";\n}\n";
+    const GLuint p = GlslUse<G>(
+        "varying vec2 st;\n"
+        "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        fs.c_str());
+    for (int k = 0; k < kCount; ++k) G::glUniform1i(G::glGetUniformLocation(p, ("s" + std::to_string(k)).c_str()), k);
+    TexturedRect<G>(-0.9f, -0.8f, 0.9f, 0.8f, 0.0f, 0.0f, 1.0f, 1.0f);
     GlslEnd<G>(p);
     G::glDeleteTextures(kCount, names);
 }
@@ -10701,6 +10797,13 @@ const SceneCase kScenes[] = {
     {"GLSL vertex samples of two units, one projected at an attribute",
      &GlslVertexSamplesOfTwoUnits<MesaVertexTextures>, &GlslVertexSamplesOfTwoUnits<BoardVertexTextures>, 0, 0, 0,
      "texture2D at a constant, texture2DProj at a vertex's own input: level 0, s / q and t / q"},
+    {"ARB two units at one coordinate set", &ArbTwoUnitsAtOneCoordinateSet<MesaArbUnits>,
+     &ArbTwoUnitsAtOneCoordinateSet<BoardArbUnits>, 0, 0, 0,
+     "two TEX of fragment.texcoord[0] on units 0 and 1: each unit's texels at the same place, averaged"},
+    {"GLSL two units at one varying", &GlslUnitsAtOneVarying<MesaUnits, 2>, &GlslUnitsAtOneVarying<BoardUnits, 2>, 0,
+     0, 0, "texture2D(s0, st) + texture2D(s1, st): each unit's nearest texels at the same place"},
+    {"GLSL four units at one varying", &GlslUnitsAtOneVarying<MesaUnits, 4>, &GlslUnitsAtOneVarying<BoardUnits, 4>, 0,
+     0, 0, "four samplers at one varying, each unit's nearest texels at the same place"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
@@ -11375,7 +11478,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 681);
+    EXPECT_GE(drawn, 684);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
