@@ -45,12 +45,21 @@ void PixelPassRecord::TakePending() {
     for (HwConstantSlot& s : oPart.aConstant) s.bDirty |= s.bInUse;
 }
 
-MBOOL VertexPassTable::Reserve(MUINT32 n) {
-    const MUINT32 r = aRecords.Reserve(n);
+namespace {
+
+// Room for n records in a table's array; records of a grown array are
+// initialised, as the table's Reset leaves them.
+template <class Records>
+MBOOL ReserveRecords(Records& roRecords, MUINT32 n) {
+    const MUINT32 r = roRecords.Reserve(n);
     if (r == 2)
-        for (VertexPassRecord& v : aRecords) v.Init();
+        for (auto& oRecord : roRecords) oRecord.Init();
     return r != 0 ? MTRUE : MFALSE;
 }
+
+}  // namespace
+
+MBOOL VertexPassTable::Reserve(MUINT32 n) { return ReserveRecords(aRecords, n); }
 
 void VertexPassTable::Reset() {
     memset(auiHead, 0, sizeof auiHead);
@@ -101,12 +110,7 @@ MUINT32 VertexPassTable::Limit() const {
     return a < b ? a : b;
 }
 
-MBOOL PixelPassTable::Reserve(MUINT32 n) {
-    const MUINT32 r = aRecords.Reserve(n);
-    if (r == 2)
-        for (PixelPassRecord& p : aRecords) p.Init();
-    return r != 0 ? MTRUE : MFALSE;
-}
+MBOOL PixelPassTable::Reserve(MUINT32 n) { return ReserveRecords(aRecords, n); }
 
 void PixelPassTable::Reset() {
     uiFlags = 0;

@@ -824,14 +824,12 @@ public:
                 const std::uint64_t at = s.base + i * imageBytes;
                 if (at >> 32) return refuse("a face or slice past the end of board memory", 0x78, t.Reg(0x78));
                 rows.base = std::uint32_t(at);
-                if (s.mode == 0) rows.widthField = bf != nullptr ? (lw + 31) / 32 * 32 : (lw + 7) / 8 * 8;
+                if (s.mode == 0) rows.widthField = LinearRowTexels(lw, bf != nullptr);
             } else if (s.mode == 0) {
-                rows.widthField = bf != nullptr ? (lw + 31) / 32 * 32 : (lw + 7) / 8 * 8;
+                rows.widthField = LinearRowTexels(lw, bf != nullptr);
                 rows.base = std::uint32_t(levelBase);
-                const std::uint64_t bytes = bf != nullptr
-                                                ? std::uint64_t(rows.widthField) * ((lh + 3) / 4 * 4) * bf->bits / 8
-                                                : std::uint64_t(rows.widthField) * lh * texelBytes;
-                levelBase += (bytes + 127) / 128 * 128;
+                levelBase += bf != nullptr ? LinearBlockBytes(rows.widthField, lh, bf->bits)
+                                           : RoundTo128(std::uint64_t(rows.widthField) * lh * texelBytes);
             } else if (bf != nullptr && !packed(lw, lh)) {
                 // A tiled level of blocks: level 0 in the tiles its location
                 // word names, the levels after it in those the layout rule
@@ -1264,8 +1262,7 @@ private:
     static std::uint64_t ImageBytes(const Sim2dEngine::Surface& s, std::uint32_t memConfig) {
         const std::uint32_t w = s.widthField, h = s.height, bpp = s.bpp;
         if (s.mode == 0) {
-            const std::uint64_t bytes = std::uint64_t((w + 7) / 8 * 8) * h * bpp / 8;
-            return (bytes + 127) / 128 * 128;
+            return RoundTo128(std::uint64_t(LinearRowTexels(w, false)) * h * bpp / 8);
         }
         // Rows: element sizes 128, 64, 32, 16 and 8 bits; columns: large
         // tiles (0, 1) by configuration column (2, 1, 0 for MEMCONFIG
@@ -1307,9 +1304,18 @@ private:
     // follows the one before.
     static std::uint64_t BlockImageBytes(const BlockFormat& f, const Sim2dEngine::Surface& s, std::uint32_t memConfig) {
         if (s.mode != 0) return BlockLevelBytes(f.bytes, s.widthField, s.height, memConfig).bytes;
-        const std::uint64_t bytes =
-            std::uint64_t((s.widthField + 31) / 32 * 32) * ((s.height + 3) / 4 * 4) * f.bits / 8;
-        return (bytes + 127) / 128 * 128;
+        return LinearBlockBytes(LinearRowTexels(s.widthField, true), s.height, f.bits);
+    }
+    // A linear level's rows: its width rounded up to 32 texels for blocks,
+    // to 8 for texels.
+    static std::uint32_t LinearRowTexels(std::uint32_t uiWidth, bool bBlocks) {
+        return bBlocks ? (uiWidth + 31) / 32 * 32 : (uiWidth + 7) / 8 * 8;
+    }
+    static std::uint64_t RoundTo128(std::uint64_t bytes) { return (bytes + 127) / 128 * 128; }
+    // The bytes of a linear block-compressed level of rows of rowTexels
+    // texels: whole blocks of its height, the bytes rounded up to 128.
+    static std::uint64_t LinearBlockBytes(std::uint32_t rowTexels, std::uint32_t height, std::uint32_t bits) {
+        return RoundTo128(std::uint64_t(rowTexels) * ((height + 3) / 4 * 4) * bits / 8);
     }
 
     // A texel widened to red, green, blue and alpha bytes, each field's top

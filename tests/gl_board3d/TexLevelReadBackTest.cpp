@@ -151,6 +151,17 @@ std::vector<float> ReadBack(GLuint name) {
     return out;
 }
 
+// Runs fn in an OSMesa context of a kBase x kBase window: "" when it ran
+// and OSMesa recorded no error, else what went wrong.
+template <class F>
+std::string OnOSMesa(F&& fn) {
+    std::vector<GLubyte> window(size_t(kBase) * kBase * 4);
+    mesapeer::MesaContext mesa(OSMESA_RGBA, 0);
+    if (!mesa.MakeCurrent(window.data(), GL_UNSIGNED_BYTE, kBase, kBase)) return "OSMesa made no context";
+    fn();
+    return ::glGetError() == 0u ? "" : "OSMesa recorded a GL error";
+}
+
 struct ReadCase {
     FormatCase format;
     bool generate;
@@ -164,13 +175,7 @@ protected:
 TEST_P(TexLevelReadBack, LevelsReadBackAsOSMesaGivesThem) {
     const ReadCase& c = GetParam();
     std::vector<float> want;
-    {
-        std::vector<GLubyte> window(size_t(kBase) * kBase * 4);
-        mesapeer::MesaContext mesa(OSMESA_RGBA, 0);
-        ASSERT_TRUE(mesa.MakeCurrent(window.data(), GL_UNSIGNED_BYTE, kBase, kBase)) << "OSMesa made no context";
-        want = ReadBack<MesaGl>(Define<MesaGl>(c.format.internal, c.generate));
-        ASSERT_EQ(::glGetError(), 0u) << "OSMesa";
-    }
+    ASSERT_EQ(OnOSMesa([&] { want = ReadBack<MesaGl>(Define<MesaGl>(c.format.internal, c.generate)); }), "");
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
     GLuint name = 0;
     DrawThroughDmaBuffer(
@@ -236,13 +241,7 @@ protected:
 TEST_P(TexLevelComponents, PresentAsOSMesaHasThem) {
     const FormatCase& f = GetParam();
     std::vector<bool> want;
-    {
-        std::vector<GLubyte> window(size_t(kBase) * kBase * 4);
-        mesapeer::MesaContext mesa(OSMESA_RGBA, 0);
-        ASSERT_TRUE(mesa.MakeCurrent(window.data(), GL_UNSIGNED_BYTE, kBase, kBase)) << "OSMesa made no context";
-        want = ComponentsPresent<MesaGl>(f.internal);
-        ASSERT_EQ(::glGetError(), 0u) << "OSMesa";
-    }
+    ASSERT_EQ(OnOSMesa([&] { want = ComponentsPresent<MesaGl>(f.internal); }), "");
     const std::vector<bool> got = ComponentsPresent<BoardGl>(f.internal);
     ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
     static const char* const kNames[] = {"red", "green", "blue", "alpha", "luminance", "intensity"};

@@ -83,6 +83,13 @@ constexpr int kShards = 32;
 
 class PiglitGlsl110 : public glsl_xlate_test::CompilerSetUp<::testing::TestWithParam<int>> {};
 
+// Both code-generator roads (the node evaluator and the word simulator)
+// drew the file and met its probes.
+void ExpectBothRoadsPassed(const tb::PiglitResult& r) {
+    EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
+    EXPECT_TRUE(r.words.passed) << r.words.reason;
+}
+
 std::string BaseName(const std::string& path) {
     const size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -249,8 +256,7 @@ TEST_F(UniformBoundedLoops, EveryRoadRunsThePassesTheUniformAsks) {
         options.roads = true;
         const tb::PiglitResult r = tb::RunPiglitShaderTest(text, options);
         EXPECT_EQ(r.outcome, tb::PiglitOutcome::Pass) << r.reason;
-        EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
-        EXPECT_TRUE(r.words.passed) << r.words.reason;
+        ExpectBothRoadsPassed(r);
     }
 }
 
@@ -337,8 +343,7 @@ TEST_F(VertexData, DrawsTheArraysOnEveryRoadAsGLDoes) {
         EXPECT_EQ(r.outcome, row.outcome) << r.reason;
         EXPECT_EQ(r.reason.compare(0, strlen(row.reason), row.reason), 0) << r.reason;
         if (row.outcome == O::Pass) {
-            EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
-            EXPECT_TRUE(r.words.passed) << r.words.reason;
+            ExpectBothRoadsPassed(r);
         }
     }
 }
@@ -387,8 +392,7 @@ TEST_F(PiglitCommands, EachCommandDoesWhatTheReferenceRunnerDoes) {
         const tb::PiglitResult r = tb::RunPiglitShaderTest(text, options);
         EXPECT_EQ(r.outcome, row.outcome) << r.reason;
         if (row.outcome == O::Pass) {
-            EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
-            EXPECT_TRUE(r.words.passed) << r.words.reason;
+            ExpectBothRoadsPassed(r);
         }
     }
 }
@@ -430,8 +434,7 @@ TEST_F(AcceptedBeyondGlsl110, RunsAsWritten) {
         options.textures = true;
         const tb::PiglitResult r = tb::RunPiglitShaderTest(text, options);
         EXPECT_EQ(r.outcome, tb::PiglitOutcome::Pass) << r.reason;
-        EXPECT_TRUE(r.nodes.ran && r.nodes.passed) << r.nodes.reason;
-        EXPECT_TRUE(r.words.passed) << r.words.reason;
+        ExpectBothRoadsPassed(r);
     }
 }
 

@@ -84,26 +84,10 @@ constexpr MUINT32 NormalPlace(GLenum t) {
                                  : 5;
 }
 
-// Element i of an array, or null when it has none there: client memory, or
-// its buffer object's storage (the element must lie wholly inside it).
-const MUINT8* ElementAt(VertexArrayState& a, const ClientArrayFormat& f, GLint i, MUINT32 uiBytes) {
-    const MINT64 llStride = f.stride != 0 ? f.stride : uiBytes;
-    const MINT64 llAt = static_cast<MINT64>(i) * llStride;
-    if (f.buffer == 0 && f.objectId == 0) {
-        const MUINT8* pucClient = static_cast<const MUINT8*>(ClientMemory(f));
-        return pucClient != nullptr ? pucClient + llAt : nullptr;
-    }
-    if (i < 0 || a.SharedObjects() == nullptr) return nullptr;
-    MUINT32 uiSize = 0;
-    const MUINT8* pucData = a.SharedObjects()->StorageOf(f.objectId, &uiSize);
-    if (pucData == nullptr || static_cast<MUINT64>(f.offset) + llAt + uiBytes > uiSize) return nullptr;
-    return pucData + f.offset + llAt;
-}
-
 const MUINT8* ArrayElementOf(VertexArrayState& a, MUINT32 uiArray, GLint i) {
     const ClientArrayFormat& f = static_cast<const ClientArrayRecord&>(a).formats[uiArray];
     const MUINT32 uiBytes = uiArray == kArrayEdgeFlag ? 1 : static_cast<MUINT32>(f.size) * GLTypeBytes(f.type);
-    return uiBytes != 0 ? ElementAt(a, f, i, uiBytes) : nullptr;
+    return uiBytes != 0 ? ArrayElementAddress(a, f, i, uiBytes) : nullptr;
 }
 
 // The layouts of the fast routines: a three-float position, with a normal,

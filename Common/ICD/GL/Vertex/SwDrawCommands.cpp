@@ -186,23 +186,9 @@ void SoftwareVertexPath::EvalMesh2(GLenum eMode, GLint i1, GLint i2, GLint j1, G
 
 namespace {
 
-// The address of element i of an array, or null when it has no data there:
-// client memory, or its buffer object's data (the element must lie inside it).
+// The address of element i of an array, or null when it has no data there.
 const MUINT8* ElementAt(VertexArrayState& a, const ClientArrayFormat& f, GLint i) {
-    const MUINT32 uiBytes = static_cast<MUINT32>(f.size) * TypeBytes(f.type);
-    const MINT64 llStride = f.stride != 0 ? f.stride : uiBytes;
-    const MINT64 llAt = static_cast<MINT64>(i) * llStride;
-    // An array recorded with a buffer object reads its data (the pointer is
-    // then an offset); one whose object is gone has no data.
-    if (f.buffer == 0 && f.objectId == 0) {
-        const MUINT8* pucClient = static_cast<const MUINT8*>(ClientMemory(f));
-        return pucClient != nullptr ? pucClient + llAt : nullptr;
-    }
-    if (f.objectId == 0 || a.SharedObjects() == nullptr || i < 0) return nullptr;
-    MUINT32 uiSize = 0;
-    const MUINT8* pucData = a.SharedObjects()->StorageOf(f.objectId, &uiSize);
-    if (pucData == nullptr || static_cast<MUINT64>(f.offset) + llAt + uiBytes > uiSize) return nullptr;
-    return pucData + f.offset + llAt;
+    return ArrayElementAddress(a, f, i, static_cast<MUINT32>(f.size) * TypeBytes(f.type));
 }
 
 bool ColorType(GLenum t) { return (t >= glenum::BYTE && t <= glenum::FLOAT) || t == glenum::DOUBLE; }

@@ -809,3 +809,17 @@ MUINT32 VertexArrayState::GetVertexAttrib(GLuint uiIndex, GLenum ePname, const G
     default: m_poErrors->Record(glenum::INVALID_ENUM); return 0;
     }
 }
+
+const MUINT8* ArrayElementAddress(VertexArrayState& a, const ClientArrayFormat& f, GLint i, MUINT32 uiBytes) {
+    const MINT64 llStride = f.stride != 0 ? f.stride : uiBytes;
+    const MINT64 llAt = static_cast<MINT64>(i) * llStride;
+    if (f.buffer == 0 && f.objectId == 0) {
+        const MUINT8* pucClient = static_cast<const MUINT8*>(ClientMemory(f));
+        return pucClient != nullptr ? pucClient + llAt : nullptr;
+    }
+    if (f.objectId == 0 || a.SharedObjects() == nullptr || i < 0) return nullptr;
+    MUINT32 uiSize = 0;
+    const MUINT8* pucData = a.SharedObjects()->StorageOf(f.objectId, &uiSize);
+    if (pucData == nullptr || static_cast<MUINT64>(f.offset) + llAt + uiBytes > uiSize) return nullptr;
+    return pucData + f.offset + llAt;
+}

@@ -186,3 +186,9 @@ private:
     GLObjectBuffer m_aoDefault[2];
     MUINT8 m_aucCachedEnabled[16] = {};
 };
+
+// The address of element i of an array whose elements take uiBytes, or null
+// when it has no data there: client memory, or its buffer object's storage
+// (the pointer is then an offset, and the element must lie wholly inside
+// the storage); an array whose object is gone has no data.
+const MUINT8* ArrayElementAddress(VertexArrayState& a, const ClientArrayFormat& f, GLint i, MUINT32 uiBytes);
