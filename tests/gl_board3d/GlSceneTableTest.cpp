@@ -52,16 +52,25 @@ constexpr int kSide = 64;
     X(glFramebufferRenderbufferEXT) X(glDrawBuffers) X(glReadBuffer) X(glReadPixels) X(glViewport)               \
     X(glFramebufferTexture2DEXT) X(glMatrixMode) X(glLoadIdentity) X(glOrtho) X(glTranslatef) X(glRotatef)
 // clang-format on
-struct Mesa {
+// A call set: each entry point of a list as OSMesa's (Mesa...) and as the
+// driver's (Board...), the scenes calling G::gl... through either.
 #define R7V_MESA_CALL(n) static constexpr auto n = &::n;
+#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
+struct Mesa {
     R7V_SCENE_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
 };
 struct Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
     R7V_SCENE_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
 };
+// The call sets Mesa<name> and Board<name>, derived from the two bases,
+// with the entry points of the list CALLS beside theirs.
+#define R7V_CALL_SET(name, mesaBase, boardBase, CALLS) \
+    struct Mesa##name : mesaBase {                     \
+        CALLS(R7V_MESA_CALL)                           \
+    };                                                 \
+    struct Board##name : boardBase {                   \
+        CALLS(R7V_BOARD_CALL)                          \
+    };
 #undef R7V_SCENE_CALLS
 
 // Every scene starts from a black window (alpha 1), depth 1, an identity
@@ -957,16 +966,7 @@ void GlslPointOfNoAttribute() {
     X(glVertex4f) X(glMatrixMode) X(glLoadIdentity) X(glFrustum) X(glTranslatef) X(glPointParameterf)            \
     X(glPointParameterfv)
 // clang-format on
-struct MesaRaster : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_RASTER_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardRaster : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_RASTER_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Raster, Mesa, Board, R7V_RASTER_CALLS)
 #undef R7V_RASTER_CALLS
 
 // Triangles partly outside the view volume: across the near and far
@@ -2257,12 +2257,9 @@ void BufferObjects() {
     G::glDeleteBuffers(2, names);
 }
 // glBufferSubData beside the scene calls, for buffers filled piece by piece.
-struct MesaSubData : Mesa {
-    static constexpr auto glBufferSubData = &::glBufferSubData;
-};
-struct BoardSubData : Board {
-    static constexpr auto glBufferSubData = &GLEntry::glBufferSubData;
-};
+#define R7V_SUB_DATA_CALLS(X) X(glBufferSubData)
+R7V_CALL_SET(SubData, Mesa, Board, R7V_SUB_DATA_CALLS)
+#undef R7V_SUB_DATA_CALLS
 // One buffer object bound as both the vertex and the element buffer, as
 // piglit's combined-vertex-index has it: interleaved positions and colours
 // first, the 16-bit indices of a fan after them, each stored through its
@@ -3282,16 +3279,7 @@ void MipmapsGeneratedInAFormat(GLenum eFormat) {
 // of the textures afterwards, and sampled in the window level by level
 // (EXT_framebuffer_object 4.4.2: only the attached image changes).
 #define R7V_IMAGE_CALLS(X) X(glGetTexImage) X(glTexCoord3f) X(glCheckFramebufferStatusEXT) X(glCopyTexImage2D)
-struct MesaImages : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_IMAGE_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardImages : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_IMAGE_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Images, Mesa, Board, R7V_IMAGE_CALLS)
 #undef R7V_IMAGE_CALLS
 struct AttachedImageCase {
     const char* name;
@@ -3464,16 +3452,7 @@ void TextureImageRenderedThroughAFramebuffer(const AttachedImageCase& c, std::ve
 // change.
 #define R7V_SLICE_CALLS(X) \
     X(glGetTexImage) X(glTexCoord3f) X(glCheckFramebufferStatusEXT) X(glTexImage3D) X(glFramebufferTexture3DEXT)
-struct MesaSlices : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_SLICE_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardSlices : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_SLICE_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Slices, Mesa, Board, R7V_SLICE_CALLS)
 #undef R7V_SLICE_CALLS
 struct AttachedSliceCase {
     const char* name;
@@ -3566,16 +3545,7 @@ void VolumeSlicesRenderedThroughAFramebuffer(const AttachedSliceCase& c, std::ve
 // nearest filter), shows the four flat quadrants where level 0 shows the
 // checker and a level the generation missed shows black.
 #define R7V_GENERATE_CALLS(X) X(glCopyTexImage2D) X(glTexSubImage2D)
-struct MesaGenerate : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_GENERATE_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardGenerate : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_GENERATE_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Generate, Mesa, Board, R7V_GENERATE_CALLS)
 #undef R7V_GENERATE_CALLS
 enum class GenerateBy { Image, SubImage, Copy };
 template <class G, GenerateBy kBy>
@@ -3798,16 +3768,7 @@ void TwoStripsInARow() {
 // clang-format off
 #define R7V_GLSL_CALLS(X) X(glUniform1i) X(glUniform1f) X(glMatrixMode) X(glLoadIdentity) X(glRotatef) X(glScalef)
 // clang-format on
-struct MesaGlsl : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_GLSL_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardGlsl : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_GLSL_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Glsl, Mesa, Board, R7V_GLSL_CALLS)
 #undef R7V_GLSL_CALLS
 
 // A function called from a counted loop in the pixel program; the vertex
@@ -4173,16 +4134,7 @@ void BlendFactorPairs() {
 // clang-format off
 #define R7V_KILL_CALLS(X) X(glGenProgramsARB) X(glBindProgramARB) X(glProgramStringARB) X(glDeleteProgramsARB)
 // clang-format on
-struct MesaKill : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_KILL_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardKill : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_KILL_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Kill, Mesa, Board, R7V_KILL_CALLS)
 #undef R7V_KILL_CALLS
 
 // A triangle whose colour (alpha too) changes across it, drawn by the
@@ -4463,16 +4415,7 @@ void ArbTwoKils() {
 // clang-format off
 #define R7V_RECT_CALLS(X) X(glTexCoord4f) X(glTexParameterfv) X(glTexCoordPointer)
 // clang-format on
-struct MesaRect : MesaKill {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_RECT_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardRect : BoardKill {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_RECT_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Rect, MesaKill, BoardKill, R7V_RECT_CALLS)
 #undef R7V_RECT_CALLS
 enum RectangleRoad {
     kRectFixed,
@@ -4582,16 +4525,7 @@ void RectangleTexture() {
 // clang-format off
 #define R7V_ARB_UNIT_CALLS(X) X(glActiveTexture) X(glMultiTexCoord2f)
 // clang-format on
-struct MesaArbUnits : MesaKill {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_ARB_UNIT_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardArbUnits : BoardKill {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_ARB_UNIT_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(ArbUnits, MesaKill, BoardKill, R7V_ARB_UNIT_CALLS)
 #undef R7V_ARB_UNIT_CALLS
 template <class G>
 void ArbSamplesOfUnitsOneAndThree() {
@@ -4789,16 +4723,7 @@ void ArbRotatingAdds() {
 // clang-format off
 #define R7V_CHAIN_CALLS(X) X(glFinish) X(glDrawRangeElements) X(glMultiDrawElements)
 // clang-format on
-struct MesaChain : MesaKill {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_CHAIN_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardChain : BoardKill {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_CHAIN_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Chain, MesaKill, BoardKill, R7V_CHAIN_CALLS)
 #undef R7V_CHAIN_CALLS
 // Client arrays of 2D vertices and RGB colours enabled around `draw`.
 template <class G, class Draw>
@@ -4965,12 +4890,9 @@ void FoldedTriangleStripInSubPrograms() {
 // Line strips and loops of one glDrawArrays that cross themselves, added:
 // where two segments cross, each counts once. A stippled strip's pattern
 // runs on from segment to segment.
-struct MesaKillLines : MesaKill {
-    static constexpr auto glLineStipple = &::glLineStipple;
-};
-struct BoardKillLines : BoardKill {
-    static constexpr auto glLineStipple = &GLEntry::glLineStipple;
-};
+#define R7V_KILL_LINES_CALLS(X) X(glLineStipple)
+R7V_CALL_SET(KillLines, MesaKill, BoardKill, R7V_KILL_LINES_CALLS)
+#undef R7V_KILL_LINES_CALLS
 template <class G, GLenum kMode, bool kStippled>
 void SelfCrossingLinesInSubPrograms() {
     static const GLfloat kVertices[5][2] = {
@@ -5322,16 +5244,7 @@ void GlslFragDepthBetweenLaterQuads() {
 // glTexImage2D, then drawn nearest-filtered and repeated (its border
 // texels unread) on a quad of 30 x 30 pixels.
 #define R7V_BORDER_CALLS(X) X(glCopyTexImage2D)
-struct MesaBorder : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_BORDER_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardBorder : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_BORDER_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Border, Mesa, Board, R7V_BORDER_CALLS)
 #undef R7V_BORDER_CALLS
 template <class G, bool kCopy>
 void TextureWithABorder() {
@@ -5421,16 +5334,7 @@ void GlslFaceColours() {
 // clang-format off
 #define R7V_PROJECTED_CALLS(X) X(glTexCoord4f) X(glMatrixMode) X(glLoadMatrixf) X(glLoadIdentity)
 // clang-format on
-struct MesaProjected : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_PROJECTED_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardProjected : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_PROJECTED_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Projected, Mesa, Board, R7V_PROJECTED_CALLS)
 #undef R7V_PROJECTED_CALLS
 
 template <class G>
@@ -5489,16 +5393,7 @@ void ProjectedByTheTextureMatrix() {
 // clang-format off
 #define R7V_FLUSH_CALLS(X) X(glFinish)
 // clang-format on
-struct MesaFlush : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_FLUSH_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardFlush : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_FLUSH_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Flush, Mesa, Board, R7V_FLUSH_CALLS)
 #undef R7V_FLUSH_CALLS
 
 template <class G>
@@ -5533,16 +5428,7 @@ void ManyElementDraws() {
 // clang-format off
 #define R7V_TEXTURE_KIND_CALLS(X) X(glTexImage3D) X(glCompressedTexImage2D) X(glTexGeni) X(glTexCoord3f) X(glTexParameterfv) X(glUniform1i) X(glTexEnvfv)
 // clang-format on
-struct MesaKinds : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_TEXTURE_KIND_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardKinds : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_TEXTURE_KIND_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Kinds, Mesa, Board, R7V_TEXTURE_KIND_CALLS)
 #undef R7V_TEXTURE_KIND_CALLS
 
 // The border colour of a texture first drawn with repeated coordinates,
@@ -6640,16 +6526,7 @@ void BitmapUnderPixelTransfer() {
 // clang-format off
 #define R7V_STENCIL_FACE_CALLS(X) X(glStencilFuncSeparate) X(glStencilOpSeparate) X(glStencilMaskSeparate)
 // clang-format on
-struct MesaStencilFaces : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_STENCIL_FACE_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardStencilFaces : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_STENCIL_FACE_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(StencilFaces, Mesa, Board, R7V_STENCIL_FACE_CALLS)
 #undef R7V_STENCIL_FACE_CALLS
 
 // A quad over x0..x1, y0..y1 (clip coordinates), counter-clockwise or
@@ -6798,16 +6675,7 @@ void MaterialsInsideAPrimitive() {
 // clang-format off
 #define R7V_ONE_D_CALLS(X) X(glTexImage1D) X(glCopyTexImage1D) X(glTexCoord1f) X(glTexCoord4f) X(glTexParameterfv)
 // clang-format on
-struct MesaOneD : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_ONE_D_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardOneD : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_ONE_D_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(OneD, Mesa, Board, R7V_ONE_D_CALLS)
 #undef R7V_ONE_D_CALLS
 
 // A 1D texture of `width` texels of `format`, every channel different along
@@ -6906,16 +6774,7 @@ void CopyTexImage1d() {
 // clang-format off
 #define R7V_ONE_D_ARB_CALLS(X) X(glGenProgramsARB) X(glBindProgramARB) X(glProgramStringARB) X(glDeleteProgramsARB)
 // clang-format on
-struct MesaOneDArb : MesaOneD {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_ONE_D_ARB_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardOneDArb : BoardOneD {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_ONE_D_ARB_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(OneDArb, MesaOneD, BoardOneD, R7V_ONE_D_ARB_CALLS)
 #undef R7V_ONE_D_ARB_CALLS
 template <class G, int kSamples>
 void ArbDependentSamples1d() {
@@ -7172,16 +7031,7 @@ void VolumeInLargeTiles() {
     X(glActiveTexture) X(glUniform1i) X(glVertexAttribPointer) X(glEnableVertexAttribArray)                        \
     X(glDisableVertexAttribArray)
 // clang-format on
-struct MesaUnits : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_UNIT_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardUnits : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_UNIT_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Units, Mesa, Board, R7V_UNIT_CALLS)
 #undef R7V_UNIT_CALLS
 // A sampler set to units 17, 19 and 3 in turn (units glActiveTexture
 // selects past the fragment stage's 16, and one below), a quad drawn at
@@ -7433,16 +7283,7 @@ void GlslVertexAndPixelSamples() {
 // clang-format off
 #define R7V_VTEX_CALLS(X) X(glActiveTexture) X(glUniform1i) X(glBindAttribLocation) X(glVertexAttrib4f)
 // clang-format on
-struct MesaVertexTextures : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_VTEX_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardVertexTextures : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_VTEX_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(VertexTextures, Mesa, Board, R7V_VTEX_CALLS)
 #undef R7V_VTEX_CALLS
 template <class G>
 void GlslVertexSamplesOfTwoUnits() {
@@ -7497,16 +7338,7 @@ void GlslVertexSamplesOfTwoUnits() {
     X(glBindAttribLocation) X(glVertexAttrib2f) X(glVertexAttrib4f) X(glVertexAttribPointer)                        \
     X(glEnableVertexAttribArray) X(glDisableVertexAttribArray)
 // clang-format on
-struct MesaAttr0 : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_ATTR0_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardAttr0 : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_ATTR0_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Attr0, Mesa, Board, R7V_ATTR0_CALLS)
 #undef R7V_ATTR0_CALLS
 enum class Attr0Feed { kAttribArray, kImmediate, kVertexArray, kMatrix };
 template <class G, Attr0Feed kFeed>
@@ -7599,14 +7431,9 @@ void VolumeWhole() {
     DrawVolumeBands<G>(name);
 }
 
-struct MesaVolume : MesaKinds {
-    static constexpr auto glTexSubImage3D = &::glTexSubImage3D;
-    static constexpr auto glCopyTexSubImage3D = &::glCopyTexSubImage3D;
-};
-struct BoardVolume : BoardKinds {
-    static constexpr auto glTexSubImage3D = &GLEntry::glTexSubImage3D;
-    static constexpr auto glCopyTexSubImage3D = &GLEntry::glCopyTexSubImage3D;
-};
+#define R7V_VOLUME_CALLS(X) X(glTexSubImage3D) X(glCopyTexSubImage3D)
+R7V_CALL_SET(Volume, MesaKinds, BoardKinds, R7V_VOLUME_CALLS)
+#undef R7V_VOLUME_CALLS
 template <class G, bool kCopy, GLenum kInternal = GL_RGBA>
 void VolumeSubImage() {
     Black<G>();
@@ -7913,16 +7740,7 @@ void ClientIndicesAfterBufferObjects() {
 // clang-format off
 #define R7V_TEXSET_CALLS(X) X(glActiveTexture) X(glMultiTexCoord2f) X(glTexGeni) X(glTexGenfv)
 // clang-format on
-struct MesaTexSets : MesaKill {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_TEXSET_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardTexSets : BoardKill {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_TEXSET_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(TexSets, MesaKill, BoardKill, R7V_TEXSET_CALLS)
 #undef R7V_TEXSET_CALLS
 
 // A quad over window pixels 4..60 on both axes whose coordinates differ on
@@ -8027,16 +7845,7 @@ void FragmentProgramTexCoords() {
     X(glVertex4f) X(glDepthRange) X(glDrawBuffer) X(glGetIntegerv) X(glProgramStringARB) X(glBindProgramARB)     \
     X(glGenProgramsARB) X(glDeleteProgramsARB)
 // clang-format on
-struct MesaFragDepth : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_FRAGDEPTH_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardFragDepth : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_FRAGDEPTH_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(FragDepth, Mesa, Board, R7V_FRAGDEPTH_CALLS)
 #undef R7V_FRAGDEPTH_CALLS
 
 // Two triangles given in clip coordinates whose w differs at each vertex
@@ -8339,16 +8148,7 @@ void DrawBuffersWithANoneEntry() {
     X(glRectf) X(glDrawRangeElements) X(glMultiDrawArrays) X(glMap1f) X(glMapGrid1f) X(glEvalMesh1) X(glMap2f)    \
     X(glMapGrid2f) X(glEvalMesh2)
 // clang-format on
-struct MesaCull : MesaRaster {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_CULL_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardCull : BoardRaster {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_CULL_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Cull, MesaRaster, BoardRaster, R7V_CULL_CALLS)
 // Line loops that start past the array's first vertex (glDrawArrays from
 // vertex 2, of four and of five vertices) and one in glBegin/glEnd after
 // a triangle: each closes to its own first vertex (GL 2.0 2.6.1), not to
@@ -8460,16 +8260,7 @@ void CullsEveryPolygon() {
 #define R7V_DEPTH_TEXTURE_CALLS(X) X(glTexCoord3f) X(glTexCoord4f) X(glTexParameterfv) X(glUniform1i) X(glTexImage1D) X(glTexEnvfv) \
     X(glGenProgramsARB) X(glBindProgramARB) X(glProgramStringARB) X(glDeleteProgramsARB)
 // clang-format on
-struct MesaDepthTex : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_DEPTH_TEXTURE_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardDepthTex : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_DEPTH_TEXTURE_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(DepthTex, Mesa, Board, R7V_DEPTH_TEXTURE_CALLS)
 #undef R7V_DEPTH_TEXTURE_CALLS
 
 // An 8 x 4 depth texture of `internal` format (a 1D one of 8 texels when
@@ -8859,16 +8650,7 @@ void LinesUnderAPointPolygonMode() {
     X(glVertexAttribPointer) X(glEnableVertexAttribArray) X(glDisableVertexAttribArray) X(glGetAttribLocation)     \
     X(glUniform1f)
 // clang-format on
-struct MesaAttribs : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_ATTRIB_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardAttribs : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_ATTRIB_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Attribs, Mesa, Board, R7V_ATTRIB_CALLS)
 #undef R7V_ATTRIB_CALLS
 // A GL type's width in bytes and the range of its values.
 struct AttribType {
@@ -9174,16 +8956,7 @@ void VolumeMipmaps() {
 // clang-format off
 #define R7V_BIAS_CALLS(X) X(glTexCoord3f) X(glTexCoord4f) X(glUniform1f)
 // clang-format on
-struct MesaBias : MesaKill {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_BIAS_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardBias : BoardKill {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_BIAS_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Bias, MesaKill, BoardKill, R7V_BIAS_CALLS)
 #undef R7V_BIAS_CALLS
 
 // ---- Biased samples: GLSL's texture2D and textureCube with a bias, and an
@@ -9338,16 +9111,7 @@ void GlslTexelOfBaseFormat() {
     X(glEdgeFlag) X(glEdgeFlagPointer) X(glGenProgramsARB) X(glBindProgramARB) X(glProgramStringARB)               \
     X(glDeleteProgramsARB)
 // clang-format on
-struct MesaEdge : MesaRaster {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_EDGE_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardEdge : BoardRaster {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_EDGE_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Edge, MesaRaster, BoardRaster, R7V_EDGE_CALLS)
 #undef R7V_EDGE_CALLS
 // How the flagged vertices reach the driver. Elements: the arrays in a
 // buffer object, drawn by glDrawElements with each primitive's vertices
@@ -9548,12 +9312,9 @@ void GlslDerivativesOnLinesAndPoints() {
 // one face) and takes the target its instruction names whatever the unit
 // enables; fixed function leaves a unit whose texture is incomplete as if
 // texturing were off for it.
-struct MesaArbKinds : MesaKill {
-    static constexpr auto glTexCoord3f = &::glTexCoord3f;
-};
-struct BoardArbKinds : BoardKill {
-    static constexpr auto glTexCoord3f = &GLEntry::glTexCoord3f;
-};
+#define R7V_ARB_KINDS_CALLS(X) X(glTexCoord3f)
+R7V_CALL_SET(ArbKinds, MesaKill, BoardKill, R7V_ARB_KINDS_CALLS)
+#undef R7V_ARB_KINDS_CALLS
 template <class G>
 void ArbProgramOverIncompleteTextures() {
     Black<G>();
@@ -9868,16 +9629,7 @@ void FloatTargetDraw() {
 #define R7V_SPRITE_CALLS(X)                                                                                        \
     X(glActiveTexture) X(glMultiTexCoord2f) X(glPointParameterf)
 // clang-format on
-struct MesaSprite : Mesa {
-#define R7V_MESA_CALL(n) static constexpr auto n = &::n;
-    R7V_SPRITE_CALLS(R7V_MESA_CALL)
-#undef R7V_MESA_CALL
-};
-struct BoardSprite : Board {
-#define R7V_BOARD_CALL(n) static constexpr auto n = &GLEntry::n;
-    R7V_SPRITE_CALLS(R7V_BOARD_CALL)
-#undef R7V_BOARD_CALL
-};
+R7V_CALL_SET(Sprite, Mesa, Board, R7V_SPRITE_CALLS)
 #undef R7V_SPRITE_CALLS
 
 // The 4 x 4 image across sprites of sizes 8 and 16 (two and four pixels a
