@@ -63,8 +63,12 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
         MUINT32 at = 0;
         const HwBinding* b = set.FindBinding(1, value >> 1, &at);
         if (b == nullptr || reg > 33) return true;
+        // A register another value holds already would hide one of the
+        // two: the layout fails rather than feed the program the wrong one.
         for (MUINT32 i = 0; i < n; ++i)
-            if (B::kStream.Get(out[i].uiPacked) == reg) return true;
+            if (B::kStream.Get(out[i].uiPacked) == reg)
+                return B::kUsage.Get(out[i].uiPacked) == b->m_ucKind &&
+                       B::kUsageIndex.Get(out[i].uiPacked) == b->m_ucSlot;
         if (n >= kMaxElements) return false;
         out[n].uiPacked = B::kStream.Put(reg) | B::kType.Put(kDeclFloat4) | B::kUsage.Put(b->m_ucKind) |
                           B::kUsageIndex.Put(b->m_ucSlot);

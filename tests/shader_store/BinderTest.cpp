@@ -544,6 +544,42 @@ TEST_F(StageTest, AVertexProgramsSampleCoordinatesLieOffItsInputPairs) {
     }
 }
 
+// Two values under one fetch register would hide one of them: an input
+// declaration on register 16 and a sample's coordinates (which take 16
+// for sample 0) fail the layout unless they are one value.
+TEST_F(StageTest, TwoValuesUnderOneRegisterFailTheLayout) {
+    for (const MUINT32 link : {2u, 6u}) {
+        SCOPED_TRACE(link);
+        set->Clear();
+        set->Init(nullptr, 0);
+        set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+        st.paVertexSamplers = samplers;
+        st.uiVertexSamplerCount = 4;
+        AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
+        HwProgram& p = set->m_pPrograms[0];
+        ASSERT_TRUE(p.DeclareRegister(16, 2, 0xFFFF));  // texture coordinate 0
+        HwPairedInput r{};
+        r.m_usValue = 40;
+        r.m_usFirstLink = static_cast<MUINT16>(link);
+        r.m_usFirstLinkSlot = r.m_usSecondLinkSlot = kHwUnassignedLinkSlot;
+        r.m_ucFirstReg = 0;
+        r.m_ucSecondReg = 2;
+        r.m_ucFlag = 1;
+        r.m_ucCount = 2;
+        ASSERT_TRUE(p.AddPairedInput(r));
+        ASSERT_NE(set->InsertBinding(1, 1, 15, 5, 0, 0, 0xFFFFFFFFu), 0u);  // texture coordinate 0
+        ASSERT_NE(set->InsertBinding(1, 3, 15, 5, 1, 0, 0xFFFFFFFFu), 0u);  // texture coordinate 1
+        Declare({Elem(0, 0, kDeclFloat4, 0, 0), Elem(0, 4, kDeclFloat4, 5, 0), Elem(0, 8, kDeclFloat4, 5, 1)});
+        ProgramBinder b;
+        if (link == 6) {
+            EXPECT_FALSE(Bind(b));
+            continue;
+        }
+        ASSERT_TRUE(Bind(b));
+        EXPECT_EQ(Laid(b), (std::vector<std::vector<MUINT32>>{{16, 5, 15, 0}}));
+    }
+}
+
 // A vertex program split in pieces: the first hands a value it computed
 // (link value 13) to the second through the link buffer, and that value's
 // number is half 1 of the secondary colour's input binding 6. The second
