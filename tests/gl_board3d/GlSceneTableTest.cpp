@@ -7352,19 +7352,21 @@ void GlslVertexSamplesAtAttributes() {
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     G::glActiveTexture(GL_TEXTURE0);
-    const char* samples = kFeed == VertexSampleFeed::kOneAttribute
-                              ? "    fromFirst = texture2D(first, gl_MultiTexCoord0.st).xyz;\n"
-                                "    fromSecond = texture2D(second, gl_MultiTexCoord0.ts).xyz;\n"
-                          : kFeed == VertexSampleFeed::kTwoAttributes
-                              ? "    fromFirst = texture2D(first, gl_MultiTexCoord0.st).xyz;\n"
-                                "    fromSecond = texture2D(second, gl_MultiTexCoord1.st).xyz;\n"
-                              : "    fromFirst = texture2DProj(first, gl_MultiTexCoord0).xyz;\n"
-                                "    fromSecond = vec3(0.25);\n";
-    const std::string vs = std::string("uniform sampler2D first, second;\n"
-                                       "varying vec3 fromFirst, fromSecond;\n"
-                                       "void main() {\n"
-                                       "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n") +
-                           samples + "}\n";
+    // The samples of each feed, in the enumeration's order.
+    static const char* const kSamples[] = {
+        "    fromFirst = texture2D(first, gl_MultiTexCoord0.st).xyz;\n"
+        "    fromSecond = texture2D(second, gl_MultiTexCoord0.ts).xyz;\n",
+        "    fromFirst = texture2D(first, gl_MultiTexCoord0.st).xyz;\n"
+        "    fromSecond = texture2D(second, gl_MultiTexCoord1.st).xyz;\n",
+        "    fromFirst = texture2DProj(first, gl_MultiTexCoord0).xyz;\n"
+        "    fromSecond = vec3(0.25);\n",
+    };
+    static const char kHead[] =
+        "uniform sampler2D first, second;\n"
+        "varying vec3 fromFirst, fromSecond;\n"
+        "void main() {\n"
+        "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n";
+    const std::string vs = std::string(kHead) + kSamples[static_cast<int>(kFeed)] + "}\n";
     const GLuint p = GlslUse<G>(vs.c_str(),
                                 "varying vec3 fromFirst, fromSecond;\n"
                                 "void main() { gl_FragColor = vec4(fromFirst * 0.5 + fromSecond * 0.5, 1.0); }\n");
