@@ -63,8 +63,12 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
         MUINT32 at = 0;
         const HwBinding* b = set.FindBinding(1, value >> 1, &at);
         if (b == nullptr || reg > 33) return true;
+        // A register another value holds already would hide one of the
+        // two: the layout fails rather than feed the program the wrong one.
         for (MUINT32 i = 0; i < n; ++i)
-            if (B::kStream.Get(out[i].uiPacked) == reg) return true;
+            if (B::kStream.Get(out[i].uiPacked) == reg)
+                return B::kUsage.Get(out[i].uiPacked) == b->m_ucKind &&
+                       B::kUsageIndex.Get(out[i].uiPacked) == b->m_ucSlot;
         if (n >= kMaxElements) return false;
         out[n].uiPacked = B::kStream.Put(reg) | B::kType.Put(kDeclFloat4) | B::kUsage.Put(b->m_ucKind) |
                           B::kUsageIndex.Put(b->m_ucSlot);
@@ -74,10 +78,11 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
         return true;
     };
     const bool vertex = (set.m_ucFlags & HwProgramSet::kFlagVertexStage) != 0;
-    // The first register of a pixel program's sample coordinates, past its
-    // units' registers.
-    constexpr MUINT32 kPixelSampleBase = 16;
-    static_assert(kPixelSampleBase + HwProgram::kMaxPaired <= 32, "fetch records name registers 0-31");
+    // The first register of a program's sample coordinates, past its units'
+    // registers (units 0-11, register pairs 0-5).
+    constexpr MUINT32 kSampleBase = 16;
+    static_assert(kSampleBase >= HwProgram::kMaxUnits && kSampleBase + HwProgram::kMaxPaired <= 32,
+                  "sample coordinates lie past the units' registers, within the fetch records' 0-31");
     // A value that a program of a vertex set hands on to another (one of
     // its output declarations) reaches the reader through the link buffer:
     // no vertex element holds it, though its number may equal the value of
@@ -95,17 +100,17 @@ MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32
             if (!handedOn(p.m_aInputDecls[d].m_usValue) &&
                 !add(p.m_aInputDecls[d].m_ucRegister, p.m_aInputDecls[d].m_usValue, false))
                 return MFALSE;
-        // A sample's coordinates. A vertex program's go under the register
-        // of the sample's first half. A pixel program's interpolated inputs
-        // are named by their units (0-11), and one interpolator pair may
-        // carry halves of two inputs on its two units; a sample's
-        // coordinates are no unit's, so they go under registers of their
-        // own, 16 + j for sample j, whichever halves of the sample the
-        // program reads.
+        // A sample's coordinates. A program's inputs are named by their
+        // units (0-11): a vertex program's register r is its input pair
+        // r / 2, and a pixel program's interpolator pair may carry halves
+        // of two inputs on its two units. A sample's coordinates are no
+        // unit's, so they go under registers of their own, 16 + j for
+        // sample j, whichever halves of the sample the program reads: under
+        // the sample's first register (4j) they would lie on the pair of
+        // units 4j and 4j + 1, hiding the half of the value those read.
         for (MUINT32 j = 0; j < p.m_ucPairedCount && j < HwProgram::kMaxPaired; ++j) {
             const HwPairedInput& r = p.m_aPaired[j];
-            const MUINT32 reg = !vertex ? kPixelSampleBase + j : r.m_ucFirstReg;
-            if (r.m_ucFlag && !add(reg, r.m_usFirstLink, false)) return MFALSE;
+            if (r.m_ucFlag && !add(kSampleBase + j, r.m_usFirstLink, false)) return MFALSE;
         }
         // The values a program reads through its unit bindings (the
         // interpolated colours and varyings of a pixel program, the

@@ -121,7 +121,8 @@ struct Sim3dStream {
 // register's x and y reach the program as operand code 70 + 8 (r / 2), its
 // z and w as 71 + 8 (r / 2). Which half of the element lies where is the
 // selectors' business: the driver swaps them for an input whose program
-// reads x, y on the odd unit of the pair.
+// reads x, y on the odd unit of the pair. Registers 16 to 31 hold the
+// coordinates of the vertex pass's texture units of coordinate mode 0.
 struct Sim3dFetch {
     static constexpr std::uint32_t kNoElement = 36;
     static constexpr std::uint32_t kZero = 4, kOne = 5, kUnwritten = 6;
@@ -396,6 +397,9 @@ public:
     // pass's draws).
     static constexpr std::uint32_t kMaxFetches = 64;
     const std::vector<Sim3dFetch>& Fetches() const { return fetches_; }
+    // The first fetch register of the vertex pass's sample inputs: a
+    // texture unit of coordinate mode 0 at place p reads register 16 + p.
+    static constexpr std::uint32_t kSampleInputs = 16;
     const Sim3dUnitConstants& UnitConstants() const { return unitConstants_; }
     // The model of the shader unit the board runs sub-programs on.
     void SetShaderUnit(Sim3dShaderUnit unit) { unit_ = std::move(unit); }
@@ -651,10 +655,10 @@ private:
         // clamp. Its coordinates are those an earlier pass computed (mode
         // 1: the auxiliary unit its source names reads them at the vertex's
         // link entry), or (mode 0) the vertex's input at place p = u +
-        // source of the program's input table: the input the fetch records
-        // wrote into register 4p (x, y) and 4p + 1 (z, w), as a vertex
-        // program's sample coordinates lie under the register of the
-        // sample's first half, 4p for the program's sample p.
+        // source of the samples' inputs: the input the fetch records wrote
+        // into register 16 + p, past the registers of the program's input
+        // pairs 0-5 (units 0-11), so that a sample's coordinates hide no
+        // half of a value the program reads.
         struct VertexSample {
             unsigned unit;
             Sim3dTextureUnits::Bound bound;
@@ -668,8 +672,8 @@ private:
             if (!textureUnits_.Bind(u, memConfig, memory, &vs.bound, why)) return false;
             vs.bound.atBaseLevel = !vs.bound.explicitLevel;
             if (!vs.bound.computed) {
-                vs.input = 4 * (u + vs.bound.source);
-                if (vs.input + 1 >= 32) {
+                vs.input = kSampleInputs + u + vs.bound.source;
+                if (vs.input >= 32) {
                     char b[160];
                     std::snprintf(b, sizeof b,
                                   "texture unit %u of the vertex pass takes its coordinates from input register %u, "
@@ -820,17 +824,16 @@ private:
             for (const VertexSample& vs : samples) {
                 float c[4] = {0.0f, 0.0f, 0.0f, 1.0f}, none[4] = {}, texel[4];
                 if (vs.coordinates == nullptr) {
-                    // Each component from the first of the two registers
-                    // the fetch wrote it in; a component the sample reads
-                    // (s and t; r for a cube map, a volume or a comparison;
-                    // q or w for a projected, biased or explicit-level
-                    // sample) that no record wrote is refused.
+                    // Each component from the sample's register; a
+                    // component the sample reads (s and t; r for a cube
+                    // map, a volume or a comparison; q or w for a
+                    // projected, biased or explicit-level sample) that no
+                    // record wrote is refused.
                     const bool needsR = vs.bound.kind != 0 || vs.bound.texture.sampler.compare;
                     const bool needsW = vs.bound.projected || vs.bound.biased || vs.bound.explicitLevel;
                     for (unsigned k = 0; k < 4; ++k) {
-                        const unsigned r = (have[vs.input] >> k) & 1 ? vs.input : vs.input + 1;
-                        if ((have[r] >> k) & 1) {
-                            std::memcpy(&c[k], &in[r][k], 4);
+                        if ((have[vs.input] >> k) & 1) {
+                            std::memcpy(&c[k], &in[vs.input][k], 4);
                             continue;
                         }
                         if (k < 2 || (k == 2 && needsR) || (k == 3 && needsW)) {

@@ -7281,7 +7281,8 @@ void GlslVertexAndPixelSamples() {
 // attribute as it is, whose q differs at each vertex (2, 4 and 0.5), both
 // nearest at texel centres away from the edges.
 // clang-format off
-#define R7V_VTEX_CALLS(X) X(glActiveTexture) X(glUniform1i) X(glBindAttribLocation) X(glVertexAttrib4f)
+#define R7V_VTEX_CALLS(X) \
+    X(glActiveTexture) X(glUniform1i) X(glBindAttribLocation) X(glVertexAttrib4f) X(glMultiTexCoord4f)
 // clang-format on
 R7V_CALL_SET(VertexTextures, Mesa, Board, R7V_VTEX_CALLS)
 #undef R7V_VTEX_CALLS
@@ -7324,6 +7325,64 @@ void GlslVertexSamplesOfTwoUnits() {
     G::glTexCoord2f(0.6f, 0.35f), G::glVertex2f(0.85f, -0.6f);
     G::glVertexAttrib4f(1, 0.3f, 0.45f, 0.0f, 0.5f);
     G::glTexCoord2f(0.35f, 0.85f), G::glVertex2f(-0.1f, 0.9f);
+    G::glEnd();
+    GlslEnd<G>(p);
+    G::glDeleteTextures(1, &image);
+    G::glDeleteTextures(1, &quads);
+}
+
+// A vertex shader whose samples read attributes as they are, with the
+// position beside them: texture2D on units 0 and 1 at one attribute (s, t
+// and t, s), at two attributes (texture coordinate sets 0 and 1), or one
+// texture2DProj at a vec4 attribute, q differing at each vertex. Every
+// coordinate lies at a texel centre's side away from the edges, nearest.
+enum class VertexSampleFeed { kOneAttribute, kTwoAttributes, kProjected };
+template <class G, VertexSampleFeed kFeed>
+void GlslVertexSamplesAtAttributes() {
+    Black<G>();
+    G::glActiveTexture(GL_TEXTURE0);
+    const GLuint image = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
+    G::glDisable(GL_TEXTURE_2D);
+    G::glActiveTexture(GL_TEXTURE1);
+    static const GLubyte kQuads[16] = {240, 20, 20, 255, 20, 240, 20, 255, 20, 20, 240, 255, 240, 240, 20, 255};
+    GLuint quads = 0;
+    G::glGenTextures(1, &quads);
+    G::glBindTexture(GL_TEXTURE_2D, quads);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, kQuads);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glActiveTexture(GL_TEXTURE0);
+    // The samples of each feed, in the enumeration's order.
+    static const char* const kSamples[] = {
+        "    fromFirst = texture2D(first, gl_MultiTexCoord0.st).xyz;\n"
+        "    fromSecond = texture2D(second, gl_MultiTexCoord0.ts).xyz;\n",
+        "    fromFirst = texture2D(first, gl_MultiTexCoord0.st).xyz;\n"
+        "    fromSecond = texture2D(second, gl_MultiTexCoord1.st).xyz;\n",
+        "    fromFirst = texture2DProj(first, gl_MultiTexCoord0).xyz;\n"
+        "    fromSecond = vec3(0.25);\n",
+    };
+    static const char kHead[] =
+        "uniform sampler2D first, second;\n"
+        "varying vec3 fromFirst, fromSecond;\n"
+        "void main() {\n"
+        "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n";
+    const std::string vs = std::string(kHead) + kSamples[static_cast<int>(kFeed)] + "}\n";
+    const GLuint p = GlslUse<G>(vs.c_str(),
+                                "varying vec3 fromFirst, fromSecond;\n"
+                                "void main() { gl_FragColor = vec4(fromFirst * 0.5 + fromSecond * 0.5, 1.0); }\n");
+    G::glUniform1i(G::glGetUniformLocation(p, "first"), 0);
+    G::glUniform1i(G::glGetUniformLocation(p, "second"), 1);
+    // {s, t} of set 0, {s, t} of set 1, q of set 0, the vertex.
+    static const GLfloat kVertices[3][7] = {{0.1f, 0.35f, 0.6f, 0.85f, 2.0f, -0.9f, -0.85f},
+                                            {0.6f, 0.1f, 0.35f, 0.35f, 4.0f, 0.85f, -0.6f},
+                                            {0.85f, 0.6f, 0.1f, 0.6f, 0.5f, -0.1f, 0.9f}};
+    G::glBegin(GL_TRIANGLES);
+    for (const GLfloat* v : kVertices) {
+        const GLfloat q = kFeed == VertexSampleFeed::kProjected ? v[4] : 1.0f;
+        G::glMultiTexCoord4f(GL_TEXTURE1, v[2], v[3], 0.0f, 1.0f);
+        G::glMultiTexCoord4f(GL_TEXTURE0, v[0] * q, v[1] * q, 0.0f, q);
+        G::glVertex2f(v[5], v[6]);
+    }
     G::glEnd();
     GlslEnd<G>(p);
     G::glDeleteTextures(1, &image);
@@ -10549,6 +10608,18 @@ const SceneCase kScenes[] = {
     {"GLSL vertex samples of two units, one projected at an attribute",
      &GlslVertexSamplesOfTwoUnits<MesaVertexTextures>, &GlslVertexSamplesOfTwoUnits<BoardVertexTextures>, 0, 0, 0,
      "texture2D at a constant, texture2DProj at a vertex's own input: level 0, s / q and t / q"},
+    {"GLSL vertex samples of two units at one attribute as it is",
+     &GlslVertexSamplesAtAttributes<MesaVertexTextures, VertexSampleFeed::kOneAttribute>,
+     &GlslVertexSamplesAtAttributes<BoardVertexTextures, VertexSampleFeed::kOneAttribute>, 0, 0, 0,
+     "texture2D at gl_MultiTexCoord0.st and .ts beside the position: each unit's texels at the vertex's own place"},
+    {"GLSL vertex samples of two units at two attributes as they are",
+     &GlslVertexSamplesAtAttributes<MesaVertexTextures, VertexSampleFeed::kTwoAttributes>,
+     &GlslVertexSamplesAtAttributes<BoardVertexTextures, VertexSampleFeed::kTwoAttributes>, 0, 0, 0,
+     "texture2D at gl_MultiTexCoord0.st and gl_MultiTexCoord1.st beside the position"},
+    {"GLSL vertex sample projected at a vec4 attribute as it is",
+     &GlslVertexSamplesAtAttributes<MesaVertexTextures, VertexSampleFeed::kProjected>,
+     &GlslVertexSamplesAtAttributes<BoardVertexTextures, VertexSampleFeed::kProjected>, 0, 0, 0,
+     "texture2DProj at gl_MultiTexCoord0, q = 2, 4 and 0.5, beside the position: s / q and t / q"},
     {"ARB two units at one coordinate set", &ArbTwoUnitsAtOneCoordinateSet<MesaArbUnits>,
      &ArbTwoUnitsAtOneCoordinateSet<BoardArbUnits>, 0, 0, 0,
      "two TEX of fragment.texcoord[0] on units 0 and 1: each unit's texels at the same place, averaged"},
@@ -11230,7 +11301,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 684);
+    EXPECT_GE(drawn, 687);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

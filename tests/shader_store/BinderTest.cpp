@@ -489,6 +489,97 @@ TEST_F(StageTest, UnitBoundHalvesOnDifferentPairsEachGetTheirRegister) {
                                                           {4, 0, 1, kUnwritten, kUnwritten}}));
 }
 
+// A vertex program's samples at an attribute as it is (texture2D at
+// gl_MultiTexCoord0) beside the position it reads on units 0 and 1 (its
+// z, w on unit 0, x, y on unit 1). Register r is input pair r / 2: the
+// coordinates of sample j take register 16 + j, past the units'; under the
+// sample's first register (0 for sample 0, 4 for sample 1) they would lie
+// on the position's pair 0 (or on pair 2 of units 4 and 5), and the
+// position's z, w would be read from the coordinates'.
+TEST_F(StageTest, AVertexProgramsSampleCoordinatesLieOffItsInputPairs) {
+    for (const MUINT32 samples : {1u, 2u}) {
+        SCOPED_TRACE(samples);
+        set->Clear();
+        set->Init(nullptr, 0);
+        set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+        st.paVertexSamplers = samplers;
+        st.uiVertexSamplerCount = 4;
+        AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
+        HwProgram& p = set->m_pPrograms[0];
+        for (MUINT32 j = 0; j < samples; ++j) {
+            HwPairedInput r{};
+            r.m_usValue = static_cast<MUINT16>(40 + 2 * j);
+            r.m_usFirstLink = 2;  // texture coordinate 0, binding 1
+            r.m_ucSlot = static_cast<MUINT8>(j);
+            r.m_usFirstLinkSlot = r.m_usSecondLinkSlot = kHwUnassignedLinkSlot;
+            r.m_ucFirstReg = static_cast<MUINT8>(4 * j);
+            r.m_ucSecondReg = static_cast<MUINT8>(4 * j + 2);
+            r.m_ucFlag = 1;
+            r.m_ucCount = 2;
+            ASSERT_TRUE(p.AddPairedInput(r));
+        }
+        for (const auto& [unit, value] : {std::pair{0u, 1u}, {1u, 0u}}) {
+            HwUnitBinding u{};
+            u.m_usValue = static_cast<MUINT16>(value);
+            u.m_ucUnit = static_cast<MUINT8>(unit);
+            ASSERT_TRUE(p.AddUnitBinding(u));
+        }
+        ASSERT_NE(set->InsertBinding(1, 0, 15, 0, 0, 0, 0xFFFFFFFFu), 0u);  // the position
+        ASSERT_NE(set->InsertBinding(1, 1, 15, 5, 0, 0, 0xFFFFFFFFu), 0u);  // texture coordinate 0
+        Declare({Elem(0, 0, kDeclFloat4, 0, 0), Elem(0, 4, kDeclFloat4, 5, 0)});
+        ProgramBinder b;
+        ASSERT_TRUE(Bind(b));
+        // {register, usage, components, swapped}
+        std::vector<std::vector<MUINT32>> expected;
+        for (MUINT32 j = 0; j < samples; ++j) expected.push_back({16 + j, 5, 15, 0});
+        expected.push_back({0, 0, 15, 1});
+        EXPECT_EQ(Laid(b), expected);
+        // Pair 0 (registers 0 and 1) is written by the position's record alone.
+        for (MUINT32 i = 0; i < parts[0].uiFetchCount; ++i) {
+            const FetchRecord& f = parts[0].aFetch[i];
+            if (kRegister.Get(f.uiControl) / 2 != 0 || f.uiStream == 36) continue;
+            EXPECT_EQ(kOffset.Get(f.uiControl), 0u) << "record " << i << " reads the texture coordinate";
+            EXPECT_EQ(Selectors(f), (std::vector<MUINT32>{2, 3, 0, 1}));
+        }
+    }
+}
+
+// Two values under one fetch register would hide one of them: an input
+// declaration on register 16 and a sample's coordinates (which take 16
+// for sample 0) fail the layout unless they are one value.
+TEST_F(StageTest, TwoValuesUnderOneRegisterFailTheLayout) {
+    for (const MUINT32 link : {2u, 6u}) {
+        SCOPED_TRACE(link);
+        set->Clear();
+        set->Init(nullptr, 0);
+        set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+        st.paVertexSamplers = samplers;
+        st.uiVertexSamplerCount = 4;
+        AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
+        HwProgram& p = set->m_pPrograms[0];
+        ASSERT_TRUE(p.DeclareRegister(16, 2, 0xFFFF));  // texture coordinate 0
+        HwPairedInput r{};
+        r.m_usValue = 40;
+        r.m_usFirstLink = static_cast<MUINT16>(link);
+        r.m_usFirstLinkSlot = r.m_usSecondLinkSlot = kHwUnassignedLinkSlot;
+        r.m_ucFirstReg = 0;
+        r.m_ucSecondReg = 2;
+        r.m_ucFlag = 1;
+        r.m_ucCount = 2;
+        ASSERT_TRUE(p.AddPairedInput(r));
+        ASSERT_NE(set->InsertBinding(1, 1, 15, 5, 0, 0, 0xFFFFFFFFu), 0u);  // texture coordinate 0
+        ASSERT_NE(set->InsertBinding(1, 3, 15, 5, 1, 0, 0xFFFFFFFFu), 0u);  // texture coordinate 1
+        Declare({Elem(0, 0, kDeclFloat4, 0, 0), Elem(0, 4, kDeclFloat4, 5, 0), Elem(0, 8, kDeclFloat4, 5, 1)});
+        ProgramBinder b;
+        if (link == 6) {
+            EXPECT_FALSE(Bind(b));
+            continue;
+        }
+        ASSERT_TRUE(Bind(b));
+        EXPECT_EQ(Laid(b), (std::vector<std::vector<MUINT32>>{{16, 5, 15, 0}}));
+    }
+}
+
 // A vertex program split in pieces: the first hands a value it computed
 // (link value 13) to the second through the link buffer, and that value's
 // number is half 1 of the secondary colour's input binding 6. The second
