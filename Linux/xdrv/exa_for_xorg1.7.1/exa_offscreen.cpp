@@ -290,8 +290,7 @@ ExaOffscreenBlock* FindEvictionWindow(ExaScreenPrivate* pExaScr, INT32 iSize, IN
 // Refreshes the cost of every block in the rows as the walk does (an
 // allocated block's size over its age, a negative age rewritten; a free
 // block keeps its stored cost), and sums them: costBefore[i] is the cost of
-// the blocks before row i. Double division gives the unsigned quotient
-// exactly for operands below 2^31.
+// the blocks before row i.
 void RefreshCosts(ExaScreenPrivate* pExaScr, ExaOffscreenRows* pRows) {
     const int iCount = pRows->count;
     const CARD32 uiNow = pExaScr->useCounter;
@@ -307,9 +306,9 @@ void RefreshCosts(ExaScreenPrivate* pExaScr, ExaOffscreenRows* pRows) {
             uiAge = 0x7FFFFFFF;
             pBlock->lastUse = uiNow - 0x7FFFFFFF;
         }
-        const double dSize = bFree ? 0.0 : static_cast<double>(pStart[i + 1] - pStart[i]);
-        const double dAge = bFree || uiAge == 0 ? 1.0 : static_cast<double>(static_cast<INT32>(uiAge));
-        const CARD32 uiCost = bFree ? pBlock->evictionCost : static_cast<CARD32>(static_cast<INT32>(dSize / dAge));
+        const CARD32 uiSize = bFree ? 0 : static_cast<CARD32>(pStart[i + 1] - pStart[i]);
+        const CARD32 uiBy = bFree || uiAge == 0 ? 1 : uiAge;
+        const CARD32 uiCost = bFree ? pBlock->evictionCost : uiSize / uiBy;
         pBlock->evictionCost = uiCost;
         pBefore[i] = ullSum;
         ullSum += uiCost;
