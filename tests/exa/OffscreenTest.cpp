@@ -662,4 +662,139 @@ TEST(Offscreen, RandomChurnKeepsTheRangeTiledAndEveryPixmapsBytes) {
     }
 }
 
+// The rows kept beside the list: one per block in list order, each with
+// its block's start, and the range's end after the last.
+void ExpectRowsFollowTheList(ExaScreen& s) {
+    const ExaOffscreenRows* rows = s.Priv()->offscreenRows;
+    ASSERT_NE(rows, nullptr) << "the rows were dropped";
+    int i = 0;
+    for (ExaOffscreenBlock* b = s.Head(); b != nullptr; b = b->next, ++i) {
+        ASSERT_LT(i, rows->count);
+        ASSERT_EQ(rows->block[i], b) << "row " << i;
+        ASSERT_EQ(rows->start[i], b->baseOffset) << "row " << i;
+    }
+    ASSERT_EQ(rows->count, i);
+    ASSERT_EQ(rows->start[i], static_cast<INT32>(s.info->memorySize));
+}
+
+// Moves in (splits, evictions), destroys (releases and merges), touches and
+// compactions (merges and swaps): the rows follow the list at every step
+// and are never dropped, so the scan never falls back to the walk unseen.
+TEST(Offscreen, TheRowsBesideTheListFollowEverySplitMergeAndMove) {
+    for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        ExaScreen s(1024 * 1024, 4096);
+        ASSERT_TRUE(s.up);
+        std::mt19937 rng(seed);
+        std::vector<PixmapPtr> px;
+        int compactions = 0, longest = 0;
+        for (int step = 0; step < 1500; ++step) {
+            SCOPED_TRACE(step);
+            const int op = static_cast<int>(rng() % 16);
+            if (op < 5 || px.size() < 8) {
+                px.push_back(s.Pixmap(4 + static_cast<int>(rng() % 28), 1 + static_cast<int>(rng() % 32)));
+            } else if (op < 11) {
+                s.Priv()->lastDefragmentTime = GetTimeInMillis();
+                exaMoveInPixmap(px[rng() % px.size()]);
+            } else if (op < 12) {
+                exaOffscreenTouch(px[rng() % px.size()]);
+            } else if (op < 14) {
+                const size_t i = rng() % px.size();
+                s.Destroy(px[i]);
+                px.erase(px.begin() + static_cast<long>(i));
+            } else {
+                ExaOffscreenDefragment(&s.screen);
+                ++compactions;
+            }
+            ExpectRowsFollowTheList(s);
+            longest = std::max(longest, BlockCount(s));
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(compactions, 80);
+        EXPECT_GT(s.board.copies, 0);
+        EXPECT_GT(longest, 64);  // the rows grew past their first capacity
+        for (PixmapPtr p : px) s.Destroy(p);
+        ExpectRowsFollowTheList(s);
+    }
+}
+
+bool g_refuseRows = false;
+void* RowsAlloc(size_t bytes) { return g_refuseRows ? nullptr : std::malloc(bytes); }
+
+// When the rows cannot be had (from the start, or when they must grow), the
+// scan walks the list: every allocation still lands where the reference
+// says after the same evictions, and no block is lost. Once memory is
+// there again the rows are built anew at the next scan.
+TEST(Offscreen, WithoutItsRowsTheScanStillChoosesWhatTheWalkChooses) {
+    const struct {
+        const char* name;
+        bool refuseAtSetUp;
+        int refuseFrom;  // the step from which the rows cannot grow
+    } cases[] = {{"no rows at set-up", true, 0}, {"rows that cannot grow", false, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_refuseRows = c.refuseAtSetUp;
+        exaOffscreenRowsAlloc = RowsAlloc;
+        // Small blocks, so that the list grows through several sizes of rows.
+        ExaScreen s(3u << 20, 4096, {}, false);
+        s.info->OffscreenAlloc = nullptr;
+        s.info->OffscreenFree = nullptr;
+        s.info->GetPixmapSurfaceAttribute = nullptr;
+        s.up = exaDriverInit(&s.screen, s.info);
+        ASSERT_TRUE(s.up);
+        EXPECT_EQ(s.Priv()->offscreenRows == nullptr, c.refuseAtSetUp);
+        std::mt19937 rng(5);
+        std::vector<PixmapPtr> px(1200);
+        std::vector<ExaOffscreenBlock*> blocks(px.size(), nullptr);
+        for (PixmapPtr& p : px) p = s.Pixmap(4, 4);
+        std::vector<PixmapPtr> evicted;
+        g_evicted = &evicted;
+        int walked = 0, evictions = 0;
+        constexpr int kSteps = 3000, kMemoryBack = 2200;
+        for (int step = 0; step < kSteps; ++step) {
+            if (step == c.refuseFrom) g_refuseRows = true;
+            if (step == kMemoryBack) g_refuseRows = false;
+            const size_t k = rng() % px.size();
+            if (blocks[k] != nullptr) {
+                exaOffscreenRelease(&s.screen, blocks[k]);
+                blocks[k] = nullptr;
+                continue;
+            }
+            int size = 4096 * (1 + static_cast<int>(rng() % 3));
+            if (rng() % 2) size -= static_cast<int>(rng() % 4000);
+            const int align = std::vector<int>{1, 64, 4096, 256, 3}[rng() % 5];
+            s.Priv()->lastDefragmentTime = GetTimeInMillis();
+            const reference::Choice want = reference::Predict(s.Priv(), size, align);
+            evicted.clear();
+            ExaOffscreenBlock* got = exaOffscreenAlloc(&s.screen, size, align, RecordEviction, px[k]);
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            for (PixmapPtr e : evicted)
+                for (size_t j = 0; j < px.size(); ++j)
+                    if (px[j] == e) blocks[j] = nullptr;
+            ASSERT_EQ(evicted, want.evicted);
+            walked += !evicted.empty() && s.Priv()->offscreenRows == nullptr;
+            evictions += !evicted.empty();
+            if (want.offset < 0) {
+                ASSERT_EQ(got, nullptr);
+            } else {
+                ASSERT_NE(got, nullptr);
+                ASSERT_EQ(got->baseOffset, want.baseOffset);
+                ASSERT_EQ(got->offset, want.offset);
+                blocks[k] = got;
+            }
+            ExpectWellFormed(s);
+            if (step > kMemoryBack && !evicted.empty()) ExpectRowsFollowTheList(s);
+            if (HasFatalFailure()) break;
+        }
+        EXPECT_GT(walked, 50);
+        EXPECT_GT(evictions, 200);
+        g_evicted = nullptr;
+        for (ExaOffscreenBlock* b : blocks)
+            if (b != nullptr) exaOffscreenRelease(&s.screen, b);
+        for (PixmapPtr p : px) s.Destroy(p);
+        exaOffscreenRowsAlloc = std::malloc;
+        g_refuseRows = false;
+    }
+}
+
 }  // namespace

@@ -6,6 +6,13 @@
 // surface that the driver creates at the block's offset and frees with it.
 #include "Linux/xdrv/exa_for_xorg1.7.1/exa_priv.h"
 
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 ExaOffscreenBlock* NewBlock() { return static_cast<ExaOffscreenBlock*>(calloc(1, sizeof(ExaOffscreenBlock))); }
@@ -79,8 +86,128 @@ void UnlinkFree(ExaScreenPrivate* pExaScr, ExaOffscreenBlock* pBlock) {
     pBlock->nextFree = pBlock->prevFree = nullptr;
 }
 
+// The rows beside the list. The scan compares each start with the starts
+// of the next kLookAhead rows at once, several rows at a time, so the rows
+// have kPad entries to spare after the range's end.
+constexpr int kLookAhead = 8;
+constexpr int kPad = 16;
+constexpr int kMostRows = 1 << 26;
+
+size_t RowBytes(size_t uiCount, size_t uiEach) { return (uiCount * uiEach + 15) & ~static_cast<size_t>(15); }
+
+// Rows for `iCapacity` blocks in one allocation; null when it fails.
+ExaOffscreenRows* NewRows(int iCapacity) {
+    const size_t uiCap = static_cast<size_t>(iCapacity);
+    const size_t uiHeader = RowBytes(1, sizeof(ExaOffscreenRows));
+    const size_t uiStarts = RowBytes(uiCap + 1 + kPad, sizeof(INT32));
+    const size_t uiBlocks = RowBytes(uiCap, sizeof(ExaOffscreenBlock*));
+    const size_t uiWords = RowBytes(uiCap + kPad, sizeof(INT32));
+    const size_t uiSums = RowBytes(uiCap + 1, sizeof(unsigned long long));
+    char* pBytes = static_cast<char*>(exaOffscreenRowsAlloc(uiHeader + uiStarts + uiBlocks + 2 * uiWords + uiSums));
+    if (pBytes == nullptr) return nullptr;
+    ExaOffscreenRows* pRows = reinterpret_cast<ExaOffscreenRows*>(pBytes);
+    char* pAt = pBytes + uiHeader;
+    auto take = [&pAt](size_t uiBytes) {
+        char* pHere = pAt;
+        pAt += uiBytes;
+        return pHere;
+    };
+    pRows->count = 0;
+    pRows->capacity = iCapacity;
+    pRows->start = reinterpret_cast<INT32*>(take(uiStarts));
+    pRows->block = reinterpret_cast<ExaOffscreenBlock**>(take(uiBlocks));
+    pRows->needed = reinterpret_cast<INT32*>(take(uiWords));
+    pRows->reach = reinterpret_cast<INT32*>(take(uiWords));
+    pRows->costBefore = reinterpret_cast<unsigned long long*>(take(uiSums));
+    return pRows;
+}
+
+void DropRows(ExaScreenPrivate* pExaScr) {
+    free(pExaScr->offscreenRows);
+    pExaScr->offscreenRows = nullptr;
+}
+
+// Room for `iCount` blocks; false (the rows dropped) when they cannot grow.
+bool RoomForRows(ExaScreenPrivate* pExaScr, int iCount) {
+    ExaOffscreenRows* pRows = pExaScr->offscreenRows;
+    if (iCount <= pRows->capacity) return true;
+    int iCapacity = pRows->capacity < 32 ? 32 : pRows->capacity;
+    while (iCapacity < iCount && iCapacity <= kMostRows) iCapacity *= 2;
+    ExaOffscreenRows* pGrown = iCapacity >= iCount && iCapacity <= kMostRows ? NewRows(iCapacity) : nullptr;
+    if (pGrown == nullptr) {
+        DropRows(pExaScr);
+        return false;
+    }
+    pGrown->count = pRows->count;
+    memcpy(pGrown->start, pRows->start, sizeof(INT32) * static_cast<size_t>(pRows->count + 1));
+    memcpy(pGrown->block, pRows->block, sizeof(ExaOffscreenBlock*) * static_cast<size_t>(pRows->count));
+    free(pRows);
+    pExaScr->offscreenRows = pGrown;
+    return true;
+}
+
+// Builds the rows from the list; false (no rows) when they cannot be had.
+bool BuildRows(ExaScreenPrivate* pExaScr) {
+    DropRows(pExaScr);
+    int iCount = 0;
+    for (const ExaOffscreenBlock* pBlock = pExaScr->info->offScreenAreas; pBlock != nullptr; pBlock = pBlock->next)
+        if (++iCount > kMostRows) return false;
+    ExaOffscreenRows* pRows = NewRows(iCount < 32 ? 32 : iCount * 2);
+    if (pRows == nullptr) return false;
+    ExaOffscreenBlock* pBlock = pExaScr->info->offScreenAreas;
+    for (int i = 0; i < iCount; ++i, pBlock = pBlock->next) {
+        pRows->start[i] = pBlock->baseOffset;
+        pRows->block[i] = pBlock;
+    }
+    pRows->start[iCount] = static_cast<INT32>(pExaScr->info->memorySize);
+    pRows->count = iCount;
+    pExaScr->offscreenRows = pRows;
+    return true;
+}
+
+// The row of the block starting at `iStart`: the rows are in increasing
+// offset. -1 (the rows dropped, as they no longer match the list) when no
+// row starts there.
+int RowOf(ExaScreenPrivate* pExaScr, INT32 iStart) {
+    const ExaOffscreenRows* pRows = pExaScr->offscreenRows;
+    const INT32* pFirst = pRows->start;
+    const INT32* pFound = std::lower_bound(pFirst, pFirst + pRows->count, iStart);
+    if (pFound == pFirst + pRows->count || *pFound != iStart) {
+        DropRows(pExaScr);
+        return -1;
+    }
+    return static_cast<int>(pFound - pFirst);
+}
+
+// `pLow` was split off below `pBlock`, taking the start the two shared.
+void SplitRow(ExaScreenPrivate* pExaScr, ExaOffscreenBlock* pLow, ExaOffscreenBlock* pBlock) {
+    if (pExaScr->offscreenRows == nullptr) return;
+    const int iRow = RowOf(pExaScr, pLow->baseOffset);
+    if (iRow < 0 || !RoomForRows(pExaScr, pExaScr->offscreenRows->count + 1)) return;
+    ExaOffscreenRows* pRows = pExaScr->offscreenRows;
+    const size_t uiAfter = static_cast<size_t>(pRows->count - iRow);
+    memmove(pRows->start + iRow + 2, pRows->start + iRow + 1, sizeof(INT32) * uiAfter);
+    memmove(pRows->block + iRow + 1, pRows->block + iRow, sizeof(ExaOffscreenBlock*) * uiAfter);
+    pRows->start[iRow + 1] = pBlock->baseOffset;
+    pRows->block[iRow] = pLow;
+    ++pRows->count;
+}
+
+// The block after `pBlock` was merged into it.
+void MergeRow(ExaScreenPrivate* pExaScr, const ExaOffscreenBlock* pBlock) {
+    if (pExaScr->offscreenRows == nullptr) return;
+    const int iRow = RowOf(pExaScr, pBlock->baseOffset);
+    if (iRow < 0) return;
+    ExaOffscreenRows* pRows = pExaScr->offscreenRows;
+    const size_t uiAfter = static_cast<size_t>(pRows->count - iRow - 1);
+    memmove(pRows->start + iRow + 1, pRows->start + iRow + 2, sizeof(INT32) * uiAfter);
+    memmove(pRows->block + iRow + 1, pRows->block + iRow + 2, sizeof(ExaOffscreenBlock*) * (uiAfter - 1));
+    --pRows->count;
+}
+
 // Merges `pNext` (the block after `pBlock`, both free) into `pBlock`.
 void MergeNext(ExaScreenPrivate* pExaScr, ExaOffscreenBlock* pBlock) {
+    MergeRow(pExaScr, pBlock);
     ExaOffscreenBlock* pNext = pBlock->next;
     UnlinkFree(pExaScr, pNext);
     pBlock->size += pNext->size;
@@ -133,11 +260,177 @@ ExaOffscreenBlock* FindEvictionWindow(ExaScreenPrivate* pExaScr, INT32 iSize, IN
     return pBest;
 }
 
+// The first row after `iRow` whose start lies at least `iNeeded` (> 0)
+// above the start of `iRow`, or the row count when none does. The next
+// kLookAhead starts are compared at once: a window is rarely longer.
+[[gnu::always_inline]] inline int FirstReach(const INT32* pStart, int iRow, INT32 iNeeded, int iCount) {
+    int iFound = kLookAhead;
+#if defined(__SSE2__)
+    const __m128i xBase = _mm_set1_epi32(pStart[iRow]);
+    const __m128i xBelow = _mm_set1_epi32(iNeeded - 1);
+    const __m128i xLow = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pStart + iRow + 1)), xBase);
+    const __m128i xHigh = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pStart + iRow + 5)), xBase);
+    const int iMask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(xLow, xBelow))) |
+                      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(xHigh, xBelow))) << 4;
+    if (iMask != 0) iFound = __builtin_ctz(static_cast<unsigned>(iMask));
+#else
+    for (int k = 0; k < kLookAhead; ++k)
+        if (pStart[iRow + 1 + k] - pStart[iRow] >= iNeeded) {
+            iFound = k;
+            break;
+        }
+#endif
+    int iReach = iRow + 1 + iFound;
+    if (iFound == kLookAhead && iReach < iCount) {
+        while (iReach < iCount && pStart[iReach] - pStart[iRow] < iNeeded) ++iReach;
+    }
+    return iReach < iCount ? iReach : iCount;
+}
+
+// Refreshes the cost of every block in the rows as the walk does (an
+// allocated block's size over its age, a negative age rewritten; a free
+// block keeps its stored cost), and sums them: costBefore[i] is the cost of
+// the blocks before row i.
+void RefreshCosts(ExaScreenPrivate* pExaScr, ExaOffscreenRows* pRows) {
+    const int iCount = pRows->count;
+    const CARD32 uiNow = pExaScr->useCounter;
+    const INT32* pStart = pRows->start;
+    ExaOffscreenBlock* const* pBlocks = pRows->block;
+    unsigned long long* pBefore = pRows->costBefore;
+    unsigned long long ullSum = 0;
+    for (int i = 0; i < iCount; ++i) {
+        ExaOffscreenBlock* pBlock = pBlocks[i];
+        const bool bFree = pBlock->state == ExaOffscreenAvail;
+        CARD32 uiAge = uiNow - pBlock->lastUse;
+        if (static_cast<INT32>(uiAge) < 0 && !bFree) {
+            uiAge = 0x7FFFFFFF;
+            pBlock->lastUse = uiNow - 0x7FFFFFFF;
+        }
+        const CARD32 uiSize = bFree ? 0 : static_cast<CARD32>(pStart[i + 1] - pStart[i]);
+        const CARD32 uiBy = bFree || uiAge == 0 ? 1 : uiAge;
+        const CARD32 uiCost = bFree ? pBlock->evictionCost : uiSize / uiBy;
+        pBlock->evictionCost = uiCost;
+        pBefore[i] = ullSum;
+        ullSum += uiCost;
+    }
+    pBefore[iCount] = ullSum;
+}
+
+// Each row's needed size: the request plus the distance from its top
+// placement down to the alignment.
+template <bool kPowerOfTwo>
+INT32 NeededInRow(const INT32* pStart, int iRow, INT32 iSize, CARD32 uiAlign) {
+    const long long llTop = static_cast<long long>(pStart[iRow + 1]) - iSize;
+    const CARD32 uiDistance = static_cast<CARD32>(llTop < 0 ? -llTop : llTop);
+    return iSize + static_cast<INT32>(kPowerOfTwo ? uiDistance & (uiAlign - 1) : uiDistance % uiAlign);
+}
+
+// Fills the needed size of every row and the first row that reaches it.
+template <bool kPowerOfTwo>
+void FindReaches(ExaOffscreenRows* pRows, INT32 iSize, CARD32 uiAlign) {
+    const int iCount = pRows->count;
+    for (int i = 0; i < iCount; ++i) {
+        pRows->needed[i] = NeededInRow<kPowerOfTwo>(pRows->start, i, iSize, uiAlign);
+        pRows->reach[i] = FirstReach(pRows->start, i, pRows->needed[i], iCount);
+    }
+}
+
+#if defined(__x86_64__)
+// The same for a power-of-two alignment, eight rows at a time: the starts
+// rise, so the rows a window from row i still lacks among the next four
+// are counted; a row that four do not reach goes on alone.
+__attribute__((target("avx2"))) void FindReachesAvx2(ExaOffscreenRows* pRows, INT32 iSize, CARD32 uiAlign) {
+    const int iCount = pRows->count;
+    const INT32* pStart = pRows->start;
+    const __m256i ySize = _mm256_set1_epi32(iSize);
+    const __m256i yMask = _mm256_set1_epi32(static_cast<int>(uiAlign - 1));
+    const __m256i yLanes = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+    const __m256i yFour = _mm256_set1_epi32(4);
+    const __m256i yCount = _mm256_set1_epi32(iCount);
+    for (int i = 0; i < iCount; i += 8) {
+        const __m256i yBase = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pStart + i));
+        const __m256i yTop =
+            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pStart + i + 1)), ySize);
+        const __m256i yNeeded = _mm256_add_epi32(ySize, _mm256_and_si256(_mm256_abs_epi32(yTop), yMask));
+        __m256i yLacking = _mm256_setzero_si256();
+        for (int k = 1; k <= 4; ++k) {
+            const __m256i yCovered =
+                _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pStart + i + k)), yBase);
+            yLacking = _mm256_sub_epi32(yLacking, _mm256_cmpgt_epi32(yNeeded, yCovered));
+        }
+        const __m256i yReach =
+            _mm256_min_epi32(_mm256_add_epi32(_mm256_add_epi32(yLanes, yLacking), _mm256_set1_epi32(i)), yCount);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pRows->needed + i), yNeeded);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pRows->reach + i), yReach);
+        unsigned uiFar =
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(yLacking, yFour))));
+        while (uiFar != 0) {
+            const int iRow = i + __builtin_ctz(uiFar);
+            uiFar &= uiFar - 1;
+            if (iRow < iCount) pRows->reach[iRow] = FirstReach(pStart, iRow, pRows->needed[iRow], iCount);
+        }
+    }
+}
+#endif
+
+// The walk of FindEvictionWindow over the rows. A start's window ends at
+// its reach, or where the window before it ended when that lies further:
+// the window never shrinks from its end. It covers the needed size unless
+// it ends at the range's end short of it. Windows are weighed from the
+// summed costs.
+ExaOffscreenBlock* CheapestWindowInRows(const ExaOffscreenRows* pRows) {
+    const int iCount = pRows->count;
+    const INT32* pStart = pRows->start;
+    const INT32 iRangeEnd = pStart[iCount];
+    const unsigned long long* pBefore = pRows->costBefore;
+    int iEnd = 0, iBest = -1;
+    unsigned long long ullBestCost = 0xFFFFFFFF;
+    for (int i = 0; i < iCount; ++i) {
+        const int iReach = pRows->reach[i];
+        if (iReach > iEnd) iEnd = iReach;
+        const bool bCovers = iReach < iCount || iRangeEnd - pStart[i] >= pRows->needed[i];
+        const unsigned long long ullCost = pBefore[iEnd] - pBefore[i];
+        if (bCovers && ullCost < ullBestCost) {
+            ullBestCost = ullCost;
+            iBest = i;
+        }
+        if (iEnd == iCount) break;
+    }
+    return iBest < 0 ? nullptr : pRows->block[iBest];
+}
+
+// The cheapest window as FindEvictionWindow chooses it, from the rows when
+// they can be had and every sum fits their 32-bit arithmetic; else the walk.
+ExaOffscreenBlock* ChooseEvictionWindow(ExaScreenPrivate* pExaScr, INT32 iSize, INT32 iAlign) {
+    if (pExaScr->offscreenRows == nullptr) BuildRows(pExaScr);
+    ExaOffscreenRows* pRows = pExaScr->offscreenRows;
+    if (pRows == nullptr || pRows->count == 0 || pRows->start[0] < 0 || pRows->start[pRows->count] < pRows->start[0] ||
+        static_cast<long long>(iSize) + iAlign - 1 > INT32_MAX)
+        return FindEvictionWindow(pExaScr, iSize, iAlign);
+    RefreshCosts(pExaScr, pRows);
+    for (int k = 1; k <= kPad; ++k) pRows->start[pRows->count + k] = INT32_MAX;
+    const CARD32 uiAlign = static_cast<CARD32>(iAlign);
+    if ((uiAlign & (uiAlign - 1)) != 0) {
+        FindReaches<false>(pRows, iSize, uiAlign);
+    } else {
+#if defined(__x86_64__)
+        static const bool bAvx2 = __builtin_cpu_supports("avx2");
+        if (bAvx2)
+            FindReachesAvx2(pRows, iSize, uiAlign);
+        else
+#endif
+            FindReaches<true>(pRows, iSize, uiAlign);
+    }
+    return CheapestWindowInRows(pRows);
+}
+
 void EvictBlock(ScreenPtr pScreen, ExaOffscreenBlock* pBlock) {
     if (pBlock->save != nullptr) pBlock->save(pScreen, pBlock);
 }
 
 }  // namespace
+
+void* (*exaOffscreenRowsAlloc)(size_t uiBytes) = malloc;
 
 Bool exaOffscreenSetup(ScreenPtr pScreen) {
     ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pScreen);
@@ -153,6 +446,8 @@ Bool exaOffscreenSetup(ScreenPtr pScreen) {
     pExaScr->offscreenFreeBytes = pBlock->size;
     pExaScr->offscreenFreeBound = pBlock->size;
     pExaScr->firstFree = pExaScr->lastFree = pBlock;
+    // Without rows the scan walks the list.
+    BuildRows(pExaScr);
     return TRUE;
 }
 
@@ -176,6 +471,7 @@ void exaOffscreenFini(ScreenPtr pScreen) {
         pBlock = pNext;
     }
     pExaScr->info->offScreenAreas = nullptr;
+    DropRows(pExaScr);
     pExaScr->freeBlockCount = 0;
     pExaScr->offscreenFreeBytes = 0;
     pExaScr->offscreenFreeBound = 0;
@@ -219,7 +515,7 @@ ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, E
     // Evict the cheapest window; the merged block is measured again, so an
     // allocation never ends outside its block.
     if (pBlock == nullptr) {
-        ExaOffscreenBlock* pWindow = FindEvictionWindow(pExaScr, iSize, iAlign);
+        ExaOffscreenBlock* pWindow = ChooseEvictionWindow(pExaScr, iSize, iAlign);
         if (pWindow == nullptr) return nullptr;
         // The releases below only grow the chosen block; unless a save
         // callback released blocks of its own, every other free block stays
@@ -266,6 +562,7 @@ ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, E
         pBlock->prev = pLow;
         pBlock->baseOffset += pLow->size;
         pBlock->size = iNeeded;
+        SplitRow(pExaScr, pLow, pBlock);
     } else {
         --pExaScr->freeBlockCount;
     }
@@ -427,6 +724,16 @@ ExaOffscreenBlock* ExaOffscreenDefragment(ScreenPtr pScreen) {
         const INT32 iO = pBlock->offset;
         if (!(iO >= static_cast<INT32>(pInfo->offScreenBase) && static_cast<unsigned long>(iO) < pInfo->memorySize))
             FatalError("prev->offset >= pExaScr->info->offScreenBase && prev->offset < pExaScr->info->memorySize\n");
+        // In the rows the two exchange records; the starts stay, as the
+        // pixmap block starts at O, where the free block started.
+        const int iRow = pExaScr->offscreenRows != nullptr ? RowOf(pExaScr, pBlock->baseOffset) : -1;
+        if (iRow > 0) {
+            ExaOffscreenRows* pRows = pExaScr->offscreenRows;
+            pRows->block[iRow - 1] = pBlock;
+            pRows->block[iRow] = pPrev;
+        } else if (iRow == 0) {
+            DropRows(pExaScr);
+        }
         ExaOffscreenBlock* pNext = pBlock->next;
         ExaOffscreenBlock* pBefore = pPrev == pInfo->offScreenAreas ? nullptr : pPrev->prev;
         pBlock->baseOffset = pBlock->offset = pPrev->baseOffset;

@@ -36,6 +36,26 @@ struct ExaOffscreenBlock {
     ExaOffscreenBlock* prevFree;
 };
 
+// The blocks of a screen's list in increasing offset, kept beside it so
+// that the eviction scan reads rows instead of chasing records: each
+// block's start (after the last block, the range's end) and its record.
+// The records stay the truth for everything else (the scan reads and
+// writes their use counts and costs through `block`). Split, merge,
+// compaction swap and release keep the rows in step; when they cannot
+// grow, they are dropped and the scan walks the list until they are built
+// again.
+struct ExaOffscreenRows {
+    int count;     // blocks
+    int capacity;  // blocks the rows hold
+    INT32* start;  // count + 1 starts, then room for the scan's look-ahead
+    ExaOffscreenBlock** block;
+    // The scan's own rows: the bytes a window from each row needs, the
+    // first row that reaches them, and the costs of the blocks before each row.
+    INT32* needed;
+    INT32* reach;
+    unsigned long long* costBefore;
+};
+
 // Migration scores.
 enum : int {
     EXA_SCORE_NEW = 1001,
@@ -120,6 +140,7 @@ struct ExaScreenPrivate {
     CARD32 offscreenReleases;
     ExaOffscreenBlock* firstFree;
     ExaOffscreenBlock* lastFree;
+    ExaOffscreenRows* offscreenRows;  // null while not kept
     CARD32 lastDefragmentTime;
     CARD32 nextDefragmentTime;
     ExaAccessEntry access[EXA_NUM_PREPARE_INDICES];
@@ -175,6 +196,9 @@ CARD32 ExaNowMs();
 // Offscreen range.
 Bool exaOffscreenSetup(ScreenPtr pScreen);
 void exaOffscreenFini(ScreenPtr pScreen);
+// Allocates the rows beside the block list (malloc); a failure only makes
+// the eviction scan walk the list.
+extern void* (*exaOffscreenRowsAlloc)(size_t uiBytes);
 ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, ExaOffscreenSaveProc pfnSave,
                                      PixmapPtr pPixmap);
 ExaOffscreenBlock* exaOffscreenRelease(ScreenPtr pScreen, ExaOffscreenBlock* pBlock);
