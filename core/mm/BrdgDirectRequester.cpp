@@ -627,9 +627,9 @@ MBOOL BrdgDirectRequester::SetCommandBufferSize(MUINT32 uiSession, MUINT32 uiSiz
     DrainEngine(poSession);
     MmCommandBufferRing* poRing = poSession->m_poClientRing;
     const MBOOL bReplaced = MmCommandBufferRing::SetBufferSize(poRing, uiSize);
-    // Replaced buffers are gone: their ids must not name them any more.
-    if (bReplaced)
-        m_oHandles.RemoveWhere(BRDG_HANDLE_BUFFER, poSession, [poRing](const void* pvObject) {
+    // Replaced buffers are gone, and so are those a failed growth made
+    // anew: their ids must not name them any more.
+    m_oHandles.RemoveWhere(BRDG_HANDLE_BUFFER, poSession, [poRing](const void* pvObject) {
             MmBuffer* poFirst = poRing->Current();
             MmBuffer* poBuffer = poFirst;
             do {
