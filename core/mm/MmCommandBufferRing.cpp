@@ -165,7 +165,10 @@ MBOOL MmCommandBufferRing::SetBufferSize(MmCommandBufferRing* poRing, MUINT32 ui
     // room find it cut into pieces of the old size (a ring grown once could
     // then never grow again). A buffer for which no larger one can be had
     // leaves the ring, so that its room serves the next; a ring left with
-    // no larger buffer at all gets buffers of the size it had.
+    // no larger buffer at all gets buffers of the size it had. The old
+    // buffers themselves go only at the end: a new one never takes the
+    // address of an old one, whose id would then name it.
+    MmBuffer* poGone = nullptr;
     MBOOL bReplaced = MFALSE;
     MUINT32 uiOldSize = 0;
     MmBuffer* b = poRing->m_poCurrent;
@@ -178,7 +181,9 @@ MBOOL MmCommandBufferRing::SetBufferSize(MmCommandBufferRing* poRing, MUINT32 ui
             MmBuffer* poPrev = b->m_poPrev;
             const bool bCurrent = poRing->m_poCurrent == b;
             poRing->Unlink(b);
-            delete b;
+            b->GiveBackPlacement();
+            b->m_poNext = poGone;
+            poGone = b;
             MmBuffer* poNew = MmBuffer::Create(poRing->m_poDevice, poRing->m_uiOwner, &r);
             if (poNew != nullptr) {
                 poRing->Insert(poNew, bAlone ? nullptr : poPrev, bCurrent);
@@ -195,6 +200,11 @@ MBOOL MmCommandBufferRing::SetBufferSize(MmCommandBufferRing* poRing, MUINT32 ui
             if (poNew == nullptr) break;
             poRing->Insert(poNew, poRing->m_poCurrent, false);
         }
+    }
+    while (poGone != nullptr) {
+        MmBuffer* poNextGone = poGone->m_poNext;
+        delete poGone;
+        poGone = poNextGone;
     }
     poRing->PointAtCurrent();
     return bReplaced;
