@@ -399,6 +399,9 @@ MBOOL RsDrawPacketBuilder::RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded) {
         }
     }
     VertexFetchRecord* f = m_poDrawEngine->VertexFetch();
+    // Output passes whose state finds no room in a command buffer are not
+    // drawn, and the draw fails: it is not reported as drawn.
+    bool reserved = true;
     do {
         if (!PrepareEmulation()) return MFALSE;
         bool draw = true;
@@ -406,6 +409,7 @@ MBOOL RsDrawPacketBuilder::RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded) {
             SetPassSetting(PassCount(info.uiOutputPassCount));
             draw = Reserve(auiStateSize[2], auiStateSize[3],
                            info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->uiProgramWord : 0);
+            reserved &= draw;
         }
         const MUINT32 hi = bBounded ? uiCapacity : 0x7FFFFFFF;
         if (f->oPart.uiReg19 != 0 || f->oPart.uiReg18 != hi) {
@@ -434,7 +438,7 @@ MBOOL RsDrawPacketBuilder::RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded) {
             if (info.bPreTransform || geometry) ++uiOpenedPasses;
         }
     } while (uiEmulationRemaining != 0);
-    return MTRUE;
+    return reserved ? MTRUE : MFALSE;
 }
 
 void RsDrawPacketBuilder::FlushEmulationOutput(RsDrawResource* poBuffer, MUINT32 uiCount) {

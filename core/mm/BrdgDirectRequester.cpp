@@ -627,17 +627,17 @@ MBOOL BrdgDirectRequester::SetCommandBufferSize(MUINT32 uiSession, MUINT32 uiSiz
     DrainEngine(poSession);
     MmCommandBufferRing* poRing = poSession->m_poClientRing;
     const MBOOL bReplaced = MmCommandBufferRing::SetBufferSize(poRing, uiSize);
-    // Replaced buffers are gone: their ids must not name them any more.
-    if (bReplaced)
-        m_oHandles.RemoveWhere(BRDG_HANDLE_BUFFER, poSession, [poRing](const void* pvObject) {
-            MmBuffer* poFirst = poRing->Current();
-            MmBuffer* poBuffer = poFirst;
-            do {
-                if (poBuffer == pvObject) return false;
-                poBuffer = poBuffer != nullptr ? poBuffer->m_poNext : nullptr;
-            } while (poBuffer != nullptr && poBuffer != poFirst);
-            return true;
-        });
+    // Replaced buffers are gone, and so are those a failed growth made
+    // anew: their ids must not name them any more.
+    m_oHandles.RemoveWhere(BRDG_HANDLE_BUFFER, poSession, [poRing](const void* pvObject) {
+        MmBuffer* poFirst = poRing->Current();
+        MmBuffer* poBuffer = poFirst;
+        do {
+            if (poBuffer == pvObject) return false;
+            poBuffer = poBuffer != nullptr ? poBuffer->m_poNext : nullptr;
+        } while (poBuffer != nullptr && poBuffer != poFirst);
+        return true;
+    });
     return bReplaced;
 }
 

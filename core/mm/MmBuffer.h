@@ -45,6 +45,9 @@ public:
 
     // A buffer placed from the request's candidates; null when none places.
     static MmBuffer* Create(CoreDevice* poDevice, MUINT32 uiOwnerValue, const MmBufferRequest* poRequest);
+    // Gives the buffer's placement back before the buffer itself goes, so
+    // that its room can serve another buffer while the object still exists.
+    void GiveBackPlacement() { ReleasePlacement(); }
     // A buffer over an existing allocation, which it does not own.
     static MmBuffer* CreateForAllocation(CoreDevice* poDevice, MUINT32 uiOwnerValue, MmAllocation* poAllocation);
     // A buffer over outside memory, which it does not own.

@@ -121,6 +121,35 @@ MBOOL MmCommandBufferRing::Next() {
     return m_pvBase != nullptr ? MTRUE : MFALSE;
 }
 
+void MmCommandBufferRing::Unlink(MmBuffer* b) {
+    m_ullTotalSize -= b->m_uiSize;
+    m_uiBuffers -= 1;
+    if (b->m_poNext == b) {
+        m_poCurrent = nullptr;
+    } else {
+        b->m_poPrev->m_poNext = b->m_poNext;
+        b->m_poNext->m_poPrev = b->m_poPrev;
+        if (m_poCurrent == b) m_poCurrent = b->m_poNext;
+    }
+    b->m_poNext = b->m_poPrev = nullptr;
+}
+
+void MmCommandBufferRing::Insert(MmBuffer* b, MmBuffer* poAfter, bool bCurrent) {
+    if (m_poCurrent == nullptr) {
+        b->m_poNext = b->m_poPrev = b;
+        m_poCurrent = b;
+    } else {
+        MmBuffer* poPrev = poAfter != nullptr ? poAfter : m_poCurrent->m_poPrev;
+        b->m_poPrev = poPrev;
+        b->m_poNext = poPrev->m_poNext;
+        poPrev->m_poNext->m_poPrev = b;
+        poPrev->m_poNext = b;
+        if (bCurrent) m_poCurrent = b;
+    }
+    m_ullTotalSize += b->m_uiSize;
+    m_uiBuffers += 1;
+}
+
 MBOOL MmCommandBufferRing::SetBufferSize(MmCommandBufferRing* poRing, MUINT32 uiSize) {
     // Room for the commands and for the reserved words at the end.
     const MUINT64 ullRequired = MUINT64(uiSize) + MUINT64(poRing->m_uiReserveWords) * 4;
@@ -130,29 +159,52 @@ MBOOL MmCommandBufferRing::SetBufferSize(MmCommandBufferRing* poRing, MUINT32 ui
     for (MUINT32 i = 0; i < MmBufferRequest::kMaxCandidates; ++i)
         if (r.m_auiSize[i] < uiRequired) r.m_auiSize[i] = uiRequired;
 
+    // Each smaller buffer that no one uses gives its placement back before
+    // the larger one is placed: the buffers come from the reserved low
+    // memory, and larger ones made while all the old ones still hold their
+    // room find it cut into pieces of the old size (a ring grown once could
+    // then never grow again). A buffer for which no larger one can be had
+    // leaves the ring, so that its room serves the next; a ring left with
+    // no larger buffer at all gets buffers of the size it had. The old
+    // buffers themselves go only at the end: a new one never takes the
+    // address of an old one, whose id would then name it.
+    MmBuffer* poGone = nullptr;
     MBOOL bReplaced = MFALSE;
+    MUINT32 uiOldSize = 0;
     MmBuffer* b = poRing->m_poCurrent;
     const MUINT32 n = poRing->m_uiBuffers;
     for (MUINT32 i = 0; b != nullptr && i < n; ++i) {
         MmBuffer* poNext = b->m_poNext;
         if (b->m_uiSize < uiRequired && b->m_uiInUse == 0 && b->m_uiInUse2 == 0) {
+            if (b->m_uiSize > uiOldSize) uiOldSize = b->m_uiSize;
+            const bool bAlone = poNext == b;
+            MmBuffer* poPrev = b->m_poPrev;
+            const bool bCurrent = poRing->m_poCurrent == b;
+            poRing->Unlink(b);
+            b->GiveBackPlacement();
+            b->m_poNext = poGone;
+            poGone = b;
             MmBuffer* poNew = MmBuffer::Create(poRing->m_poDevice, poRing->m_uiOwner, &r);
             if (poNew != nullptr) {
-                if (b->m_poNext == b) {
-                    poNew->m_poNext = poNew->m_poPrev = poNew;
-                } else {
-                    poNew->m_poNext = b->m_poNext;
-                    poNew->m_poPrev = b->m_poPrev;
-                    b->m_poPrev->m_poNext = poNew;
-                    b->m_poNext->m_poPrev = poNew;
-                }
-                poRing->m_ullTotalSize = poRing->m_ullTotalSize - b->m_uiSize + poNew->m_uiSize;
-                if (poRing->m_poCurrent == b) poRing->m_poCurrent = poNew;
-                delete b;
+                poRing->Insert(poNew, bAlone ? nullptr : poPrev, bCurrent);
                 bReplaced = MTRUE;
             }
         }
         b = poNext;
+    }
+    if (!bReplaced && uiOldSize != 0) {
+        MmBufferRequest oOld = r;
+        for (MUINT32 i = 0; i < MmBufferRequest::kMaxCandidates; ++i) oOld.m_auiSize[i] = uiOldSize;
+        while (poRing->m_uiBuffers < n) {
+            MmBuffer* poNew = MmBuffer::Create(poRing->m_poDevice, poRing->m_uiOwner, &oOld);
+            if (poNew == nullptr) break;
+            poRing->Insert(poNew, poRing->m_poCurrent, false);
+        }
+    }
+    while (poGone != nullptr) {
+        MmBuffer* poNextGone = poGone->m_poNext;
+        delete poGone;
+        poGone = poNextGone;
     }
     poRing->PointAtCurrent();
     return bReplaced;

@@ -40,6 +40,11 @@ public:
 
     MBOOL CreateBuffers();
     void DestroyBuffers();
+    // Takes a buffer out of the ring (the next becomes current when it was);
+    // puts one in after poAfter (null: before the current one), current
+    // when bCurrent.
+    void Unlink(MmBuffer* b);
+    void Insert(MmBuffer* b, MmBuffer* poAfter, bool bCurrent);
     MmBuffer* Current() const { return m_poCurrent; }
 
     MUINT32 m_uiBufferCount;

@@ -79,9 +79,14 @@ MBOOL MmSurfaceLayout::Init(CoreDevice* poDevice, MUINT32 uiFormat, MUINT32 uiMe
     bool bWide = false, bSmall = false;
 
     if (uiMode == 0 && !(uiInitFlags & MM_INIT_ALIGN_LINEAR)) {
-        m_uiHeightAlign = (k == 6 || k == 7) ? 4 : 1;
-        m_uiPitchAlign = 8;
-        pitch = AlignUp(uiWidth, 8);
+        // Linear block-compressed surfaces (classes 6 and 7) lie in rows of
+        // their width rounded up to 32 texels, as the render core's
+        // descriptor lays them out and the board reads them: an allocation
+        // of rows rounded to 8 would leave their last rows past its end.
+        const bool bBlocks = k == 6 || k == 7;
+        m_uiHeightAlign = bBlocks ? 4 : 1;
+        m_uiPitchAlign = bBlocks ? 32 : 8;
+        pitch = AlignUp(uiWidth, m_uiPitchAlign);
         height = AlignUp(uiHeight, m_uiHeightAlign);
         m_uiSizeAlign = m_uiPlacementAlign = m_uiRowAlign = 128;
     } else if (k == 3) {

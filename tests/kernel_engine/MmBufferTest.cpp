@@ -284,6 +284,48 @@ TEST_F(Board, SetBufferSizeReplacesOnlyIdleBuffersThatAreTooSmall) {
     delete ring;
 }
 
+// The ring's buffers come from the reserved low memory. With that pool
+// filled but for the ring's four pages (and less than a page more), doubling the buffers fits only once
+// the old ones give their room back: the ring grows to fewer, larger
+// buffers. A size the pool cannot hold at all leaves buffers of the size
+// the ring had.
+TEST_F(Board, SetBufferSizeGrowsARingThatFillsItsPool) {
+    MmRegionHolder* pool = manager->m_oPools.m_apoHolder[1];
+    ASSERT_NE(pool, nullptr);
+    const MUINT32 free = MmRegionHolder::FreeBytes(pool) & ~0xFFFu;
+    ASSERT_GT(free, 0x10000u);
+    MmBufferRequest fill = Request({{0, free - 0x5000}});
+    MmBuffer* filler = MmBuffer::Create(&device, 0, &fill);
+    ASSERT_NE(filler, nullptr);
+    MmRingTemplate t = RingTemplate(4, 0x1000);
+    MmCommandBufferRing* ring = MNew<MmCommandBufferRing>(&device, 0u, &t);
+    ASSERT_TRUE(ring->Acquire());
+    ASSERT_EQ(ring->m_uiBuffers, 4u);
+    ASSERT_LT(MmRegionHolder::FreeBytes(pool), 0x2000u);  // no room for a larger one beside them
+
+    EXPECT_TRUE(MmCommandBufferRing::SetBufferSize(ring, 0x1000));
+    EXPECT_EQ(ring->m_uiBuffers, 2u);
+    EXPECT_EQ(ring->m_ullTotalSize, 0x4000u);
+    MmBuffer* b = ring->Current();
+    ASSERT_NE(b, nullptr);
+    for (MUINT32 i = 0; i < ring->m_uiBuffers; ++i, b = b->m_poNext) {
+        EXPECT_EQ(b->m_uiSize, 0x2000u);
+        EXPECT_EQ(b->m_poNext->m_poPrev, b);
+    }
+    EXPECT_EQ(b, ring->Current());  // the ring closes
+    EXPECT_NE(ring->m_pvBase, nullptr);
+
+    EXPECT_FALSE(MmCommandBufferRing::SetBufferSize(ring, 0x8000));
+    EXPECT_EQ(ring->m_uiBuffers, 2u);
+    ASSERT_NE(ring->Current(), nullptr);
+    EXPECT_EQ(ring->Current()->m_uiSize, 0x2000u);
+    EXPECT_EQ(ring->Current()->m_poNext->m_uiSize, 0x2000u);
+    EXPECT_NE(ring->m_pvBase, nullptr);
+    ring->Release();
+    delete ring;
+    delete filler;
+}
+
 TEST_F(Board, TheDmaChannelIsBuiltButNeverTakesWork) {
     MmDmaChannel* c = MNew<MmDmaChannel>();
     EXPECT_FALSE(MmDmaChannel::Init(c, &device, 0));

@@ -25,6 +25,12 @@ TEST(MmSurfaceLayout, WorkedExamples) {
         {"tiled 32-bit 16x16, index 0", 2, 2, 1, 16, 16, 1, 0, 32, 16, 1, 2048, false},
         {"tiled 32-bit 1920x1080, index 0", 2, 2, 1, 1920, 1080, 1, 0, 1920, 1088, 1, 8355840, true},
         {"16-bit tail reserve of 8 elements", 0, 70, 0, 8, 1, 1, MM_INIT_TAIL, 8, 1, 1, 128, false},
+        // Linear block-compressed levels: rows of the width rounded up to 32
+        // texels, as the render core's descriptor lays them out and the board
+        // reads them (rows of 8 would leave the last rows past the end).
+        {"linear 16-byte blocks 257x277", 0, 21, 0, 257, 277, 1, 0, 288, 280, 1, 80640, false},
+        {"linear 8-byte blocks 257x277", 0, 16, 0, 257, 277, 1, 0, 288, 280, 1, 40320, false},
+        {"linear 16-byte blocks 100x70", 0, 23, 0, 100, 70, 1, 0, 128, 72, 1, 9216, false},
     };
     mmtest::Board b;
     for (const LayoutCase& c : cases) {
