@@ -7838,6 +7838,56 @@ void FragmentProgramTexCoords() {
     }
 }
 
+// A GLSL fragment shader alone that reads coordinate sets past the first
+// four under the fixed-function vertex stage (GL 2.0 sections 2.11.2 and
+// 2.11.4): set 4 from a texture-coordinate array (s across the quad), set
+// 5 the current value (0.2, 0.6) through its texture matrix (t times 0.5
+// plus 0.2: 0.5), set 6's s generated object-linear from x (0.25 x + 0.5).
+// clang-format off
+#define R7V_HIGH_SET_CALLS(X) X(glClientActiveTexture) X(glTexCoordPointer) X(glScalef)
+// clang-format on
+R7V_CALL_SET(HighSets, MesaTexSets, BoardTexSets, R7V_HIGH_SET_CALLS)
+#undef R7V_HIGH_SET_CALLS
+template <class G>
+void GlslCoordinateSetsPastFour() {
+    Black<G>();
+    static const GLfloat kCorners[4][2] = {{-0.9f, -0.8f}, {0.9f, -0.8f}, {0.9f, 0.8f}, {-0.9f, 0.8f}};
+    static const GLfloat kSet4[4][2] = {{0.0f, 0.5f}, {1.0f, 0.5f}, {1.0f, 0.5f}, {0.0f, 0.5f}};
+    static const GLfloat kPlane6[4] = {0.25f, 0.0f, 0.0f, 0.5f};
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glVertexPointer(2, GL_FLOAT, 0, kCorners);
+    G::glClientActiveTexture(GL_TEXTURE4);
+    G::glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    G::glTexCoordPointer(2, GL_FLOAT, 0, kSet4);
+    G::glMultiTexCoord2f(GL_TEXTURE5, 0.2f, 0.6f);
+    G::glActiveTexture(GL_TEXTURE5);
+    G::glMatrixMode(GL_TEXTURE);
+    G::glLoadIdentity();
+    G::glTranslatef(0.0f, 0.2f, 0.0f);
+    G::glScalef(1.0f, 0.5f, 1.0f);
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glActiveTexture(GL_TEXTURE6);
+    G::glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    G::glTexGenfv(GL_S, GL_OBJECT_PLANE, kPlane6);
+    G::glEnable(GL_TEXTURE_GEN_S);
+    G::glActiveTexture(GL_TEXTURE0);
+    const GLuint p = GlslStageUse<G>(
+        GL_FRAGMENT_SHADER,
+        "void main() { gl_FragColor = vec4(gl_TexCoord[4].s, gl_TexCoord[5].t, gl_TexCoord[6].s, 1.0); }\n");
+    G::glDrawArrays(GL_QUADS, 0, 4);
+    GlslEnd<G>(p);
+    G::glActiveTexture(GL_TEXTURE6);
+    G::glDisable(GL_TEXTURE_GEN_S);
+    G::glActiveTexture(GL_TEXTURE5);
+    G::glMatrixMode(GL_TEXTURE);
+    G::glLoadIdentity();
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glActiveTexture(GL_TEXTURE0);
+    G::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    G::glClientActiveTexture(GL_TEXTURE0);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 // ---- The window depth and 1/w of a fragment program's position, and a
 // draw buffer of GL_NONE.
 // clang-format off
@@ -10556,6 +10606,12 @@ const SceneCase kScenes[] = {
      0, "texture2D(s0, st) + texture2D(s1, st): each unit's nearest texels at the same place"},
     {"GLSL four units at one varying", &GlslUnitsAtOneVarying<MesaUnits, 4>, &GlslUnitsAtOneVarying<BoardUnits, 4>, 0,
      0, 0, "four samplers at one varying, each unit's nearest texels at the same place"},
+    {"ARB coordinate sets 4 to 7", &ArbCoordinateSetsFourToSeven<MesaArbUnits>,
+     &ArbCoordinateSetsFourToSeven<BoardArbUnits>, 0, 0, 0,
+     "fragment.texcoord[4] to [7] read the sets glMultiTexCoord gave, past the first four"},
+    {"GLSL coordinate sets 4 to 6 under the fixed-function stage", &GlslCoordinateSetsPastFour<MesaHighSets>,
+     &GlslCoordinateSetsPastFour<BoardHighSets>, 0, 0, 0,
+     "gl_TexCoord[4] from an array, [5] through its texture matrix, [6] generated object-linear"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
@@ -11230,7 +11286,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 684);
+    EXPECT_GE(drawn, 686);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
