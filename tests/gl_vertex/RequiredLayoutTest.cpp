@@ -207,8 +207,9 @@ const SelectionRow kSelectionRows[] = {
      [](GLApiExec&) { EndArbFragment(); }, kModeBitGeneric},
     {"an ARB fragment program reading sets 0 to 3",
      [](GLApiExec&) {
-         UseArbFragment("!!ARBfp1.0\nTEMP a;\nADD a, fragment.texcoord[0], fragment.texcoord[3];\n"
-                        "MAD result.color, fragment.texcoord[1], fragment.texcoord[2], a;\nEND\n");
+         UseArbFragment(
+             "!!ARBfp1.0\nTEMP a;\nADD a, fragment.texcoord[0], fragment.texcoord[3];\n"
+             "MAD result.color, fragment.texcoord[1], fragment.texcoord[2], a;\nEND\n");
      },
      [](GLApiExec&) { EndArbFragment(); }, 0},
     {"an ARB fragment program reading set 5, lit",

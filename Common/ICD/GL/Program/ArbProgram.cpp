@@ -677,6 +677,9 @@ bool ArbProgramState::UseFixedFunctionVertex(GLApiExec* poExec, MUINT32 uiSets) 
         m_poFixedVertex = po;
     }
     if (!m_poFixedVertex->m_ucLinkStatus || oText.View() != m_poFixedVertex->Text()) {
+        // A new link is bound afresh, so that its uniforms are filled as at
+        // any bind.
+        if (bActive) m_poHost->SetActiveProgram(kVertexTarget, nullptr);
         // The driver's own text: a failure is the driver's, not the
         // application's, and leaves the application's error and error string
         // as they were. The draw then goes the way it went without it.
@@ -686,10 +689,11 @@ bool ArbProgramState::UseFixedFunctionVertex(GLApiExec* poExec, MUINT32 uiSets) 
         if (!m_poFixedVertex->ProgramString(*m_poHost, oErrors, m_aoEnv[0], kFormatAscii, GLsizei(oText.Size()),
                                             oText.CStr(), oErrorString, iErrorPosition)) {
             m_poFixedVertex->m_ucLinkStatus = 0;
-            return Stop();
+            return false;
         }
-        if (bActive) m_poHost->CodeChanged();
+        // The new link's built-in and bound-state uniforms hold nothing yet.
+        m_poHost->ExpireStamps(*m_poFixedVertex);
     }
-    if (!bActive) m_poHost->SetActiveProgram(kVertexTarget, m_poFixedVertex);
+    if (!FixedFunctionVertexActive()) m_poHost->SetActiveProgram(kVertexTarget, m_poFixedVertex);
     return FixedFunctionVertexActive();
 }

@@ -102,6 +102,9 @@ public:
     // The program's upload stamps set to the context's counters: every
     // group is current once a draw's uploads have run.
     virtual void CommitStamps(ArbProgram& oProgram) = 0;
+    // The program's upload stamps one behind the counters: after a new link
+    // every group is due again, whatever moved since.
+    virtual void ExpireStamps(ArbProgram&) {}
 
 protected:
     ~ArbProgramHost() = default;

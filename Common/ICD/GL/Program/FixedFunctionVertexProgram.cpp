@@ -42,20 +42,14 @@ constexpr char kSwizzle[4] = {'x', 'y', 'z', 'w'};
 // The generation mode of component c of a set (0: the vertex's own).
 GLenum GenMode(const TextureUnit& u, MUINT32 c) { return u.texGenEnabled[c] ? u.env.genModes[c] : 0; }
 
-bool NeedsNormal(GLenum e) {
-    return e == glenum::SPHERE_MAP || e == glenum::REFLECTION_MAP || e == glenum::NORMAL_MAP;
-}
+bool NeedsNormal(GLenum e) { return e == glenum::SPHERE_MAP || e == glenum::REFLECTION_MAP || e == glenum::NORMAL_MAP; }
 
 }  // namespace
 
 bool CoversState(GLApiExec& roExec) {
     if (roExec.Lighting().lightingEnabled) return false;
     if (roExec.Point().attenuationActive) return false;
-    if (roExec.GlslProgram().m_ucPointSizeEnabled) return false;
-    const TransformState& t = roExec.Transform();
-    // GL 2.0 section 2.11.3: a rescaled normal is not of unit length unless
-    // the model-view matrix scales uniformly; only normalisation is written.
-    return !(t.rescaleNormal && !t.normalize);
+    return roExec.GlslProgram().m_ucPointSizeEnabled == 0;
 }
 
 bool BuildText(GLApiExec& roExec, MUINT32 uiSets, TextBuffer& roText) {
@@ -88,12 +82,19 @@ bool BuildText(GLApiExec& roExec, MUINT32 uiSets, TextBuffer& roText) {
             o.Line("DP4 eye.%c, state.matrix.modelview.row[%u], vertex.position;", kSwizzle[i], i);
     if (bNormal) {
         // GL 2.0 section 2.11.3: the normal by the inverse transpose of the
-        // upper left 3 x 3 of the model-view matrix, then normalised when
-        // GL_NORMALIZE is on.
+        // upper left 3 x 3 of the model-view matrix; then normalised when
+        // GL_NORMALIZE is on, else rescaled by 1 / |third row of the inverse|
+        // when GL_RESCALE_NORMAL is.
         for (MUINT32 i = 0; i < 3; ++i)
             o.Line("DP3 nrm.%c, state.matrix.modelview.invtrans.row[%u], vertex.normal;", kSwizzle[i], i);
-        if (roExec.Transform().normalize) {
+        const TransformState& oTransform = roExec.Transform();
+        if (oTransform.normalize) {
             o.Line("DP3 nrm.w, nrm, nrm;");
+            o.Line("RSQ nrm.w, nrm.w;");
+            o.Line("MUL nrm.xyz, nrm, nrm.w;");
+        } else if (oTransform.rescaleNormal) {
+            o.Line("MOV m, state.matrix.modelview.inverse.row[2];");
+            o.Line("DP3 nrm.w, m, m;");
             o.Line("RSQ nrm.w, nrm.w;");
             o.Line("MUL nrm.xyz, nrm, nrm.w;");
         }

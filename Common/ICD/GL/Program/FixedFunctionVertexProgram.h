@@ -3,8 +3,8 @@
 // texture coordinate sets 0 to 3 only, while a fragment program may read
 // all eight. The program is made for the state it is given (which sets the
 // fragment stage reads, each set's coordinate generation, the fog
-// coordinate's source, normalisation); the values (matrices, planes) are
-// bound state and follow the context without a new program.
+// coordinate's source, normalisation or rescaling); the values (matrices,
+// planes) are bound state and follow the context without a new program.
 #pragma once
 
 #include "core/runtime/TextBuffer.h"
@@ -18,8 +18,8 @@ constexpr MUINT32 kTexCoordSets = 8;
 constexpr MUINT32 kSetsPastTheHardwareFormat = 0xF0;
 
 // Whether the program reproduces the fixed-function stage under this
-// state: lighting, point-size attenuation, a program point size and a
-// rescaled unnormalised normal are left to the hardware path.
+// state: lighting, point-size attenuation and a program point size are
+// left to the hardware path.
 bool CoversState(GLApiExec& roExec);
 
 // The program's text for the sets of uiSets (bit k: set k, sets 0-7) under

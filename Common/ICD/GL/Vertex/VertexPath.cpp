@@ -859,7 +859,15 @@ static void SelectFixedFunctionVertexProgram(GLApiExec& roExec, MUINT32 uiBits) 
 
 MUINT32 VertexPath::DeriveRenderModeBits(VertexPathSelector* poSelector, MUINT32) {
     GLApiExec* poExec = poSelector->m_poExec;
-    if (poExec->m_uiDirtyA & kDirtyRenderModeBits) {
+    // The fixed-function program's text follows normalisation and rescaling
+    // too, which change no other bit: it is written again, and the bits
+    // derived again only when it could not be.
+    bool bDerive = (poExec->m_uiDirtyA & kDirtyRenderModeBits) != 0;
+    if (!bDerive && (poExec->m_uiDirtyA & kDirtyTransform) && poExec->ArbProgram().FixedFunctionVertexActive()) {
+        SelectFixedFunctionVertexProgram(*poExec, 0);
+        bDerive = !poExec->ArbProgram().FixedFunctionVertexActive();
+    }
+    if (bDerive) {
         MUINT32 uiBits = 0;
         const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
         if (!oCaps.valid || oCaps.vertexProcessing == 0) uiBits |= kModeBitNoHwVertices;
