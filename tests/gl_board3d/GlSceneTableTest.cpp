@@ -7897,6 +7897,128 @@ void FragmentProgramTexCoords() {
     }
 }
 
+// A GLSL fragment shader alone that reads coordinate sets past the first
+// four under the fixed-function vertex stage (GL 2.0 sections 2.11.2 and
+// 2.11.4): set 4 from a texture-coordinate array (s across the quad), set
+// 5 the current value (0.2, 0.6) through its texture matrix (t times 0.5
+// plus 0.2: 0.5), set 6's s generated object-linear from x (0.25 x + 0.5).
+// clang-format off
+#define R7V_HIGH_SET_CALLS(X) X(glClientActiveTexture) X(glTexCoordPointer) X(glScalef)
+// clang-format on
+R7V_CALL_SET(HighSets, MesaTexSets, BoardTexSets, R7V_HIGH_SET_CALLS)
+#undef R7V_HIGH_SET_CALLS
+template <class G>
+void GlslCoordinateSetsPastFour() {
+    Black<G>();
+    static const GLfloat kCorners[4][2] = {{-0.9f, -0.8f}, {0.9f, -0.8f}, {0.9f, 0.8f}, {-0.9f, 0.8f}};
+    static const GLfloat kSet4[4][2] = {{0.0f, 0.5f}, {1.0f, 0.5f}, {1.0f, 0.5f}, {0.0f, 0.5f}};
+    static const GLfloat kPlane6[4] = {0.25f, 0.0f, 0.0f, 0.5f};
+    G::glEnableClientState(GL_VERTEX_ARRAY);
+    G::glVertexPointer(2, GL_FLOAT, 0, kCorners);
+    G::glClientActiveTexture(GL_TEXTURE4);
+    G::glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    G::glTexCoordPointer(2, GL_FLOAT, 0, kSet4);
+    G::glMultiTexCoord2f(GL_TEXTURE5, 0.2f, 0.6f);
+    G::glActiveTexture(GL_TEXTURE5);
+    G::glMatrixMode(GL_TEXTURE);
+    G::glLoadIdentity();
+    G::glTranslatef(0.0f, 0.2f, 0.0f);
+    G::glScalef(1.0f, 0.5f, 1.0f);
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glActiveTexture(GL_TEXTURE6);
+    G::glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    G::glTexGenfv(GL_S, GL_OBJECT_PLANE, kPlane6);
+    G::glEnable(GL_TEXTURE_GEN_S);
+    G::glActiveTexture(GL_TEXTURE0);
+    const GLuint p = GlslStageUse<G>(
+        GL_FRAGMENT_SHADER,
+        "void main() { gl_FragColor = vec4(gl_TexCoord[4].s, gl_TexCoord[5].t, gl_TexCoord[6].s, 1.0); }\n");
+    G::glDrawArrays(GL_QUADS, 0, 4);
+    GlslEnd<G>(p);
+    G::glActiveTexture(GL_TEXTURE6);
+    G::glDisable(GL_TEXTURE_GEN_S);
+    G::glActiveTexture(GL_TEXTURE5);
+    G::glMatrixMode(GL_TEXTURE);
+    G::glLoadIdentity();
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glActiveTexture(GL_TEXTURE0);
+    G::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    G::glClientActiveTexture(GL_TEXTURE0);
+    G::glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// An ARB fragment program that reads sets 4 to 6 generated from the
+// normal and the eye position under a model-view matrix that halves every
+// axis (GL 2.0 sections 2.11.3 and 2.11.4): set 4 normal-mapped, set 5
+// sphere-mapped, set 6's s eye-linear (its plane given under that matrix).
+// The normals are of unit length, the eye-space ones of length 2 unless
+// normalised or rescaled. The left quad is drawn with the normal handling
+// kLeft, the right one with kRight (0 none, 1 GL_NORMALIZE, 2
+// GL_RESCALE_NORMAL), so that the change between them is seen too.
+template <class G>
+void SetNormalHandling(int iMode) {
+    if (iMode == 1)
+        G::glEnable(GL_NORMALIZE);
+    else
+        G::glDisable(GL_NORMALIZE);
+    if (iMode == 2)
+        G::glEnable(GL_RESCALE_NORMAL);
+    else
+        G::glDisable(GL_RESCALE_NORMAL);
+}
+template <class G, int kLeft, int kRight>
+void ArbGeneratedSetsPastFour() {
+    Black<G>();
+    static const GLfloat kPlane6[4] = {0.25f, 0.0f, 0.0f, 0.5f};
+    static const GLfloat kNormals[4][3] = {
+        {0.0f, 0.0f, 1.0f}, {0.6f, 0.0f, 0.8f}, {0.0f, 0.6f, 0.8f}, {-0.6f, 0.0f, 0.8f}};
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glScalef(0.5f, 0.5f, 0.5f);
+    G::glActiveTexture(GL_TEXTURE4);
+    for (GLenum c : {GL_S, GL_T, GL_R}) G::glTexGeni(c, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
+    for (GLenum e : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R}) G::glEnable(e);
+    G::glActiveTexture(GL_TEXTURE5);
+    for (GLenum c : {GL_S, GL_T}) G::glTexGeni(c, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    for (GLenum e : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T}) G::glEnable(e);
+    G::glActiveTexture(GL_TEXTURE6);
+    G::glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    G::glTexGenfv(GL_S, GL_EYE_PLANE, kPlane6);
+    G::glEnable(GL_TEXTURE_GEN_S);
+    G::glActiveTexture(GL_TEXTURE0);
+    const GLuint p = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP c;\n"
+        "MAD c.x, fragment.texcoord[4].x, 0.25, 0.5;\n"
+        "MAD c.y, fragment.texcoord[4].z, 0.25, fragment.texcoord[5].y;\n"
+        "MUL c.y, c.y, 0.5;\n"
+        "MOV c.z, fragment.texcoord[6].x;\n"
+        "MOV c.w, 1.0;\n"
+        "MOV result.color, c;\n"
+        "END\n");
+    for (int half = 0; half < 2; ++half) {
+        SetNormalHandling<G>(half == 0 ? kLeft : kRight);
+        const GLfloat x0 = half == 0 ? -1.8f : 0.0f;
+        const GLfloat kCorners[4][2] = {{x0, -1.6f}, {x0 + 1.8f, -1.6f}, {x0 + 1.8f, 1.6f}, {x0, 1.6f}};
+        // Two triangles each way named: the sets vary across a quad
+        // otherwise than in a plane, so its split into triangles shows.
+        G::glBegin(GL_TRIANGLES);
+        for (int v : {0, 1, 2, 0, 2, 3}) {
+            G::glNormal3f(kNormals[v][0], kNormals[v][1], kNormals[v][2]);
+            G::glVertex2f(kCorners[v][0], kCorners[v][1]);
+        }
+        G::glEnd();
+    }
+    ArbFragmentEnd<G>(p);
+    SetNormalHandling<G>(0);
+    for (GLenum u : {GL_TEXTURE4, GL_TEXTURE5, GL_TEXTURE6}) {
+        G::glActiveTexture(u);
+        for (GLenum e : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R}) G::glDisable(e);
+    }
+    G::glActiveTexture(GL_TEXTURE0);
+    G::glLoadIdentity();
+    G::glNormal3f(0.0f, 0.0f, 1.0f);
+}
+
 // ---- The window depth and 1/w of a fragment program's position, and a
 // draw buffer of GL_NONE.
 // clang-format off
@@ -10627,6 +10749,18 @@ const SceneCase kScenes[] = {
      0, "texture2D(s0, st) + texture2D(s1, st): each unit's nearest texels at the same place"},
     {"GLSL four units at one varying", &GlslUnitsAtOneVarying<MesaUnits, 4>, &GlslUnitsAtOneVarying<BoardUnits, 4>, 0,
      0, 0, "four samplers at one varying, each unit's nearest texels at the same place"},
+    {"ARB coordinate sets 4 to 7", &ArbCoordinateSetsFourToSeven<MesaArbUnits>,
+     &ArbCoordinateSetsFourToSeven<BoardArbUnits>, 0, 0, 0,
+     "fragment.texcoord[4] to [7] read the sets glMultiTexCoord gave, past the first four"},
+    {"GLSL coordinate sets 4 to 6 under the fixed-function stage", &GlslCoordinateSetsPastFour<MesaHighSets>,
+     &GlslCoordinateSetsPastFour<BoardHighSets>, 0, 0, 0,
+     "gl_TexCoord[4] from an array, [5] through its texture matrix, [6] generated object-linear"},
+    {"ARB sets 4 to 6 generated, plain then normalised", &ArbGeneratedSetsPastFour<MesaHighSets, 0, 1>,
+     &ArbGeneratedSetsPastFour<BoardHighSets, 0, 1>, 0, 0, 0,
+     "normal map, sphere map and eye-linear sets under a halving model-view, GL_NORMALIZE on for the right half"},
+    {"ARB sets 4 to 6 generated, rescaled then plain", &ArbGeneratedSetsPastFour<MesaHighSets, 2, 0>,
+     &ArbGeneratedSetsPastFour<BoardHighSets, 2, 0>, 0, 0, 0,
+     "the same sets, GL_RESCALE_NORMAL on for the left half only"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
@@ -11301,7 +11435,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 687);
+    EXPECT_GE(drawn, 691);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

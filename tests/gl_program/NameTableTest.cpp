@@ -30,15 +30,19 @@ protected:
     int m_iDestroyed = 0;
 };
 
-TEST_F(NameTableTest, ProgramsAndShadersShareNamesAndHandlesStartAtThree) {
+// Handles 1 to 3 are every context's own programs: the tables' start at 4.
+constexpr MUINT32 kFirst = SharedObjectNameTable::kFirstHandle;
+static_assert(kFirst == 4 && SharedObjectNameTable::kFixedFunctionVertexHandle == 3);
+
+TEST_F(NameTableTest, ProgramsAndShadersShareNamesAndHandlesStartAtFour) {
     struct Row {
         GLenum type;
         MUINT32 name, handle;
     };
-    // Names 1/3 then 2/4, whether program or shader.
-    const Row kRows[] = {{GLSLObject::kShaderObjectType, 1, 3},
-                         {GLSLObject::kProgramObjectType, 2, 4},
-                         {GLSLObject::kProgramObjectType, 3, 5}};
+    // Names 1/4 then 2/5, whether program or shader.
+    const Row kRows[] = {{GLSLObject::kShaderObjectType, 1, 4},
+                         {GLSLObject::kProgramObjectType, 2, 5},
+                         {GLSLObject::kProgramObjectType, 3, 6}};
     for (const Row& r : kRows) {
         CountedObject* po = Make(r.type);
         EXPECT_EQ(m_poShared->Register(po, kGlslObjectKind), r.name);
@@ -71,7 +75,7 @@ TEST_F(NameTableTest, RegistrationSetsHandleThenNameThenKind) {
     };
     OrderObject* po = MNew<OrderObject>();
     ASSERT_EQ(m_poShared->Register(po, kArbProgramKind), 1u);
-    EXPECT_EQ(po->order, "h3n1k1");
+    EXPECT_EQ(po->order, "h4n1k1");
 }
 
 TEST_F(NameTableTest, KindAboveOneNamesNoTable) {
@@ -82,7 +86,7 @@ TEST_F(NameTableTest, KindAboveOneNamesNoTable) {
     EXPECT_FALSE(m_poShared->Acquire(2, 1));
     // Still the caller's; the next registration gets the first name and handle.
     EXPECT_EQ(m_poShared->Register(po, kGlslObjectKind), 1u);
-    EXPECT_EQ(po->Handle(), 3u);
+    EXPECT_EQ(po->Handle(), kFirst);
 }
 
 TEST_F(NameTableTest, GeneratedNamesAreReservedAndSkipChosenOnes) {
@@ -95,7 +99,7 @@ TEST_F(NameTableTest, GeneratedNamesAreReservedAndSkipChosenOnes) {
     CountedObject* po = Make();
     EXPECT_EQ(m_poShared->RegisterName(po, kArbProgramKind, 2), 2u);
     EXPECT_EQ(m_poShared->Find(kArbProgramKind, 2), po);
-    EXPECT_EQ(po->Handle(), 3u);
+    EXPECT_EQ(po->Handle(), kFirst);
     EXPECT_EQ(oArb.NextName(), 4u);
 }
 
@@ -138,12 +142,12 @@ TEST_F(NameTableTest, ReleasedNameIsHandedOutAgain) {
         po = Make();
         m_poShared->Register(po, kGlslObjectKind);
     }
-    m_poShared->Unregister(apo[1]);  // name 2, handle 4
+    m_poShared->Unregister(apo[1]);  // name 2, handle 5
     EXPECT_EQ(m_iDestroyed, 1);
     EXPECT_EQ(m_poShared->Find(kGlslObjectKind, 2), nullptr);
     CountedObject* po = Make();
     EXPECT_EQ(m_poShared->Register(po, kGlslObjectKind), 2u);
-    EXPECT_EQ(po->Handle(), 4u);
+    EXPECT_EQ(po->Handle(), 5u);
     // The counter steps over the names still in use.
     EXPECT_EQ(m_poShared->Register(Make(), kGlslObjectKind), 4u);
 }
@@ -190,9 +194,10 @@ TEST_F(NameTableTest, ReservedNameFindsNothingAndHandleLookupFindsObjects) {
     EXPECT_FALSE(m_poShared->Acquire(kArbProgramKind, uiName));
     EXPECT_FALSE(m_poShared->AcquireHandle(1));  // reserved handles
     EXPECT_FALSE(m_poShared->AcquireHandle(2));
+    EXPECT_FALSE(m_poShared->AcquireHandle(3));
     CountedObject* po = Make();
     m_poShared->Register(po, kGlslObjectKind);
-    EXPECT_EQ(m_poShared->AcquireHandle(3).Get(), po);
+    EXPECT_EQ(m_poShared->AcquireHandle(4).Get(), po);
 }
 
 TEST_F(NameTableTest, DestroyingTheTablesDestroysRemainingObjects) {
@@ -225,7 +230,7 @@ TEST_F(NameTableTest, ConcurrentRegistrationsGetDistinctNamesAndHandles) {
             ASSERT_LE(po->Name(), static_cast<MUINT32>(kThreads * kEach));
             ASSERT_FALSE(abNames[po->Name()]);
             abNames[po->Name()] = true;
-            ASSERT_GE(po->Handle(), 3u);
+            ASSERT_GE(po->Handle(), kFirst);
             ASSERT_FALSE(abHandles[po->Handle()]);
             abHandles[po->Handle()] = true;
         }

@@ -3,6 +3,8 @@
 // test, texturing with coordinate generation, colour sum and fog consume,
 // read back from the vertices the path submits; and the render-mode bits
 // that choose the path.
+#include <cstring>
+
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "gl_immediate/ImmediateSupport.h"
 
@@ -130,7 +132,38 @@ namespace {
 // The path choice: all render-mode bits clear keep the hardware path; a
 // render mode other than GL_RENDER, a device without hardware vertex
 // processing and a split primitive choose the software path; a vertex
-// program the generic path.
+// program the generic path, and so does a fragment program that reads a
+// coordinate set past the four of the hardware vertex format under the
+// fixed-function vertex stage, unless the stage lights the vertices.
+constexpr GLenum kFragmentProgram = 0x8804, kVertexProgram = 0x8620, kProgramAscii = 0x8875;
+GLuint g_uiRowProgram = 0;
+void UseArbFragment(const char* pszText) {
+    GLEntry::glGenProgramsARB(1, &g_uiRowProgram);
+    GLEntry::glBindProgramARB(kFragmentProgram, g_uiRowProgram);
+    GLEntry::glProgramStringARB(kFragmentProgram, kProgramAscii, GLsizei(std::strlen(pszText)), pszText);
+    GLEntry::glEnable(kFragmentProgram);
+}
+void EndArbFragment() {
+    GLEntry::glDisable(kFragmentProgram);
+    GLEntry::glBindProgramARB(kFragmentProgram, 0);
+    GLEntry::glDeleteProgramsARB(1, &g_uiRowProgram);
+}
+void UseGlslFragment(const char* pszText) {
+    const GLuint s = GLEntry::glCreateShader(0x8B30);
+    GLEntry::glShaderSource(s, 1, &pszText, nullptr);
+    GLEntry::glCompileShader(s);
+    g_uiRowProgram = GLEntry::glCreateProgram();
+    GLEntry::glAttachShader(g_uiRowProgram, s);
+    GLEntry::glLinkProgram(g_uiRowProgram);
+    GLEntry::glDeleteShader(s);
+    GLEntry::glUseProgram(g_uiRowProgram);
+}
+void EndGlslFragment() {
+    GLEntry::glUseProgram(0);
+    GLEntry::glDeleteProgram(g_uiRowProgram);
+}
+constexpr char kReadsSet5[] = "!!ARBfp1.0\nMOV result.color, fragment.texcoord[5];\nEND\n";
+
 struct SelectionRow {
     const char* state;
     void (*set)(GLApiExec&);
@@ -170,6 +203,28 @@ const SelectionRow kSelectionRows[] = {
          x.m_uiDirtyA |= kDirtyRenderModeBits;
      },
      kModeBitNoHwVertices},
+    {"an ARB fragment program reading set 5", [](GLApiExec&) { UseArbFragment(kReadsSet5); },
+     [](GLApiExec&) { EndArbFragment(); }, kModeBitGeneric},
+    {"an ARB fragment program reading sets 0 to 3",
+     [](GLApiExec&) {
+         UseArbFragment(
+             "!!ARBfp1.0\nTEMP a;\nADD a, fragment.texcoord[0], fragment.texcoord[3];\n"
+             "MAD result.color, fragment.texcoord[1], fragment.texcoord[2], a;\nEND\n");
+     },
+     [](GLApiExec&) { EndArbFragment(); }, 0},
+    {"an ARB fragment program reading set 5, lit",
+     [](GLApiExec&) {
+         GLEntry::glEnable(kLighting);
+         UseArbFragment(kReadsSet5);
+     },
+     [](GLApiExec&) {
+         EndArbFragment();
+         GLEntry::glDisable(kLighting);
+     },
+     0},
+    {"a GLSL fragment shader alone reading gl_TexCoord[7]",
+     [](GLApiExec&) { UseGlslFragment("void main() { gl_FragColor = gl_TexCoord[7]; }\n"); },
+     [](GLApiExec&) { EndGlslFragment(); }, kModeBitGeneric},
 };
 
 TEST_F(ImmediateTest, TheRenderModeBitsChooseThePath) {
@@ -188,6 +243,26 @@ TEST_F(ImmediateTest, TheRenderModeBitsChooseThePath) {
         EXPECT_EQ(VertexPath::DeriveRenderModeBits(&s, 255), 0u) << "back to the hardware path";
         VertexPath::ApplyRenderModeBits(&s);
     }
+    // The driver's own vertex program is none of the application's: no
+    // error, GL_VERTEX_PROGRAM_ARB off and no program bound to it.
+    UseArbFragment(kReadsSet5);
+    EXPECT_EQ(VertexPath::DeriveRenderModeBits(&s, 255), kModeBitGeneric);
+    VertexPath::ApplyRenderModeBits(&s);
+    EXPECT_EQ(GLEntry::glGetError(), 0u);
+    EXPECT_FALSE(GLEntry::glIsEnabled(kVertexProgram));
+    GLint iBound = -1;
+    GLEntry::glGetProgramivARB(kVertexProgram, 0x8677, &iBound);
+    EXPECT_EQ(iBound, 0);
+    // An application's vertex program takes the stage over, and its end
+    // leaves the fragment program's draws on the generic path still.
+    GLEntry::glEnable(kVertexProgram);
+    EXPECT_EQ(Exec().GlslProgram().EffectiveVertexProgram(), Exec().ArbProgram().Current(kVertexProgram));
+    GLEntry::glDisable(kVertexProgram);
+    EXPECT_EQ(VertexPath::DeriveRenderModeBits(&s, 255), kModeBitGeneric);
+    EndArbFragment();
+    EXPECT_EQ(VertexPath::DeriveRenderModeBits(&s, 255), 0u);
+    EXPECT_EQ(Exec().GlslProgram().EffectiveVertexProgram(), nullptr);
+    VertexPath::ApplyRenderModeBits(&s);
     // The bits stand until an area that bears on them changes.
     Exec().ClearDirtyState();
     WGLICDLink::Instance().m_oPrimaryCaps.vertexProcessing = 0;

@@ -48,6 +48,13 @@ void ContextArbProgramState::CommitStamps(ArbProgram& oProgram) {
     for (MUINT32 i = 0; i < kUploadGroupCount; ++i) poBinding->stamps[i] = m_poExec->Counter(ChangeCounter(i));
 }
 
+void ContextArbProgramState::ExpireStamps(ArbProgram& oProgram) {
+    ProgramBinding* poBinding = nullptr;
+    m_poGlsl->FindOrCreateBinding(&oProgram, &poBinding);
+    if (poBinding == nullptr || m_poExec == nullptr) return;
+    for (MUINT32 i = 0; i < kUploadGroupCount; ++i) poBinding->stamps[i] = m_poExec->Counter(ChangeCounter(i)) - 1;
+}
+
 ArbProgramHost* ArbProgramHostOf(GLContext* poContext) {
     if (poContext == nullptr) return nullptr;
     ContextArbProgramState& o = poContext->m_oExec.ArbProgram();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Common/ICD/ArbTranslator/ArbTranslator.h"
+#include "Common/ICD/GL/Program/FixedFunctionVertexProgram.h"
 #include "Common/ICD/GL/Program/GLSLLinker.h"
 #include "Common/ICD/GL/Program/GLSLShaderObject.h"
 #include "Common/ICD/GL/Program/ObjectNameTable.h"
@@ -462,6 +463,7 @@ ArbProgramState::~ArbProgramState() {
         if (m_apoCurrent[i] != nullptr) m_apoCurrent[i]->DropReference();
         if (m_apoDefault[i] != nullptr) m_apoDefault[i]->DropReference();
     }
+    if (m_poFixedVertex != nullptr) m_poFixedVertex->DropReference();
 }
 
 bool ArbProgramState::Init(ArbProgramHost* poHost) {
@@ -647,4 +649,51 @@ void ArbProgramState::LoadProgramString(GLenum eTarget, GLenum eFormat, GLsizei 
 void ArbProgramState::ForgetProgram(const ArbProgram* po) {
     for (MUINT32 s = 0; s < 2; ++s)
         if (m_apoCurrent[s] == po && po != m_apoDefault[s]) MakeCurrent(s, m_apoDefault[s]);
+}
+
+// ---- The fixed-function vertex stage as a program -----------------------------------
+
+bool ArbProgramState::FixedFunctionVertexActive() const {
+    return m_poFixedVertex != nullptr && m_poHost != nullptr &&
+           m_poHost->ActiveProgram(kVertexTarget) == m_poFixedVertex;
+}
+
+bool ArbProgramState::UseFixedFunctionVertex(GLApiExec* poExec, MUINT32 uiSets) {
+    if (m_poHost == nullptr) return false;
+    const bool bActive = FixedFunctionVertexActive();
+    const auto Stop = [&] {
+        if (bActive) m_poHost->SetActiveProgram(kVertexTarget, nullptr);
+        return false;
+    };
+    TextBuffer oText;
+    if (uiSets == 0 || poExec == nullptr || !ffvertex::BuildText(*poExec, uiSets, oText)) return Stop();
+    if (m_poFixedVertex == nullptr) {
+        ArbProgram* po = ArbProgram::Create(kVertexTarget);
+        if (po == nullptr) return Stop();
+        po->SetHandle(SharedObjectNameTable::kFixedFunctionVertexHandle);
+        po->SetName(0);
+        po->SetKind(kArbProgramKind);
+        po->InitForShareGroup(nullptr);
+        m_poFixedVertex = po;
+    }
+    if (!m_poFixedVertex->m_ucLinkStatus || oText.View() != m_poFixedVertex->Text()) {
+        // A new link is bound afresh, so that its uniforms are filled as at
+        // any bind.
+        if (bActive) m_poHost->SetActiveProgram(kVertexTarget, nullptr);
+        // The driver's own text: a failure is the driver's, not the
+        // application's, and leaves the application's error and error string
+        // as they were. The draw then goes the way it went without it.
+        GLErrorRecord oErrors;
+        TextBuffer oErrorString;
+        MINT32 iErrorPosition = -1;
+        if (!m_poFixedVertex->ProgramString(*m_poHost, oErrors, m_aoEnv[0], kFormatAscii, GLsizei(oText.Size()),
+                                            oText.CStr(), oErrorString, iErrorPosition)) {
+            m_poFixedVertex->m_ucLinkStatus = 0;
+            return false;
+        }
+        // The new link's built-in and bound-state uniforms hold nothing yet.
+        m_poHost->ExpireStamps(*m_poFixedVertex);
+    }
+    if (!FixedFunctionVertexActive()) m_poHost->SetActiveProgram(kVertexTarget, m_poFixedVertex);
+    return FixedFunctionVertexActive();
 }

@@ -102,6 +102,9 @@ public:
     // The program's upload stamps set to the context's counters: every
     // group is current once a draw's uploads have run.
     virtual void CommitStamps(ArbProgram& oProgram) = 0;
+    // The program's upload stamps one behind the counters: after a new link
+    // every group is due again, whatever moved since.
+    virtual void ExpireStamps(ArbProgram&) {}
 
 protected:
     ~ArbProgramHost() = default;
@@ -199,6 +202,14 @@ public:
     void SetFragmentProgramEnabled(MUINT8 ucFlag) { SetEnabled(1, ucFlag); }
     // This context's bindings of a program another context destroyed go back to the defaults.
     void ForgetProgram(const ArbProgram* poProgram);
+    // The fixed-function vertex stage as this context's own vertex program
+    // for a draw whose fragment stage reads the coordinate sets of uiSets
+    // (bit k: set k), made on first use and loaded again when the state
+    // asks for another text; it is the active vertex program while no
+    // vertex program of the application is. uiSets 0, or a program that
+    // cannot be had, makes it inactive. True when it is active.
+    bool UseFixedFunctionVertex(GLApiExec* poExec, MUINT32 uiSets);
+    bool FixedFunctionVertexActive() const;
 
     ArbProgram* Current(GLenum eTarget) const { return m_apoCurrent[Slot(eTarget)]; }
     std::string_view ErrorString() const { return m_oErrorString.View(); }
@@ -222,6 +233,7 @@ private:
     ArbProgramHost* m_poHost = nullptr;
     ArbProgram* m_apoDefault[2] = {};
     ArbProgram* m_apoCurrent[2] = {};  // each holds one reference
+    ArbProgram* m_poFixedVertex = nullptr;  // holds one reference
     TextBuffer m_oErrorString;
     MINT32 m_iErrorPosition = -1;
     ArbEnvParameterSet m_aoEnv[2];

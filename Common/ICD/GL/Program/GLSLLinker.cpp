@@ -75,6 +75,22 @@ bool WalkDeclarations(const MUINT32* puiCode, MUINT32 uiWords, MUINT32* puiEnd, 
     return true;
 }
 
+// The texture coordinate sets (bit k: set k, sets 0 to 31) that the input
+// declarations of object code read; a declaration of several registers
+// reads the sets from its index on. A walk that fails reads every set.
+constexpr MUINT32 kUsageTexCoord = 5;
+MUINT32 TexCoordInputSets(const MUINT32* puiCode, MUINT32 uiWords) {
+    MUINT32 uiSets = 0, uiEnd = 0;
+    const bool bWalked = WalkDeclarations(puiCode, uiWords, &uiEnd, [&](MUINT32 uiTag, MUINT32 i) {
+        const MUINT32 w = puiCode[i + 2];
+        if (uiTag != IrTokenInputDecl || ((w >> 22) & 31) != kUsageTexCoord) return true;
+        const MUINT64 ullFirst = w >> 27, ullEnd = std::min<MUINT64>(ullFirst + std::max(puiCode[i + 3], 1u), 32);
+        for (MUINT64 k = ullFirst; k < ullEnd; ++k) uiSets |= 1u << k;
+        return true;
+    });
+    return bWalked ? uiSets : ~0u;
+}
+
 bool RenumberVertexVaryings(MUINT32* puiCode, MUINT32 uiWords, const MINT32* piMap, MUINT32 uiMapSlots) {
     struct Output {
         MUINT32 uiWord, uiFirst, uiCount;
@@ -248,6 +264,7 @@ bool GLSLProgramObject::CopyObjectCode(bool bVertex, bool* pbNoMemory) {
     }
     std::memcpy(puiCopy, puiCode, uiSize);
     (bVertex ? m_puiVertexCode : m_puiFragmentCode) = puiCopy;
+    if (!bVertex) m_uiFragmentTexCoordReads = TexCoordInputSets(puiCopy, uiSize / 4);
     (bVertex ? m_uiVertexCodeSize : m_uiFragmentCodeSize) = uiSize;
     return true;
 }

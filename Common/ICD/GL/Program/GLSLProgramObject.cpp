@@ -67,6 +67,7 @@ void GLSLProgramObject::ResetLinkState(ProgramBinding* poBinding, ProgramHardwar
     m_uiVertexStride = 0;
     m_uiVaryingSlotCount = 0;
     for (MINT32& i : m_aiVaryingMap) i = -1;
+    m_uiFragmentTexCoordReads = 0;
     m_uiDeclarationSize = 0;
     if (poBinding != nullptr && poLink != nullptr) ReleaseHardwareObjects(poBinding, poLink);
     FreeObjectCode();

@@ -180,6 +180,8 @@ public:
     bool WritesColorOutput(MUINT32 i) const { return m_ucHasFragment && m_uiColorOutputs > i; }
     bool FragmentIndicator1() const { return m_ucHasFragment && m_uiFragmentIndicator1 != 0; }
     bool FragmentIndicator2() const { return m_ucHasFragment && m_uiFragmentIndicator2 != 0; }
+    // The texture coordinate sets the fragment code reads (bit k: set k).
+    MUINT32 FragmentTexCoordReads() const { return m_ucHasFragment ? m_uiFragmentTexCoordReads : 0; }
 
     // ---- uniforms (location = record index)
     // Enters the compiler's uniform records of one stage; false fails the
@@ -299,6 +301,7 @@ public:
     MUINT32 m_uiColorOutputs = 0;
     MUINT32 m_uiFragmentIndicator1 = 0;
     MUINT32 m_uiFragmentIndicator2 = 0;
+    MUINT32 m_uiFragmentTexCoordReads = 0;
     MUINT8 m_ucSamplerConflict = 0;
     MUINT8 m_ucLinkStatus = 0;
     MUINT8 m_ucDeleteStatus = 0;

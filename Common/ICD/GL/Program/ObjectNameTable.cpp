@@ -109,8 +109,8 @@ void ObjectNameTable::Unbind(MUINT32 uiName) {
     if (Slot* p = Lookup(uiName)) p->poObject = nullptr;
 }
 
-// Handles 1 and 2 are never handed out: the handle search starts at 3 and,
-// as no object ever holds 1 or 2, no release brings it below 3. (Entering
+// Handles 1 to 3 are never handed out: the handle search starts at 4 and,
+// as no object of the tables ever holds 1 to 3, no release brings it below 4. (Entering
 // them as reserved names would take memory a new context may not have.)
 SharedObjectNameTable::SharedObjectNameTable() : m_oHandles(kFirstHandle) { InitializeCriticalSection(&m_oLock); }
 

@@ -2,7 +2,7 @@
 // ObjectNameTable maps GL names to objects and hands out free names from a
 // counter; a name may be reserved (entered without an object). The
 // SharedObjectNameTable holds three of them under one recursive lock: the
-// handle table (handles unique across every object; 1 and 2 are reserved),
+// handle table (handles unique across every object; 1 to 3 are reserved),
 // the names of GLSL programs and shaders, and the names of assembly programs.
 // The map is an open-addressing table whose memory comes from the global
 // allocator: an entry that finds no memory is refused, and the table stays
@@ -95,7 +95,10 @@ public:
 
 class SharedObjectNameTable final : public SharedObjectNameTableBase {
 public:
-    static constexpr MUINT32 kFirstHandle = 3;  // 1 and 2 are reserved
+    // Handles 1 and 2 are every context's default assembly programs, 3 its
+    // fixed-function vertex program; the tables hand out the others.
+    static constexpr MUINT32 kFixedFunctionVertexHandle = 3;
+    static constexpr MUINT32 kFirstHandle = 4;
 
     SharedObjectNameTable();
     // Drops the tables' reference of every object that still has a handle.

@@ -79,6 +79,7 @@ public:
     void UploadStamps(ArbProgram& oProgram, MUINT32 (&auiStamps)[kUploadGroupCount],
                       MUINT32 (&auiCounters)[kUploadGroupCount]) override;
     void CommitStamps(ArbProgram& oProgram) override;
+    void ExpireStamps(ArbProgram& oProgram) override;
 
 private:
     GLSLProgramState* m_poGlsl;

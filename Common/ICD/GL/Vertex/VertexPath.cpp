@@ -7,6 +7,7 @@
 #include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/Lists/GeometryBatch.h"
+#include "Common/ICD/GL/Program/FixedFunctionVertexProgram.h"
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GL/Program/ProgramStates.h"
@@ -836,14 +837,43 @@ bool CullsEveryPolygon(GLApiExec& roExec, GLenum eMode) {
     return eMode >= glenum::TRIANGLES && eMode <= 9 && r.cullFaceEnabled && r.cullFaceMode == glenum::FRONT_AND_BACK;
 }
 
+// The hardware vertex format carries texture coordinate sets 0 to 3 only.
+// When the fragment stage reads a set past them under the fixed-function
+// vertex stage, that stage runs as a vertex program of the driver's own on
+// the generic path, which carries all eight sets (GL 2.0 sections 2.7 and
+// 3.11.2: each set keeps its current value or array for the fragment
+// stage). Every other draw keeps the path it had.
+static void SelectFixedFunctionVertexProgram(GLApiExec& roExec, MUINT32 uiBits) {
+    ContextArbProgramState& a = roExec.ArbProgram();
+    GLSLProgramState& g = roExec.GlslProgram();
+    const GLSLProgramObject* poCurrent = g.CurrentProgram();
+    const bool bApplicationVertex = (poCurrent != nullptr && poCurrent->m_ucHasVertex) || a.m_ucVertexEnabled;
+    MUINT32 uiSets = 0;
+    if (!bApplicationVertex && uiBits == 0 && ffvertex::CoversState(roExec)) {
+        const GLSLProgramObject* poFragment = g.EffectiveFragmentProgram();
+        const MUINT32 uiReads = poFragment != nullptr ? poFragment->FragmentTexCoordReads() : 0;
+        if (uiReads & ffvertex::kSetsPastTheHardwareFormat) uiSets = uiReads & ((1u << ffvertex::kTexCoordSets) - 1);
+    }
+    if (uiSets != 0 || a.FixedFunctionVertexActive()) a.UseFixedFunctionVertex(&roExec, uiSets);
+}
+
 MUINT32 VertexPath::DeriveRenderModeBits(VertexPathSelector* poSelector, MUINT32) {
     GLApiExec* poExec = poSelector->m_poExec;
-    if (poExec->m_uiDirtyA & kDirtyRenderModeBits) {
+    // The fixed-function program's text follows normalisation and rescaling
+    // too, which change no other bit: it is written again, and the bits
+    // derived again only when it could not be.
+    bool bDerive = (poExec->m_uiDirtyA & kDirtyRenderModeBits) != 0;
+    if (!bDerive && (poExec->m_uiDirtyA & kDirtyTransform) && poExec->ArbProgram().FixedFunctionVertexActive()) {
+        SelectFixedFunctionVertexProgram(*poExec, 0);
+        bDerive = !poExec->ArbProgram().FixedFunctionVertexActive();
+    }
+    if (bDerive) {
         MUINT32 uiBits = 0;
         const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
         if (!oCaps.valid || oCaps.vertexProcessing == 0) uiBits |= kModeBitNoHwVertices;
         if (poExec->RenderMode().m_eRenderMode != glenum::RENDER) uiBits |= kModeBitRenderMode;
         if (poExec->m_ucMaterialPending) uiBits |= kModeBitSplitPrimitive;
+        SelectFixedFunctionVertexProgram(*poExec, uiBits);
         const GLSLProgramObject* poVertex = poExec->GlslProgram().EffectiveVertexProgram();
         if ((poVertex != nullptr && poVertex->m_ucHasVertex) || poExec->ArbProgram().m_ucVertexEnabled)
             uiBits |= kModeBitGeneric;
