@@ -1871,6 +1871,51 @@ template <class G>
 void TextureMipNearestMagnifiedLinear() {
     TextureTrilinear<G, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR, -1, true>();
 }
+// A 16 x 16 image of distinct texels, no mipmaps, under a magnification
+// and a minification filter that differ: the first quad is magnified
+// (level of detail -1), the other three are minified to levels of detail
+// of about 1.32, 1.81 and 2.17, each sampling the single image by the
+// filter its level of detail picks. The quads' scales put every pixel
+// centre a quarter texel or more from a texel's edge and from its centre.
+// A bias of kBias moves each level of detail before it picks.
+template <class G, GLenum kMag, GLenum kMin, int kBias = 0>
+void TextureOneLevelTwoFilters() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<GLubyte> level(16 * 16 * 4);
+    for (int i = 0; i < 16 * 16; ++i) {
+        GLubyte* e = &level[4 * i];
+        e[0] = GLubyte((i * 53) & 255), e[1] = GLubyte(255 - ((i * 29) & 255)), e[2] = GLubyte((i * 37) & 255);
+        e[3] = 255;
+    }
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kMin);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, kMag);
+    if (kBias != 0) G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, kBias);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 0.9f, 0.9f);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 4.5f, 4.5f);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 6.3f, 6.3f);
+    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 8.1f, 8.1f);
+    EndTexture<G>(name);
+}
+template <class G>
+void TextureOneLevelLinearMagnified() {
+    TextureOneLevelTwoFilters<G, GL_LINEAR, GL_NEAREST>();
+}
+template <class G>
+void TextureOneLevelLinearMinified() {
+    TextureOneLevelTwoFilters<G, GL_NEAREST, GL_LINEAR>();
+}
+// A bias of -2: the quads at 1.32 and 1.81 are magnified, the one at 2.17
+// stays minified.
+template <class G>
+void TextureOneLevelBiased() {
+    TextureOneLevelTwoFilters<G, GL_LINEAR, GL_NEAREST, -2>();
+}
 template <class G>
 void TextureMipUpToLevel2() {
     TextureTrilinear<G, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 2>();
@@ -10232,6 +10277,12 @@ const SceneCase kScenes[] = {
      "two levels' nearest texels blended by the level of detail's fraction round alike"},
     {"mipmaps under a linear magnification", R7V_SCENE(TextureMipNearestMagnifiedLinear), 0, 0, 0,
      "the magnified quad's linear texels and the nearest level's texels past it are alike"},
+    {"one level, magnified linear, minified nearest", R7V_SCENE(TextureOneLevelLinearMagnified), 0, 0, 0,
+     "the magnified quad's linear texels and the minified quads' nearest ones are alike"},
+    {"one level, magnified nearest, minified linear", R7V_SCENE(TextureOneLevelLinearMinified), 0, 0, 0,
+     "the magnified quad's nearest texels and the minified quads' linear ones are alike"},
+    {"one level, two filters, a bias of -2", R7V_SCENE(TextureOneLevelBiased), 0, 0, 0,
+     "the bias moves two quads from minified to magnified: linear and nearest texels alike"},
     {"mipmaps up to level 2", R7V_SCENE(TextureMipUpToLevel2), 40, 0, 0,
      "past level 2 the maximum level is sampled alone; level blends may round two steps apart"},
     // Lit draws of many lights of mixed kinds, and two lights on points.
@@ -11230,7 +11281,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 684);
+    EXPECT_GE(drawn, 687);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
