@@ -1525,6 +1525,35 @@ void PolygonOffsetDepth() {
     G::glDisable(GL_POLYGON_OFFSET_FILL);
     G::glDisable(GL_DEPTH_TEST);
 }
+// Level triangles near the near plane, half-way and near the far plane,
+// each drawn again on its own plane pulled forward by one unit of polygon
+// offset, which must pass a LESS depth test (the unit is a difference the
+// depth buffer resolves, GL 2.0 3.5.5), then pushed back by one, which
+// must fail.
+template <class G>
+void PolygonOffsetOneUnit() {
+    Black<G>();
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    const auto level = [](float x, float z) {
+        G::glBegin(GL_TRIANGLES);
+        G::glVertex3f(x, -0.8f, z), G::glVertex3f(x + 0.55f, -0.7f, z), G::glVertex3f(x + 0.2f, 0.9f, z);
+        G::glEnd();
+    };
+    const float places[3][2] = {{-0.9f, -0.9993f}, {-0.3f, 0.0137f}, {0.3f, 0.9991f}};
+    G::glColor3f(0, 0, 1);
+    for (const auto& p : places) level(p[0], p[1]);
+    G::glEnable(GL_POLYGON_OFFSET_FILL);
+    G::glColor3f(1, 0, 0);
+    G::glPolygonOffset(0.0f, -1.0f);
+    for (const auto& p : places) level(p[0], p[1]);
+    G::glColor3f(0, 1, 0);
+    G::glPolygonOffset(0.0f, 1.0f);
+    for (const auto& p : places) level(p[0], p[1]);
+    G::glPolygonOffset(0.0f, 0.0f);
+    G::glDisable(GL_POLYGON_OFFSET_FILL);
+    G::glDisable(GL_DEPTH_TEST);
+}
 template <class G>
 void PointSizes() {
     Black<G>();
@@ -10011,6 +10040,8 @@ const SceneCase kScenes[] = {
      "3-pixel points at the vertices cover the same squares"},
     {"polygon offset", R7V_RASTER_SCENE(PolygonOffsetDepth), 0, 0, 0,
      "the offsets are far larger than the depth rounding: every pixel decided alike"},
+    {"polygon offset of one unit", R7V_RASTER_SCENE(PolygonOffsetOneUnit), 0, 0, 0,
+     "one unit is a depth difference both resolve at every depth: every pixel decided alike"},
     {"point sizes", R7V_RASTER_SCENE(PointSizes), 0, 0, 0, "whole and fractional sizes round to the same squares"},
     {"attenuated points", R7V_RASTER_SCENE(PointAttenuation), 0, 0, 0,
      "the sizes derived from the eye distance, clamped to the size range, round to the same squares"},
@@ -11281,7 +11312,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 687);
+    EXPECT_GE(drawn, 688);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
