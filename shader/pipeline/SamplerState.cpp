@@ -70,11 +70,14 @@ LodFields ComputeLod(const LodInput& in) {
         hi -= base;
     }
     // The maximum level of detail also keeps a minified sample from levels
-    // the storage does not have (a mip filter on a texture of one level
-    // samples level 0 alone). The level count is the storage's, whose first
-    // level is the one the unit addresses: under the fixed function that is
-    // the base level, so the bound applies to the reduced maximum.
-    if (in.uiLevelCount != 0 && static_cast<float>(in.uiLevelCount - 1) < hi)
+    // the storage does not have. The level count is the storage's, whose
+    // first level is the one the unit addresses: under the fixed function
+    // that is the base level, so the bound applies to the reduced maximum.
+    // A storage of one level is not bounded: the unit reads its one level
+    // whatever the level of detail, and a maximum of 0 would make every
+    // sample magnified, where the level of detail chooses between
+    // magnification and minification filters that differ.
+    if (in.uiLevelCount > 1 && static_cast<float>(in.uiLevelCount - 1) < hi)
         hi = static_cast<float>(in.uiLevelCount - 1);
     float bias = in.fBias;
     if ((in.uiFlags2 & 16) && in.bLevelFieldMatches) bias -= static_cast<float>(in.uiLevelCount) - 1.0f;

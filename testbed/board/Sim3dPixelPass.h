@@ -484,13 +484,12 @@ public:
             if (sa.bound.computed) {
                 const Sim3dLinkUnit* l = Sim3dLinkUnit::CoordinatesOf(u, sa.bound, linkUnits, why);
                 if (l == nullptr) return false;
-                // A mipmapped sample takes its level of detail from the
-                // coordinates' differences across the fragment's quad: the
-                // earlier pass wrote the entries of the quad's helper pixels
-                // beside those of the fragments it covered.
-                sa.quadLod = !sa.bound.explicitLevel &&
-                             (sa.bound.texture.levelCount > 1 ||
-                              sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest);
+                // A sample whose level of detail chooses levels or filters
+                // takes it from the coordinates' differences across the
+                // fragment's quad: the earlier pass wrote the entries of the
+                // quad's helper pixels beside those of the fragments it
+                // covered.
+                sa.quadLod = !sa.bound.explicitLevel && sa.bound.texture.ChoosesByLevelOfDetail();
                 sa.coordinates = l;
                 sampling.push_back(std::move(sa));
                 continue;
@@ -554,15 +553,13 @@ public:
             points |= p.kind == Sim3dAssembly::Kind::Point, lines |= p.kind == Sim3dAssembly::Kind::Line;
             onlyPoints &= p.kind == Sim3dAssembly::Kind::Point;
         }
-        // A mipmapped unit's level of detail comes from its coordinates'
-        // differences across the fragment's quad: a polygon's plane, a
-        // line's steps along its major axis, none on a point (whose
-        // fragments all take its vertex's coordinates).
+        // A unit whose level of detail chooses levels or filters takes it
+        // from its coordinates' differences across the fragment's quad: a
+        // polygon's plane, a line's steps along its major axis, none on a
+        // point (whose fragments all take its vertex's coordinates).
         std::uint32_t derivativeMask = 0;
         for (const Sampling& sa : sampling)
-            if (sa.coordinates == nullptr && !sa.sprite &&
-                (sa.bound.texture.levelCount > 1 ||
-                 sa.bound.texture.minFilter >= Sim3dTexture::MinFilter::NearestMipmapNearest))
+            if (sa.coordinates == nullptr && !sa.sprite && sa.bound.texture.ChoosesByLevelOfDetail())
                 derivativeMask |= 1u << sa.input;
         // GL draws a point only when its vertex lies in the view volume: the
         // viewport of the set-up's constant block (register 0x6C: words 0
@@ -1019,9 +1016,8 @@ public:
                 return any;
             };
             // Each unit's sample at the fragment's coordinates, into
-            // registers 4u and 4u + 2. A unit without a mip filter has one
-            // filter for both (Bind) and needs no level of detail; a
-            // mipmapped one takes it from the quad's differences.
+            // registers 4u and 4u + 2. A unit whose level of detail chooses
+            // levels or filters takes it from the quad's differences.
             for (const Sampling& sa : sampling) {
                 float texel[4];
                 const float* c = f.in[sa.input];
@@ -1029,7 +1025,7 @@ public:
                 const float* dy = f.ddy[sa.input];
                 // Computed coordinates: the first and third halves the
                 // auxiliary unit reads at the fragment's entry (r and q 0
-                // and 1 when it reads fewer). A mipmapped sample's
+                // and 1 when it reads fewer). Such a sample's
                 // differences come from the entries of the fragment's quad
                 // as the plane's do: dx along its upper row, dy up its left
                 // column; other samples take no level of detail.

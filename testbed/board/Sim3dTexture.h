@@ -3,7 +3,8 @@
 // red, alpha) in a linear layout of a given row pitch, sampled by GL's
 // rules: nearest (the texel holding s x width) or linear (the four texels
 // around s x width - 1/2, weighted by the fractions), each coordinate
-// wrapped by its mode; for a mipmapped texture the level of detail
+// wrapped by its mode; for a mipmapped texture, or one whose two filters
+// differ, the level of detail
 // lambda = log2(rho) plus a bias, clamped to a minimum and a maximum, rho
 // the larger of the lengths of the texel-space derivatives along x and
 // along y, picks the magnification filter (lambda
@@ -88,6 +89,14 @@ public:
         // The sample names its level of detail: lambda's base is 0 and the
         // level is in lodBias, not log2(rho) (an explicit-level sample).
         bool levelGiven = false;
+        // Whether the level of detail decides anything: it picks the levels
+        // of a mip filter, and between a magnification and a minification
+        // filter that differ (GL 2.0 3.8.8), a single image's too.
+        bool ChoosesByLevelOfDetail() const {
+            const bool minLinear = minFilter == MinFilter::Linear;
+            return levelCount > 1 || minFilter >= MinFilter::NearestMipmapNearest ||
+                   minLinear != (sampler.filter == Filter::Linear);
+        }
     };
 
     // The sample of a texture at (s, t) whose derivatives in window x and
@@ -591,14 +600,14 @@ public:
         if ((mag != 0 && mag != 2) || (min != 0 && min != 2))
             return refuse("a filter other than nearest and linear", 0x7C, c);
         if (mip == 3) return refuse("a mip filter other than nearest and linear", 0x7C, c);
-        if (mag != min && mip == 0)
-            return refuse("different magnification and minification filters: no level of detail is computed", 0x7C, c);
         // The level-of-detail clamp (0x7D: bias in bits 0-9, a signed
         // number, minimum in 10-18, maximum in 19-27, in 1/32 levels of the
         // image the unit addresses). The levels below it are counted in
         // bits 28-31 of the height word (0x7A); a mip filter reads them up
-        // to the level the maximum reaches, and biases and clamps each
-        // fragment's level of detail by the three fields.
+        // to the level the maximum reaches. Each fragment's level of detail
+        // is biased and clamped by the three fields, with a mip filter or
+        // without: it also chooses between two different magnification and
+        // minification filters of a single image.
         const std::uint32_t lod = t.Written(0x7D) ? t.Reg(0x7D) : 0x1FFu << 19;
         const std::uint32_t lodMax = (lod >> 19) & 0x1FF, lodMin = (lod >> 10) & 0x1FF;
         const std::int32_t lodBias = std::int32_t(lod << 22) >> 22;
@@ -986,11 +995,9 @@ public:
         }
         bound.texture.levelCount = levels;
         bound.texture.sampler = sm;
-        if (mip != 0) {
-            bound.texture.lodBias = lodBias / 32.0;
-            bound.texture.lodMin = lodMin / 32.0;
-            if (lodMax != 0x1FF) bound.texture.lodMax = lodMax / 32.0;
-        }
+        bound.texture.lodBias = lodBias / 32.0;
+        bound.texture.lodMin = lodMin / 32.0;
+        if (lodMax != 0x1FF) bound.texture.lodMax = lodMax / 32.0;
         using M = Sim3dTexture::MinFilter;
         bound.texture.minFilter = mip == 0   ? (min == 2 ? M::Linear : M::Nearest)
                                   : mip == 1 ? (min == 2 ? M::LinearMipmapNearest : M::NearestMipmapNearest)

@@ -1525,6 +1525,35 @@ void PolygonOffsetDepth() {
     G::glDisable(GL_POLYGON_OFFSET_FILL);
     G::glDisable(GL_DEPTH_TEST);
 }
+// Level triangles near the near plane, half-way and near the far plane,
+// each drawn again on its own plane pulled forward by one unit of polygon
+// offset, which must pass a LESS depth test (the unit is a difference the
+// depth buffer resolves, GL 2.0 3.5.5), then pushed back by one, which
+// must fail.
+template <class G>
+void PolygonOffsetOneUnit() {
+    Black<G>();
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    const auto level = [](float x, float z) {
+        G::glBegin(GL_TRIANGLES);
+        G::glVertex3f(x, -0.8f, z), G::glVertex3f(x + 0.55f, -0.7f, z), G::glVertex3f(x + 0.2f, 0.9f, z);
+        G::glEnd();
+    };
+    const float places[3][2] = {{-0.9f, -0.9993f}, {-0.3f, 0.0137f}, {0.3f, 0.9991f}};
+    G::glColor3f(0, 0, 1);
+    for (const auto& p : places) level(p[0], p[1]);
+    G::glEnable(GL_POLYGON_OFFSET_FILL);
+    G::glColor3f(1, 0, 0);
+    G::glPolygonOffset(0.0f, -1.0f);
+    for (const auto& p : places) level(p[0], p[1]);
+    G::glColor3f(0, 1, 0);
+    G::glPolygonOffset(0.0f, 1.0f);
+    for (const auto& p : places) level(p[0], p[1]);
+    G::glPolygonOffset(0.0f, 0.0f);
+    G::glDisable(GL_POLYGON_OFFSET_FILL);
+    G::glDisable(GL_DEPTH_TEST);
+}
 template <class G>
 void PointSizes() {
     Black<G>();
@@ -1870,6 +1899,51 @@ void TextureMipNearestOfLinear() {
 template <class G>
 void TextureMipNearestMagnifiedLinear() {
     TextureTrilinear<G, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR, -1, true>();
+}
+// A 16 x 16 image of distinct texels, no mipmaps, under a magnification
+// and a minification filter that differ: the first quad is magnified
+// (level of detail -1), the other three are minified to levels of detail
+// of about 1.32, 1.81 and 2.17, each sampling the single image by the
+// filter its level of detail picks. The quads' scales put every pixel
+// centre a quarter texel or more from a texel's edge and from its centre.
+// A bias of kBias moves each level of detail before it picks.
+template <class G, GLenum kMag, GLenum kMin, int kBias = 0>
+void TextureOneLevelTwoFilters() {
+    Black<G>();
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<GLubyte> level(16 * 16 * 4);
+    for (int i = 0; i < 16 * 16; ++i) {
+        GLubyte* e = &level[4 * i];
+        e[0] = GLubyte((i * 53) & 255), e[1] = GLubyte(255 - ((i * 29) & 255)), e[2] = GLubyte((i * 37) & 255);
+        e[3] = 255;
+    }
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kMin);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, kMag);
+    if (kBias != 0) G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, kBias);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    TexturedRect<G>(-0.9f, -0.9f, 0, 0, 0, 0, 0.9f, 0.9f);
+    TexturedRect<G>(0, -0.9f, 0.9f, 0, 0, 0, 4.5f, 4.5f);
+    TexturedRect<G>(-0.9f, 0, 0, 0.9f, 0, 0, 6.3f, 6.3f);
+    TexturedRect<G>(0, 0, 0.9f, 0.9f, 0, 0, 8.1f, 8.1f);
+    EndTexture<G>(name);
+}
+template <class G>
+void TextureOneLevelLinearMagnified() {
+    TextureOneLevelTwoFilters<G, GL_LINEAR, GL_NEAREST>();
+}
+template <class G>
+void TextureOneLevelLinearMinified() {
+    TextureOneLevelTwoFilters<G, GL_NEAREST, GL_LINEAR>();
+}
+// A bias of -2: the quads at 1.32 and 1.81 are magnified, the one at 2.17
+// stays minified.
+template <class G>
+void TextureOneLevelBiased() {
+    TextureOneLevelTwoFilters<G, GL_LINEAR, GL_NEAREST, -2>();
 }
 template <class G>
 void TextureMipUpToLevel2() {
@@ -10147,6 +10221,8 @@ const SceneCase kScenes[] = {
      "3-pixel points at the vertices cover the same squares"},
     {"polygon offset", R7V_RASTER_SCENE(PolygonOffsetDepth), 0, 0, 0,
      "the offsets are far larger than the depth rounding: every pixel decided alike"},
+    {"polygon offset of one unit", R7V_RASTER_SCENE(PolygonOffsetOneUnit), 0, 0, 0,
+     "one unit is a depth difference both resolve at every depth: every pixel decided alike"},
     {"point sizes", R7V_RASTER_SCENE(PointSizes), 0, 0, 0, "whole and fractional sizes round to the same squares"},
     {"attenuated points", R7V_RASTER_SCENE(PointAttenuation), 0, 0, 0,
      "the sizes derived from the eye distance, clamped to the size range, round to the same squares"},
@@ -10413,6 +10489,12 @@ const SceneCase kScenes[] = {
      "two levels' nearest texels blended by the level of detail's fraction round alike"},
     {"mipmaps under a linear magnification", R7V_SCENE(TextureMipNearestMagnifiedLinear), 0, 0, 0,
      "the magnified quad's linear texels and the nearest level's texels past it are alike"},
+    {"one level, magnified linear, minified nearest", R7V_SCENE(TextureOneLevelLinearMagnified), 0, 0, 0,
+     "the magnified quad's linear texels and the minified quads' nearest ones are alike"},
+    {"one level, magnified nearest, minified linear", R7V_SCENE(TextureOneLevelLinearMinified), 0, 0, 0,
+     "the magnified quad's nearest texels and the minified quads' linear ones are alike"},
+    {"one level, two filters, a bias of -2", R7V_SCENE(TextureOneLevelBiased), 0, 0, 0,
+     "the bias moves two quads from minified to magnified: linear and nearest texels alike"},
     {"mipmaps up to level 2", R7V_SCENE(TextureMipUpToLevel2), 40, 0, 0,
      "past level 2 the maximum level is sampled alone; level blends may round two steps apart"},
     // Lit draws of many lights of mixed kinds, and two lights on points.
@@ -11435,7 +11517,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 691);
+    EXPECT_GE(drawn, 695);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

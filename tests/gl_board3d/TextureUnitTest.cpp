@@ -817,6 +817,47 @@ TEST_F(TextureUnit, VolumesOfWideTexelsReadBackWhereTheEngineWroteThem) {
     }
 }
 
+// A single image whose magnification and minification filters differ: each
+// sample takes the magnification filter where its level of detail, log2 of
+// the texel-space derivative's length plus 0x7D's bias, is at most 0, else
+// the minification filter (GL 2.0 3.8.8, c = 0 without mipmaps).
+TEST_F(TextureUnit, TwoFiltersOfOneImageArePickedByTheLevelOfDetail) {
+    struct Case {
+        const char* name;
+        std::uint32_t mag, min;
+        float texelsPerPixel;
+        std::int32_t bias;  // in 1/32 levels
+        bool linear;        // the linear filter's texel is expected
+    };
+    const Case cases[] = {
+        {"magnified: the linear magnification", 2, 0, 0.25f, 0, true},
+        {"minified: the nearest minification", 2, 0, 2.0f, 0, false},
+        {"reversed, magnified: nearest", 0, 2, 0.25f, 0, false},
+        {"reversed, minified: linear", 0, 2, 2.0f, 0, true},
+        {"a bias of -2 levels magnifies lambda 1", 2, 0, 2.0f, -64, true},
+        {"a bias of 3 levels minifies lambda -2", 2, 0, 0.25f, 96, false},
+    };
+    // At s = 0.5, t = 0.25: linear, texels 1 and 2 half each of row 0;
+    // nearest, texel 2 of row 0.
+    const float linear = (Red(1) + Red(2)) / 2, nearest = Red(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb::Sim3dTextureUnits t;
+        Load(&t, 0, kKind2d, c.mag | c.min << 3 | 1u << 22 | 1u << 25);
+        t.Observe(0x7D, (std::uint32_t(c.bias) & 0x3FF) | 0x1FFu << 19);
+        tb::Sim3dTextureUnits::Bound b;
+        std::string why;
+        ASSERT_TRUE(Bind(t, 0, &b, &why)) << why;
+        ASSERT_TRUE(b.texture.ChoosesByLevelOfDetail());
+        const float coords[4] = {0.5f, 0.25f, 0, 1};
+        const float dx[4] = {c.texelsPerPixel / 4, 0, 0, 0}, dy[4] = {0, c.texelsPerPixel / 2, 0, 0};
+        float out[4];
+        ASSERT_TRUE(tb::Sim3dTextureUnits::SampleBound(b, 0, coords, dx, dy, out, &why)) << why;
+        EXPECT_FLOAT_EQ(out[0], c.linear ? linear : nearest);
+        EXPECT_FLOAT_EQ(out[1], Green(0));
+    }
+}
+
 // What the board cannot sample refuses the pass, with the register named.
 TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
     struct Case {
@@ -830,7 +871,6 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
          "without the q"},
         {"computed coordinates from no auxiliary unit", kKind2d | 8, Filters(0, 0, 0), 100u << 25 | 4, 0x10002,
          "names no auxiliary unit"},
-        {"two filters", kKind2d, 2u | 0u << 3, 100u << 25 | 4, 0x10002, "level of detail"},
         {"an unknown address mode", kKind2d, Filters(0, 5, 0), 100u << 25 | 4, 0x10002, "address mode"},
         {"a comparison", kKind2d, Filters(0, 0, 0) | 3u << 16, 100u << 25 | 4, 0x10002, "comparison"},
         {"a format it does not read", kKind2d, Filters(0, 0, 0), 59u << 25 | 4, 0x10002, "texel format 59"},

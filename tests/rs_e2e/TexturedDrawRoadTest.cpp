@@ -92,10 +92,12 @@ TEST_F(TexturedDrawRoadTest, TheStreamNamesTheTextureItsFiltersAndItsAddressMode
     EXPECT_EQ(s.v, 4u);
     EXPECT_EQ(s.w, 7u);
     // No bias and no clamp of the state's own; the texture has one level,
-    // so the maximum level of detail is 0: the mip filter reads level 0
-    // alone.
+    // which the unit reads whatever the level of detail, so the maximum is
+    // not bounded (511, and the word of no bias and no clamp): the level of
+    // detail still chooses between the linear magnification and the point
+    // minification.
     ASSERT_FALSE(d.Writes(0x7D).empty());
-    EXPECT_EQ(d.Writes(0x7D).back().value, 0u);
+    EXPECT_EQ(d.Writes(0x7D).back().value, 0x1FFu << 19);
     // The border colour block follows a border address mode.
     EXPECT_FALSE(d.Writes(0x80).empty()) << d.Listing();
 }

@@ -129,7 +129,9 @@ TEST(SamplerCodes, LevelOfDetail) {
         {0, 16, 0, 16, 0.5f, 0, 0, 0, 0, 0, 511, 16, 1},
         {0, 16, 0, 16, 30, 0, 0, 0, 0, 0, 511, 511, 1},
         {0, 16, 0, 16, 1, 16, 0, 1, 4, 0, 96, -64, 1},     // bias less (level count - 1); at most level 3
-        {0, 1000, 0, 1000, 0, 0, 0, 0, 1, 0, 0, 0, 1},     // one level: level 0 alone, whatever the filters
+        {0, 1000, 0, 1000, 0, 0, 0, 0, 1, 0, 511, 0, 0},   // one level: unbounded, lambda picks mag or min
+        {0, 1000, 0, 1000, 0, 0, 0, 0, 2, 0, 32, 0, 1},    // two levels: at most level 1
+        {2, 1000, 0, 1000, 0, 0, 1, 0, 1, 0, 511, 0, 0},   // fixed function, one level from the base: unbounded
         {2, 1000, 0, 1000, 0, 0, 1, 0, 5, 0, 128, 0, 1},   // fixed function: the last of 5 levels from the base
         {2, 4, 0, 1000, 0, 0, 1, 0, 5, 0, 64, 0, 1},       // fixed function: the limit, less the base
         {2, 1000, 0, 1000, 0, 0, 0, 0, 5, 64, 128, 0, 1},  // the last of 5 levels as it stands
