@@ -5,9 +5,10 @@
 // of a 512 x 512 RGBA8 window as GL_UNSIGNED_BYTE and GL_FLOAT (ours on a
 // simulated board, where the pixel-blit escape refuses the read surface and
 // the CPU read-back pipeline reads the locked surface; the first read of
-// each run, which sets up the staging copy, is not timed); glDrawPixels of a 256 x 256
-// RGBA image (ours converted into a scratch surface drawn as a textured
-// quad on the board).
+// each run, which sets up the staging copy, is not timed), and of a 1 x 1
+// window as GL_UNSIGNED_BYTE, the fixed cost of a read apart from its
+// bandwidth; glDrawPixels of a 256 x 256 RGBA image (ours converted into a
+// scratch surface drawn as a textured quad on the board).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -106,14 +107,16 @@ struct BoardSide {
     bool ready = false;
 };
 
-template <class Side>
+// n x n pixels read from an n x n window: at 512 the copy's bandwidth
+// dominates, at 1 the fixed cost of a call (the flush, the surface lock and
+// unlock, the set-up of the conversion).
+template <class Side, MINT32 n = 512>
 void ReadPixels(benchmark::State& state, Procs p, GLenum eType) {
-    constexpr MINT32 n = 512;
     Side oSide(n, n);
     if constexpr (std::is_same_v<Side, BoardSide>) {
         if (!oSide.ready) return state.SkipWithError("no board");
     }
-    std::vector<GLubyte> out(size_t(n) * n * 16);
+    std::vector<GLubyte> out(static_cast<size_t>(n) * n * 16);
     // One read before the timed loop on either side: each run of the
     // benchmark starts on a fresh context, whose first read sets up the
     // surface's staging copy and waits for the board to copy the surface
@@ -148,6 +151,10 @@ void BM_HwReadPixels512_Rgba8(benchmark::State& s) { ReadPixels<BoardSide>(s, be
 void BM_HwReadPixels512_Rgba8_OSMesa(benchmark::State& s) {
     ReadPixels<bench::MesaSide>(s, bench::MesaProcs(), GL_UNSIGNED_BYTE);
 }
+void BM_HwReadPixels1_Rgba8(benchmark::State& s) { ReadPixels<BoardSide, 1>(s, bench::OurProcs(), GL_UNSIGNED_BYTE); }
+void BM_HwReadPixels1_Rgba8_OSMesa(benchmark::State& s) {
+    ReadPixels<bench::MesaSide, 1>(s, bench::MesaProcs(), GL_UNSIGNED_BYTE);
+}
 void BM_HwReadPixels512_Float(benchmark::State& s) { ReadPixels<BoardSide>(s, bench::OurProcs(), GL_FLOAT); }
 void BM_HwReadPixels512_Float_OSMesa(benchmark::State& s) {
     ReadPixels<bench::MesaSide>(s, bench::MesaProcs(), GL_FLOAT);
@@ -165,6 +172,8 @@ BENCHMARK(BM_HwQuad_PushPopAttrib);
 BENCHMARK(BM_HwQuad_PushPopAttrib_OSMesa);
 BENCHMARK(BM_HwReadPixels512_Rgba8);
 BENCHMARK(BM_HwReadPixels512_Rgba8_OSMesa);
+BENCHMARK(BM_HwReadPixels1_Rgba8);
+BENCHMARK(BM_HwReadPixels1_Rgba8_OSMesa);
 BENCHMARK(BM_HwReadPixels512_Float);
 BENCHMARK(BM_HwReadPixels512_Float_OSMesa);
 BENCHMARK(BM_HwDrawPixels256_Rgba);

@@ -31,6 +31,10 @@ public:
         board_.Registry()["BmDebugFlags"] = 0xB0;  // command buffers and tags in board memory
         board_.Registry()["TlbPrefCnt"] = 5;
         board_.Registers().Poke(SimMmBoard::kPresenceRegister, 0);
+        // Nothing reaches this board's registers but through its services:
+        // no one reads the log of their writes, which keeps none (the count
+        // goes on).
+        board_.Registers().LimitLog(0);
         engine_.WatchRuns([this](bool after, const std::vector<std::uint32_t>& w) { window_.AroundEngine(after, w); });
         os_ = MNew<SimWindowOsServices>(board_, window_);
         requester_ = MNew<BrdgDirectRequester>(os_);

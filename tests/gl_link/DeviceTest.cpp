@@ -632,9 +632,15 @@ TEST_P(GlDeviceTest, TheLinksResourcesAreTheGlClassesOfTheirKind) {
         MUINT32 kind;
     };
     const Case cases[] = {
-        {0, 2, 21, GlServiceWrapper::kTexture},          {kFlagPlanar, 0, 21, GlServiceWrapper::kPlanar},
-        {kFlagDepth, 0, 75, GlServiceWrapper::kZBuffer}, {kFlagBuffer, 0, 100, GlServiceWrapper::kStream},
-        {kFlagDmaA, 0, 100, GlServiceWrapper::kStream},  {0, 0, 21, GlServiceWrapper::kTexture},
+        {0, 2, 21, GlServiceWrapper::kTexture},
+        {kFlagPlanar, 0, 21, GlServiceWrapper::kPlanar},
+        {kFlagDepth, 0, 75, GlServiceWrapper::kZBuffer},
+        {kFlagBuffer, 0, 100, GlServiceWrapper::kStream},
+        {kFlagDmaA, 0, 100, GlServiceWrapper::kStream},
+        {0, 0, 21, GlServiceWrapper::kTexture},
+        {kFlagPlanar, 2, 21, GlServiceWrapper::kTexture},
+        {kFlagPlanar | kFlagDepth, 0, 75, GlServiceWrapper::kZBuffer},
+        {kFlagPlanar | kFlagBuffer, 0, 100, GlServiceWrapper::kStream},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "flags " << std::hex << c.flags << " type " << c.type);
@@ -642,6 +648,8 @@ TEST_P(GlDeviceTest, TheLinksResourcesAreTheGlClassesOfTheirKind) {
         ASSERT_NE(r, nullptr);
         ASSERT_NE(GlPartOf(r), nullptr);
         EXPECT_EQ(GlPartOf(r)->GetGlKind(), c.kind);
+        // The GL side's own answer, by which the pixel-blit read is tried.
+        EXPECT_EQ(MakesPlanarSurface(c.flags, c.type), c.kind == GlServiceWrapper::kPlanar);
         link->DestroyResource(r);
     }
     RsTexture* t = link->CreateTexture(16, 16, 1, 2, 12, 3);

@@ -130,7 +130,9 @@ bool GLPixelEngine::BlitReadPixels(GLint x, GLint y, GLsizei width, GLsizei heig
     if (WGLICDLink::Instance().MirroredRightBuffer()) return false;
     if ((format != glenum::RGBA && format != glenum::BGRA) || type != glenum::UNSIGNED_BYTE) return false;
     GLSurface* poRead = Context()->GetReadSurface();
-    if (poRead == nullptr) return false;
+    // The device reads planar surfaces only: the window's colour buffers
+    // and texture images go to the CPU path without asking it.
+    if (poRead == nullptr || !poRead->Planar()) return false;
     // The blit reads a surface's first image: another level or face of a
     // texture is read through the CPU path.
     MUINT32 uiLevel = 0, uiFace = 0;

@@ -29,6 +29,15 @@ enum : MUINT32 {
 // Resource types: 2 to 5 are textures, 4 the cube, 3 the volume.
 constexpr bool IsTextureType(MUINT32 t) { return t >= 2 && t <= 5; }
 
+// Whether the device's resource creation makes a planar surface of these
+// creation flags and type: the planar flag, and neither a texture type nor
+// the flag of a DMA buffer, a buffer object or a Z buffer, which the
+// creation takes first.
+constexpr bool MakesPlanarSurface(MUINT32 uiFlags, MUINT32 uiType) {
+    return !IsTextureType(uiType) && !(uiFlags & (kFlagDmaA | kFlagDmaB | kFlagBuffer | kFlagDepth)) &&
+           (uiFlags & kFlagPlanar) != 0;
+}
+
 // A destination format code (20..104) as a FormatID; -1 (all ones) for any other.
 MUINT32 DestFormatToResourceFormat(MUINT32 uiCode);
 // The sampling descriptor of a texture of a destination format code, as one

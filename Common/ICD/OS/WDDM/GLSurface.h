@@ -86,6 +86,10 @@ public:
     MUINT32 Width() const { return m_oDesc.width; }
     MUINT32 Height() const { return m_oDesc.height; }
     MUINT32 Format() const { return m_oDesc.destFormat; }
+    // Whether the device made the surface from its descriptor as a planar
+    // surface, the one kind the pixel-blit read serves: a caller that
+    // knows it is not skips the escape the device would refuse.
+    bool Planar() const;
     // 1 when the surface took its id itself (its destruction gives it back).
     MUINT8 m_ucOwnsId = 1;
 

@@ -2,7 +2,12 @@
 // render-core device, the surface lock held from a successful lock to its unlock.
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
+#include "Common/ICD/OS/WDDM/GLResourceDesc.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
+
+// The descriptor's first and third words are the creation flags and type
+// the device makes the resource from.
+bool GLSurface::Planar() const { return GlResourceDesc::MakesPlanarSurface(m_oDesc.flags, m_oDesc.word2); }
 
 MBOOL GLSurface::Lock(SurfaceLockRecord* poRecord, MBOOL bNoFlush) {
     return LockStatus(poRecord, bNoFlush) == kGlStatusOk ? 1 : 0;
