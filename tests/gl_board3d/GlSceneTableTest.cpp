@@ -360,8 +360,11 @@ void GlslTriangle(const GLchar* vs, const GLchar* fs, std::initializer_list<Unif
 // over a smooth triangle, then read back and drawn side by side into the
 // window (two buffers in halves, four in quarters): a program writing
 // gl_FragData gives buffer k its element k (GLSL 1.10 7.2), one writing
-// gl_FragColor every buffer its one colour (GL 2.0 4.2.1).
-template <class G, int N, bool FragData>
+// gl_FragColor every buffer its one colour (GL 2.0 4.2.1). With Loop, a
+// for loop writes gl_FragData[i] from element i of a uniform array (as
+// piglit's fbo-drawbuffers-maxtargets does), the counter a constant-index
+// expression (GLSL 1.10 appendix A).
+template <class G, int N, bool FragData, bool Loop = false>
 void DrawBufferOutputs() {
     Black<G>();
     const GLsizei w = kSide / 2, h = N == 2 ? kSide : kSide / 2;
@@ -380,14 +383,26 @@ void DrawBufferOutputs() {
     G::glViewport(0, 0, w, h);
     G::glClearColor(0.25f, 0.5f, 0.75f, 1);
     G::glClear(GL_COLOR_BUFFER_BIT);
+    const std::string loop = "uniform vec4 colors[" + std::to_string(N) +
+                             "];\n"
+                             "void main() {\n"
+                             "    for (int i = 0; i < " +
+                             std::to_string(N) +
+                             "; i++)\n"
+                             "        gl_FragData[i] = gl_Color * colors[i] + vec4(0.0, 0.0, 0.25 * float(i), 0.0);\n"
+                             "}\n";
     const GLuint p = GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
-                                FragData ? "void main() {\n"
-                                           "    gl_FragData[0] = gl_Color;\n"
-                                           "    gl_FragData[1] = vec4(1.0 - gl_Color.rgb, 1.0);\n"
-                                           "    gl_FragData[2] = gl_Color.bgra;\n"
-                                           "    gl_FragData[3] = vec4(gl_Color.g, 0.5, gl_Color.r, 1.0);\n"
-                                           "}\n"
-                                         : "void main() { gl_FragColor = gl_Color.gbra; }\n");
+                                Loop       ? loop.c_str()
+                                : FragData ? "void main() {\n"
+                                             "    gl_FragData[0] = gl_Color;\n"
+                                             "    gl_FragData[1] = vec4(1.0 - gl_Color.rgb, 1.0);\n"
+                                             "    gl_FragData[2] = gl_Color.bgra;\n"
+                                             "    gl_FragData[3] = vec4(gl_Color.g, 0.5, gl_Color.r, 1.0);\n"
+                                             "}\n"
+                                           : "void main() { gl_FragColor = gl_Color.gbra; }\n");
+    for (int k = 0; Loop && k < N; ++k)
+        G::glUniform4f(G::glGetUniformLocation(p, ("colors[" + std::to_string(k) + "]").c_str()), 1.0f - 0.25f * k,
+                       0.5f + 0.25f * k, 1.0f, 1.0f);
     G::glBegin(GL_TRIANGLES);
     G::glColor3f(1, 0, 0), G::glVertex2f(-0.9f, -0.85f);
     G::glColor3f(0, 1, 0), G::glVertex2f(0.85f, -0.6f);
@@ -7088,8 +7103,9 @@ void GlslPositionsFromGenericAttributeZero() {
 // bound a 2 x 2 texture of one colour; a loop over the elements keeps the
 // sample of the one a uniform names (as piglit's max-samplers does). A
 // quad for each index and one for an index no element has (its colour
-// stays the varying's).
-template <class G, int kCount>
+// stays the varying's). With kUniformBound the loop runs to a uniform's
+// value (set to kCount) rather than to the constant.
+template <class G, int kCount, bool kUniformBound = false>
 void GlslSamplerArrayByALoopCounter() {
     static_assert(kCount >= 1 && kCount <= 16);
     Black<G>();
@@ -7113,11 +7129,14 @@ void GlslSamplerArrayByALoopCounter() {
                            "\n"
                            "uniform sampler2D tex[NUM];\n"
                            "uniform int index;\n"
+                           "uniform int count;\n"
                            "varying vec3 base;\n"
                            "void main() {\n"
                            "    int i;\n"
                            "    vec3 c = vec3(0.0);\n"
-                           "    for (i = 0; i < NUM; i++)\n"
+                           "    for (i = 0; i < " +
+                           std::string(kUniformBound ? "count" : "NUM") +
+                           "; i++)\n"
                            "        if (i == index) c = texture2D(tex[i], vec2(0.5), 0.0).xyz;\n"
                            "    gl_FragColor = vec4(c + base, 1.0);\n"
                            "}\n";
@@ -7127,6 +7146,7 @@ void GlslSamplerArrayByALoopCounter() {
         fs.c_str());
     for (int k = 0; k < kCount; ++k)
         G::glUniform1i(G::glGetUniformLocation(p, ("tex[" + std::to_string(k) + "]").c_str()), (k + 3) % kCount);
+    if (kUniformBound) G::glUniform1i(G::glGetUniformLocation(p, "count"), kCount);
     for (int k = 0; k <= kCount; ++k) {
         G::glUniform1i(G::glGetUniformLocation(p, "index"), k);
         const float x0 = -0.95f + 1.9f * static_cast<float>(k) / static_cast<float>(kCount + 1);
@@ -7185,23 +7205,37 @@ void GlslSamplesOfEveryUnit() {
 
 // A GLSL pixel program that samples kCount units at one varying, as
 // texture2D(a, st) + texture2D(b, st) does: each unit reads its own image at
-// the same place.
-template <class G, int kCount>
+// the same place. With kLoopStep, the samplers are an array and a for loop
+// from kLoopStart by kLoopStep sums the elements it meets (GLSL 1.10
+// appendix A: a loop's counter indexes a sampler array), each weighted by
+// the share of its pass.
+template <class G, int kCount, int kLoopStep = 0, int kLoopStart = 0>
 void GlslUnitsAtOneVarying() {
     static_assert(kCount == 2 || kCount == 4);
+    static_assert(kLoopStep >= 0 && kLoopStart >= 0 && kLoopStart < kCount);
     Black<G>();
     GLuint names[kCount] = {};
     DistinctImagesOnUnits<G>(names, kCount);
     std::string fs = "varying vec2 st;\n";
-    for (int k = 0; k < kCount; ++k) fs += "uniform sampler2D s" + std::to_string(k) + ";\n";
-    fs += "void main() {\n    vec4 c = vec4(0.0);\n";
-    for (int k = 0; k < kCount; ++k) fs += "    c += texture2D(s" + std::to_string(k) + ", st);\n";
-    fs += "    gl_FragColor = c * " + std::string(kCount == 2 ? "0.5" : "0.25") + ";\n}\n";
+    const int passes = kLoopStep != 0 ? (kCount - kLoopStart + kLoopStep - 1) / kLoopStep : kCount;
+    if (kLoopStep != 0) {
+        fs += "uniform sampler2D s[" + std::to_string(kCount) + "];\nvoid main() {\n    vec4 c = vec4(0.0);\n";
+        fs += "    for (int i = " + std::to_string(kLoopStart) + "; i < " + std::to_string(kCount) +
+              "; i += " + std::to_string(kLoopStep) + ") c += texture2D(s[i], st);\n";
+    } else {
+        for (int k = 0; k < kCount; ++k) fs += "uniform sampler2D s" + std::to_string(k) + ";\n";
+        fs += "void main() {\n    vec4 c = vec4(0.0);\n";
+        for (int k = 0; k < kCount; ++k) fs += "    c += texture2D(s" + std::to_string(k) + ", st);\n";
+    }
+    fs += "    gl_FragColor = c * " + std::string(passes == 2 ? "0.5" : passes == 4 ? "0.25" : "1.0") + ";\n}\n";
     const GLuint p = GlslUse<G>(
         "varying vec2 st;\n"
         "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
         fs.c_str());
-    for (int k = 0; k < kCount; ++k) G::glUniform1i(G::glGetUniformLocation(p, ("s" + std::to_string(k)).c_str()), k);
+    for (int k = 0; k < kCount; ++k)
+        G::glUniform1i(G::glGetUniformLocation(
+                           p, (kLoopStep != 0 ? "s[" + std::to_string(k) + "]" : "s" + std::to_string(k)).c_str()),
+                       k);
     TexturedRect<G>(-0.9f, -0.8f, 0.9f, 0.8f, 0.0f, 0.0f, 1.0f, 1.0f);
     GlslEnd<G>(p);
     G::glDeleteTextures(kCount, names);
@@ -9847,6 +9881,9 @@ const SceneCase kScenes[] = {
      "each draw buffer takes its own element; coverage by the same rule"},
     {"gl_FragData, 4 draw buffers", &DrawBufferOutputs<Mesa, 4, true>, &DrawBufferOutputs<Board, 4, true>, 0, 0, 0,
      "each draw buffer takes its own element; coverage by the same rule"},
+    {"gl_FragData by a loop counter, 2 draw buffers", &DrawBufferOutputs<Mesa, 2, true, true>,
+     &DrawBufferOutputs<Board, 2, true, true>, 0, 0, 0,
+     "buffer k takes the colour times element k of the uniform array; coverage by the same rule"},
     {"gl_FragColor, 2 draw buffers", &DrawBufferOutputs<Mesa, 2, false>, &DrawBufferOutputs<Board, 2, false>, 0, 0, 0,
      "the one colour reaches both buffers; coverage by the same rule"},
     {"gl_FragCoord into a framebuffer object", &FramebufferObjectReads<Mesa, 0>, &FramebufferObjectReads<Board, 0>, 0,
@@ -10556,6 +10593,15 @@ const SceneCase kScenes[] = {
      0, "texture2D(s0, st) + texture2D(s1, st): each unit's nearest texels at the same place"},
     {"GLSL four units at one varying", &GlslUnitsAtOneVarying<MesaUnits, 4>, &GlslUnitsAtOneVarying<BoardUnits, 4>, 0,
      0, 0, "four samplers at one varying, each unit's nearest texels at the same place"},
+    {"GLSL four units of a sampler array summed by a loop", &GlslUnitsAtOneVarying<MesaUnits, 4, 1>,
+     &GlslUnitsAtOneVarying<BoardUnits, 4, 1>, 0, 0, 0,
+     "texture2D(s[i], st) for i from 0 to 3: each unit's nearest texels at the same place"},
+    {"GLSL units 1 and 3 of a sampler array by a loop of step 2", &GlslUnitsAtOneVarying<MesaUnits, 4, 2, 1>,
+     &GlslUnitsAtOneVarying<BoardUnits, 4, 2, 1>, 0, 0, 0,
+     "for (int i = 1; i < 4; i += 2): the nearest texels of units 1 and 3 at the same place, averaged"},
+    {"GLSL a sampler array by a loop counter, 16 units", &GlslSamplerArrayByALoopCounter<MesaUnits, 16>,
+     &GlslSamplerArrayByALoopCounter<BoardUnits, 16>, 0, 0, 0,
+     "the sample of the element the uniform names, one quad an index, each unit's one colour"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
@@ -11230,7 +11276,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 684);
+    EXPECT_GE(drawn, 688);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
@@ -11847,14 +11893,15 @@ TEST_P(GlSceneTable, FirstFalseEdgeFlagUnderAVertexShaderInsideAPrimitiveAsPoint
 }
 
 // A program whose fragment stage splits into sub-programs that its loop
-// repeats (sixteen samplers selected by a loop counter, as piglit's
-// max-samplers has), which the passes would run once each: each draw
-// records GL_OUT_OF_MEMORY and writes nothing, and the next program of the
+// repeats (sixteen samplers selected by the counter of a loop that runs to
+// a uniform, as piglit's max-samplers has but for its constant bound),
+// which the passes would run once each: each draw records
+// GL_OUT_OF_MEMORY and writes nothing, and the next program of the
 // context is drawn as OSMesa draws it.
 TEST_P(GlSceneTable, AProgramOfMorePassesThanTheBoardHoldsIsRefusedAndLosesNothing) {
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d(), drawsBefore = m_oBoard.Draws3d();
     DrawThroughDmaBuffer(
-        {.bindTarget = false, .generic = true}, [&] { GlslSamplerArrayByALoopCounter<BoardUnits, 16>(); },
+        {.bindTarget = false, .generic = true}, [&] { GlslSamplerArrayByALoopCounter<BoardUnits, 16, true>(); },
         [&] { DecodeSubmitted(); });
     if (HasFatalFailure()) return;
     GLEntry::glFinish();
