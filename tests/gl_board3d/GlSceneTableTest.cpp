@@ -9838,6 +9838,10 @@ void GlslChainOfDependentReads() {
     G::glDeleteTextures(1, &name);
 }
 
+// Defined with the tests of draws the board cannot hold.
+template <class G, bool kUniformBound = false>
+void GlslVertexLoopOfSamples();
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -9881,9 +9885,6 @@ const SceneCase kScenes[] = {
      "each draw buffer takes its own element; coverage by the same rule"},
     {"gl_FragData, 4 draw buffers", &DrawBufferOutputs<Mesa, 4, true>, &DrawBufferOutputs<Board, 4, true>, 0, 0, 0,
      "each draw buffer takes its own element; coverage by the same rule"},
-    {"gl_FragData by a loop counter, 2 draw buffers", &DrawBufferOutputs<Mesa, 2, true, true>,
-     &DrawBufferOutputs<Board, 2, true, true>, 0, 0, 0,
-     "buffer k takes the colour times element k of the uniform array; coverage by the same rule"},
     {"gl_FragColor, 2 draw buffers", &DrawBufferOutputs<Mesa, 2, false>, &DrawBufferOutputs<Board, 2, false>, 0, 0, 0,
      "the one colour reaches both buffers; coverage by the same rule"},
     {"gl_FragCoord into a framebuffer object", &FramebufferObjectReads<Mesa, 0>, &FramebufferObjectReads<Board, 0>, 0,
@@ -10593,15 +10594,6 @@ const SceneCase kScenes[] = {
      0, "texture2D(s0, st) + texture2D(s1, st): each unit's nearest texels at the same place"},
     {"GLSL four units at one varying", &GlslUnitsAtOneVarying<MesaUnits, 4>, &GlslUnitsAtOneVarying<BoardUnits, 4>, 0,
      0, 0, "four samplers at one varying, each unit's nearest texels at the same place"},
-    {"GLSL four units of a sampler array summed by a loop", &GlslUnitsAtOneVarying<MesaUnits, 4, 1>,
-     &GlslUnitsAtOneVarying<BoardUnits, 4, 1>, 0, 0, 0,
-     "texture2D(s[i], st) for i from 0 to 3: each unit's nearest texels at the same place"},
-    {"GLSL units 1 and 3 of a sampler array by a loop of step 2", &GlslUnitsAtOneVarying<MesaUnits, 4, 2, 1>,
-     &GlslUnitsAtOneVarying<BoardUnits, 4, 2, 1>, 0, 0, 0,
-     "for (int i = 1; i < 4; i += 2): the nearest texels of units 1 and 3 at the same place, averaged"},
-    {"GLSL a sampler array by a loop counter, 16 units", &GlslSamplerArrayByALoopCounter<MesaUnits, 16>,
-     &GlslSamplerArrayByALoopCounter<BoardUnits, 16>, 0, 0, 0,
-     "the sample of the element the uniform names, one quad an index, each unit's one colour"},
     {"GLSL a sampler of units 17, 19 and 3", &GlslSamplersOfUnitsPastSixteen<MesaUnits>,
      &GlslSamplersOfUnitsPastSixteen<BoardUnits>, 0, 0, 0,
      "the sampler reads the texture of the unit glUniform1i named, past 16 too"},
@@ -10970,6 +10962,23 @@ const SceneCase kScenes[] = {
     R7V_CLIENT_AFTER_ROW("16-bit client range after buffer objects", GL_UNSIGNED_SHORT, true),
 #undef R7V_CLIENT_AFTER_ROW
     // clang-format on
+    // Loops whose counter indexes draw buffers and samplers (GLSL 1.10
+    // appendix A), copied out pass by pass; last, so that the state the
+    // scenes above leave their successors stays as it was.
+    {"gl_FragData by a loop counter, 2 draw buffers", &DrawBufferOutputs<Mesa, 2, true, true>,
+     &DrawBufferOutputs<Board, 2, true, true>, 0, 0, 0,
+     "buffer k takes the colour times element k of the uniform array; coverage by the same rule"},
+    {"GLSL four units of a sampler array summed by a loop", &GlslUnitsAtOneVarying<MesaUnits, 4, 1>,
+     &GlslUnitsAtOneVarying<BoardUnits, 4, 1>, 0, 0, 0,
+     "texture2D(s[i], st) for i from 0 to 3: each unit's nearest texels at the same place"},
+    {"GLSL units 1 and 3 of a sampler array by a loop of step 2", &GlslUnitsAtOneVarying<MesaUnits, 4, 2, 1>,
+     &GlslUnitsAtOneVarying<BoardUnits, 4, 2, 1>, 0, 0, 0,
+     "for (int i = 1; i < 4; i += 2): the nearest texels of units 1 and 3 at the same place, averaged"},
+    {"GLSL a sampler array by a loop counter, 16 units", &GlslSamplerArrayByALoopCounter<MesaUnits, 16>,
+     &GlslSamplerArrayByALoopCounter<BoardUnits, 16>, 0, 0, 0,
+     "the sample of the element the uniform names, one quad an index, each unit's one colour"},
+    {"GLSL vertex loop of samples", &GlslVertexLoopOfSamples<MesaGlsl>, &GlslVertexLoopOfSamples<BoardGlsl>, 0, 0, 0,
+     "three texture2DLod of one unit at places the counter gives, summed in the vertex program; nearest texels"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -11276,7 +11285,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 688);
+    EXPECT_GE(drawn, 689);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
@@ -11458,25 +11467,37 @@ TEST_P(GlSceneTable, ATextureMadeAfterADeletedOneIsTheOneItsDrawsSample) {
     EXPECT_EQ(over1, 0);
 }
 
-// A vertex program whose loop samples a texture: the samples cut the
+// A vertex program whose loop samples a texture three times. With
+// kUniformBound the loop runs to a uniform's value (3): the samples cut the
 // loop's body, so the loop repeats whole sub-programs, and the passes,
-// which run each sub-program once, would run it once. (OSMesa draws the
-// three samples' sum.)
-template <class G>
+// which run each sub-program once, would run it once. To the literal 3 the
+// loop is copied out and drawn. (OSMesa draws the three samples' sum.)
+template <class G, bool kUniformBound>
 void GlslVertexLoopOfSamples() {
     Black<G>();
     const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
     G::glDisable(GL_TEXTURE_2D);
-    const GLuint p = GlslUse<G>(
-        "uniform sampler2D image;\n"
-        "varying vec4 c;\n"
-        "void main() {\n"
-        "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
-        "    c = vec4(0.0);\n"
-        "    for (int i = 0; i < 3; i++) c += texture2DLod(image, vec2(0.25 * float(i) + 0.1, 0.6), 0.0) * 0.25;\n"
-        "}\n",
-        "varying vec4 c;\n"
-        "void main() { gl_FragColor = c; }\n");
+    const GLuint p =
+        GlslUse<G>(kUniformBound ? "uniform sampler2D image;\n"
+                                   "uniform int count;\n"
+                                   "varying vec4 c;\n"
+                                   "void main() {\n"
+                                   "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+                                   "    c = vec4(0.0);\n"
+                                   "    for (int i = 0; i < count; i++)\n"
+                                   "        c += texture2DLod(image, vec2(0.25 * float(i) + 0.1, 0.6), 0.0) * 0.25;\n"
+                                   "}\n"
+                                 : "uniform sampler2D image;\n"
+                                   "varying vec4 c;\n"
+                                   "void main() {\n"
+                                   "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+                                   "    c = vec4(0.0);\n"
+                                   "    for (int i = 0; i < 3; i++)\n"
+                                   "        c += texture2DLod(image, vec2(0.25 * float(i) + 0.1, 0.6), 0.0) * 0.25;\n"
+                                   "}\n",
+                   "varying vec4 c;\n"
+                   "void main() { gl_FragColor = c; }\n");
+    if (kUniformBound) G::glUniform1i(G::glGetUniformLocation(p, "count"), 3);
     G::glBegin(GL_TRIANGLES);
     G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
     G::glEnd();
@@ -11494,7 +11515,7 @@ TEST_P(GlSceneTable, ADrawTheHardwareCannotHoldIsAGlErrorAndTheNextDrawsAreDrawn
         GLEntry::glFinish();
     };
     // A loop of sub-programs that the passes would run once.
-    for (void (*scene)() : {&GlslVertexLoopOfSamples<BoardGlsl>}) {
+    for (void (*scene)() : {&GlslVertexLoopOfSamples<BoardGlsl, true>}) {
         const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
         onBoard(scene);
         if (HasFatalFailure()) return;
