@@ -8,6 +8,7 @@
 // an int literal in each copy, and once the copies are done the counter
 // takes the value the loop would have left in it. Every other loop keeps
 // its loop group (XlateControl.cpp).
+#include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/TreeToIrTranslator.h"
 
@@ -231,6 +232,7 @@ TTreeConstantNode* TreeToIrTranslator::unrolledValue(MUINT32 uiSymbolId) const {
 
 bool TreeToIrTranslator::planUnroll(TTreeNode* pInit, TTreeLoopNode* pLoop, XlateUnrollPlan* pPlan) const {
     if (pLoop == nullptr || !pLoop->testsFirst() || pLoop->getBody() == nullptr) return false;
+    if (compilerView != nullptr && (compilerView->getOptions() & BackEndKeepLoops) != 0) return false;
     TTreeBinaryNode* pTest = pLoop->getTest() != nullptr ? pLoop->getTest()->asBinary() : nullptr;
     if (pTest == nullptr) return false;
     MUINT32 uiCompare = pTest->getOperator();
