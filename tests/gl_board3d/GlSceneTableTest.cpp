@@ -360,8 +360,11 @@ void GlslTriangle(const GLchar* vs, const GLchar* fs, std::initializer_list<Unif
 // over a smooth triangle, then read back and drawn side by side into the
 // window (two buffers in halves, four in quarters): a program writing
 // gl_FragData gives buffer k its element k (GLSL 1.10 7.2), one writing
-// gl_FragColor every buffer its one colour (GL 2.0 4.2.1).
-template <class G, int N, bool FragData>
+// gl_FragColor every buffer its one colour (GL 2.0 4.2.1). With Loop, a
+// for loop writes gl_FragData[i] from element i of a uniform array (as
+// piglit's fbo-drawbuffers-maxtargets does), the counter a constant-index
+// expression (GLSL 1.10 appendix A).
+template <class G, int N, bool FragData, bool Loop = false>
 void DrawBufferOutputs() {
     Black<G>();
     const GLsizei w = kSide / 2, h = N == 2 ? kSide : kSide / 2;
@@ -380,14 +383,26 @@ void DrawBufferOutputs() {
     G::glViewport(0, 0, w, h);
     G::glClearColor(0.25f, 0.5f, 0.75f, 1);
     G::glClear(GL_COLOR_BUFFER_BIT);
+    const std::string loop = "uniform vec4 colors[" + std::to_string(N) +
+                             "];\n"
+                             "void main() {\n"
+                             "    for (int i = 0; i < " +
+                             std::to_string(N) +
+                             "; i++)\n"
+                             "        gl_FragData[i] = gl_Color * colors[i] + vec4(0.0, 0.0, 0.25 * float(i), 0.0);\n"
+                             "}\n";
     const GLuint p = GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
-                                FragData ? "void main() {\n"
-                                           "    gl_FragData[0] = gl_Color;\n"
-                                           "    gl_FragData[1] = vec4(1.0 - gl_Color.rgb, 1.0);\n"
-                                           "    gl_FragData[2] = gl_Color.bgra;\n"
-                                           "    gl_FragData[3] = vec4(gl_Color.g, 0.5, gl_Color.r, 1.0);\n"
-                                           "}\n"
-                                         : "void main() { gl_FragColor = gl_Color.gbra; }\n");
+                                Loop       ? loop.c_str()
+                                : FragData ? "void main() {\n"
+                                             "    gl_FragData[0] = gl_Color;\n"
+                                             "    gl_FragData[1] = vec4(1.0 - gl_Color.rgb, 1.0);\n"
+                                             "    gl_FragData[2] = gl_Color.bgra;\n"
+                                             "    gl_FragData[3] = vec4(gl_Color.g, 0.5, gl_Color.r, 1.0);\n"
+                                             "}\n"
+                                           : "void main() { gl_FragColor = gl_Color.gbra; }\n");
+    for (int k = 0; Loop && k < N; ++k)
+        G::glUniform4f(G::glGetUniformLocation(p, ("colors[" + std::to_string(k) + "]").c_str()), 1.0f - 0.25f * k,
+                       0.5f + 0.25f * k, 1.0f, 1.0f);
     G::glBegin(GL_TRIANGLES);
     G::glColor3f(1, 0, 0), G::glVertex2f(-0.9f, -0.85f);
     G::glColor3f(0, 1, 0), G::glVertex2f(0.85f, -0.6f);
@@ -7162,8 +7177,9 @@ void GlslPositionsFromGenericAttributeZero() {
 // bound a 2 x 2 texture of one colour; a loop over the elements keeps the
 // sample of the one a uniform names (as piglit's max-samplers does). A
 // quad for each index and one for an index no element has (its colour
-// stays the varying's).
-template <class G, int kCount>
+// stays the varying's). With kUniformBound the loop runs to a uniform's
+// value (set to kCount) rather than to the constant.
+template <class G, int kCount, bool kUniformBound = false>
 void GlslSamplerArrayByALoopCounter() {
     static_assert(kCount >= 1 && kCount <= 16);
     Black<G>();
@@ -7187,11 +7203,14 @@ void GlslSamplerArrayByALoopCounter() {
                            "\n"
                            "uniform sampler2D tex[NUM];\n"
                            "uniform int index;\n"
+                           "uniform int count;\n"
                            "varying vec3 base;\n"
                            "void main() {\n"
                            "    int i;\n"
                            "    vec3 c = vec3(0.0);\n"
-                           "    for (i = 0; i < NUM; i++)\n"
+                           "    for (i = 0; i < " +
+                           std::string(kUniformBound ? "count" : "NUM") +
+                           "; i++)\n"
                            "        if (i == index) c = texture2D(tex[i], vec2(0.5), 0.0).xyz;\n"
                            "    gl_FragColor = vec4(c + base, 1.0);\n"
                            "}\n";
@@ -7201,6 +7220,7 @@ void GlslSamplerArrayByALoopCounter() {
         fs.c_str());
     for (int k = 0; k < kCount; ++k)
         G::glUniform1i(G::glGetUniformLocation(p, ("tex[" + std::to_string(k) + "]").c_str()), (k + 3) % kCount);
+    if (kUniformBound) G::glUniform1i(G::glGetUniformLocation(p, "count"), kCount);
     for (int k = 0; k <= kCount; ++k) {
         G::glUniform1i(G::glGetUniformLocation(p, "index"), k);
         const float x0 = -0.95f + 1.9f * static_cast<float>(k) / static_cast<float>(kCount + 1);
@@ -7259,23 +7279,37 @@ void GlslSamplesOfEveryUnit() {
 
 // A GLSL pixel program that samples kCount units at one varying, as
 // texture2D(a, st) + texture2D(b, st) does: each unit reads its own image at
-// the same place.
-template <class G, int kCount>
+// the same place. With kLoopStep, the samplers are an array and a for loop
+// from kLoopStart by kLoopStep sums the elements it meets (GLSL 1.10
+// appendix A: a loop's counter indexes a sampler array), each weighted by
+// the share of its pass.
+template <class G, int kCount, int kLoopStep = 0, int kLoopStart = 0>
 void GlslUnitsAtOneVarying() {
     static_assert(kCount == 2 || kCount == 4);
+    static_assert(kLoopStep >= 0 && kLoopStart >= 0 && kLoopStart < kCount);
     Black<G>();
     GLuint names[kCount] = {};
     DistinctImagesOnUnits<G>(names, kCount);
     std::string fs = "varying vec2 st;\n";
-    for (int k = 0; k < kCount; ++k) fs += "uniform sampler2D s" + std::to_string(k) + ";\n";
-    fs += "void main() {\n    vec4 c = vec4(0.0);\n";
-    for (int k = 0; k < kCount; ++k) fs += "    c += texture2D(s" + std::to_string(k) + ", st);\n";
-    fs += "    gl_FragColor = c * " + std::string(kCount == 2 ? "0.5" : "0.25") + ";\n}\n";
+    const int passes = kLoopStep != 0 ? (kCount - kLoopStart + kLoopStep - 1) / kLoopStep : kCount;
+    if (kLoopStep != 0) {
+        fs += "uniform sampler2D s[" + std::to_string(kCount) + "];\nvoid main() {\n    vec4 c = vec4(0.0);\n";
+        fs += "    for (int i = " + std::to_string(kLoopStart) + "; i < " + std::to_string(kCount) +
+              "; i += " + std::to_string(kLoopStep) + ") c += texture2D(s[i], st);\n";
+    } else {
+        for (int k = 0; k < kCount; ++k) fs += "uniform sampler2D s" + std::to_string(k) + ";\n";
+        fs += "void main() {\n    vec4 c = vec4(0.0);\n";
+        for (int k = 0; k < kCount; ++k) fs += "    c += texture2D(s" + std::to_string(k) + ", st);\n";
+    }
+    fs += "    gl_FragColor = c * " + std::string(passes == 2 ? "0.5" : passes == 4 ? "0.25" : "1.0") + ";\n}\n";
     const GLuint p = GlslUse<G>(
         "varying vec2 st;\n"
         "void main() { st = gl_MultiTexCoord0.st; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
         fs.c_str());
-    for (int k = 0; k < kCount; ++k) G::glUniform1i(G::glGetUniformLocation(p, ("s" + std::to_string(k)).c_str()), k);
+    for (int k = 0; k < kCount; ++k)
+        G::glUniform1i(G::glGetUniformLocation(
+                           p, (kLoopStep != 0 ? "s[" + std::to_string(k) + "]" : "s" + std::to_string(k)).c_str()),
+                       k);
     TexturedRect<G>(-0.9f, -0.8f, 0.9f, 0.8f, 0.0f, 0.0f, 1.0f, 1.0f);
     GlslEnd<G>(p);
     G::glDeleteTextures(kCount, names);
@@ -10059,6 +10093,10 @@ void GlslChainOfDependentReads() {
     G::glDeleteTextures(1, &name);
 }
 
+// Defined with the tests of draws the board cannot hold.
+template <class G, bool kUniformBound = false>
+void GlslVertexLoopOfSamples();
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -11211,6 +11249,23 @@ const SceneCase kScenes[] = {
     R7V_CLIENT_AFTER_ROW("16-bit client range after buffer objects", GL_UNSIGNED_SHORT, true),
 #undef R7V_CLIENT_AFTER_ROW
     // clang-format on
+    // Loops whose counter indexes draw buffers and samplers (GLSL 1.10
+    // appendix A), copied out pass by pass; last, so that the state the
+    // scenes above leave their successors stays as it was.
+    {"gl_FragData by a loop counter, 2 draw buffers", &DrawBufferOutputs<Mesa, 2, true, true>,
+     &DrawBufferOutputs<Board, 2, true, true>, 0, 0, 0,
+     "buffer k takes the colour times element k of the uniform array; coverage by the same rule"},
+    {"GLSL four units of a sampler array summed by a loop", &GlslUnitsAtOneVarying<MesaUnits, 4, 1>,
+     &GlslUnitsAtOneVarying<BoardUnits, 4, 1>, 0, 0, 0,
+     "texture2D(s[i], st) for i from 0 to 3: each unit's nearest texels at the same place"},
+    {"GLSL units 1 and 3 of a sampler array by a loop of step 2", &GlslUnitsAtOneVarying<MesaUnits, 4, 2, 1>,
+     &GlslUnitsAtOneVarying<BoardUnits, 4, 2, 1>, 0, 0, 0,
+     "for (int i = 1; i < 4; i += 2): the nearest texels of units 1 and 3 at the same place, averaged"},
+    {"GLSL a sampler array by a loop counter, 16 units", &GlslSamplerArrayByALoopCounter<MesaUnits, 16>,
+     &GlslSamplerArrayByALoopCounter<BoardUnits, 16>, 0, 0, 0,
+     "the sample of the element the uniform names, one quad an index, each unit's one colour"},
+    {"GLSL vertex loop of samples", &GlslVertexLoopOfSamples<MesaGlsl>, &GlslVertexLoopOfSamples<BoardGlsl>, 0, 0, 0,
+     "three texture2DLod of one unit at places the counter gives, summed in the vertex program; nearest texels"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -11517,7 +11572,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 695);
+    EXPECT_GE(drawn, 700);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
@@ -11699,25 +11754,37 @@ TEST_P(GlSceneTable, ATextureMadeAfterADeletedOneIsTheOneItsDrawsSample) {
     EXPECT_EQ(over1, 0);
 }
 
-// A vertex program whose loop samples a texture: the samples cut the
+// A vertex program whose loop samples a texture three times. With
+// kUniformBound the loop runs to a uniform's value (3): the samples cut the
 // loop's body, so the loop repeats whole sub-programs, and the passes,
-// which run each sub-program once, would run it once. (OSMesa draws the
-// three samples' sum.)
-template <class G>
+// which run each sub-program once, would run it once. To the literal 3 the
+// loop is copied out and drawn. (OSMesa draws the three samples' sum.)
+template <class G, bool kUniformBound>
 void GlslVertexLoopOfSamples() {
     Black<G>();
     const GLuint name = Texture4x4<G>(GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_REPLACE);
     G::glDisable(GL_TEXTURE_2D);
-    const GLuint p = GlslUse<G>(
-        "uniform sampler2D image;\n"
-        "varying vec4 c;\n"
-        "void main() {\n"
-        "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
-        "    c = vec4(0.0);\n"
-        "    for (int i = 0; i < 3; i++) c += texture2DLod(image, vec2(0.25 * float(i) + 0.1, 0.6), 0.0) * 0.25;\n"
-        "}\n",
-        "varying vec4 c;\n"
-        "void main() { gl_FragColor = c; }\n");
+    const GLuint p =
+        GlslUse<G>(kUniformBound ? "uniform sampler2D image;\n"
+                                   "uniform int count;\n"
+                                   "varying vec4 c;\n"
+                                   "void main() {\n"
+                                   "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+                                   "    c = vec4(0.0);\n"
+                                   "    for (int i = 0; i < count; i++)\n"
+                                   "        c += texture2DLod(image, vec2(0.25 * float(i) + 0.1, 0.6), 0.0) * 0.25;\n"
+                                   "}\n"
+                                 : "uniform sampler2D image;\n"
+                                   "varying vec4 c;\n"
+                                   "void main() {\n"
+                                   "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+                                   "    c = vec4(0.0);\n"
+                                   "    for (int i = 0; i < 3; i++)\n"
+                                   "        c += texture2DLod(image, vec2(0.25 * float(i) + 0.1, 0.6), 0.0) * 0.25;\n"
+                                   "}\n",
+                   "varying vec4 c;\n"
+                   "void main() { gl_FragColor = c; }\n");
+    if (kUniformBound) G::glUniform1i(G::glGetUniformLocation(p, "count"), 3);
     G::glBegin(GL_TRIANGLES);
     G::glVertex2f(-0.9f, -0.85f), G::glVertex2f(0.85f, -0.6f), G::glVertex2f(-0.1f, 0.9f);
     G::glEnd();
@@ -11735,7 +11802,7 @@ TEST_P(GlSceneTable, ADrawTheHardwareCannotHoldIsAGlErrorAndTheNextDrawsAreDrawn
         GLEntry::glFinish();
     };
     // A loop of sub-programs that the passes would run once.
-    for (void (*scene)() : {&GlslVertexLoopOfSamples<BoardGlsl>}) {
+    for (void (*scene)() : {&GlslVertexLoopOfSamples<BoardGlsl, true>}) {
         const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
         onBoard(scene);
         if (HasFatalFailure()) return;
@@ -12134,14 +12201,15 @@ TEST_P(GlSceneTable, FirstFalseEdgeFlagUnderAVertexShaderInsideAPrimitiveAsPoint
 }
 
 // A program whose fragment stage splits into sub-programs that its loop
-// repeats (sixteen samplers selected by a loop counter, as piglit's
-// max-samplers has), which the passes would run once each: each draw
-// records GL_OUT_OF_MEMORY and writes nothing, and the next program of the
+// repeats (sixteen samplers selected by the counter of a loop that runs to
+// a uniform, as piglit's max-samplers has but for its constant bound),
+// which the passes would run once each: each draw records
+// GL_OUT_OF_MEMORY and writes nothing, and the next program of the
 // context is drawn as OSMesa draws it.
 TEST_P(GlSceneTable, AProgramOfMorePassesThanTheBoardHoldsIsRefusedAndLosesNothing) {
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d(), drawsBefore = m_oBoard.Draws3d();
     DrawThroughDmaBuffer(
-        {.bindTarget = false, .generic = true}, [&] { GlslSamplerArrayByALoopCounter<BoardUnits, 16>(); },
+        {.bindTarget = false, .generic = true}, [&] { GlslSamplerArrayByALoopCounter<BoardUnits, 16, true>(); },
         [&] { DecodeSubmitted(); });
     if (HasFatalFailure()) return;
     GLEntry::glFinish();

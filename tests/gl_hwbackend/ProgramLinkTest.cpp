@@ -304,21 +304,23 @@ TEST_F(ProgramLinkTest, ARectangleSamplerGetsItsTexturesReciprocalSize) {
 // program loads every integer constant of its link tables into the render
 // context, where the draw's scalar array (the packed count, start and step
 // bytes) reads it. Without it the loop reaches the board with count 0.
+// (Loops of more passes than the compiler copies out, so that they stay
+// loops.)
 TEST_F(ProgramLinkTest, SelectingAProgramLoadsTheCountsOfItsLoops) {
     constexpr char kLoopVertex[] =
         "uniform vec4 s;\n"
         "varying vec4 c;\n"
-        "void main() { vec4 a = vec4(0.0); for (int i = 0; i < 7; i++) a += gl_Color * s; c = a;\n"
+        "void main() { vec4 a = vec4(0.0); for (int i = 0; i < 40; i++) a += gl_Color * s; c = a;\n"
         "  gl_Position = gl_Vertex; }";
     constexpr char kLoopFragment[] =
         "uniform vec4 t;\n"
         "varying vec4 c;\n"
-        "void main() { vec4 a = c; for (int i = 0; i < 5; i++) a = a * t + c; gl_FragColor = a; }";
+        "void main() { vec4 a = c; for (int i = 0; i < 36; i++) a = a * t + c; gl_FragColor = a; }";
     const GLuint uiProgram = Program(kLoopVertex, kLoopFragment);
     E::glLinkProgram(uiProgram);
     ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
     const std::array<LoopStage, 2> stages = LoopStages(uiProgram);
-    const MINT32 aiCounts[2] = {7, 5};  // the vertex loop's passes, the fragment loop's
+    const MINT32 aiCounts[2] = {40, 36};  // the vertex loop's passes, the fragment loop's
     for (MUINT32 n = 0; n < 2; ++n) {
         const LoopStage& st = stages[n];
         ASSERT_NE(st.object, nullptr);

@@ -47,7 +47,7 @@ TEST_F(PipelineTest, DumpTitlesInOrderWhateverTheOptions) {
 
 // One shader with work for every pass: an unread product (dead code), a
 // sum copied into a global (useless code), an index computed from
-// immediates (fold) and a counted loop (loop counts).
+// immediates (fold) and a counted loop (loop counts), kept a loop.
 TEST_F(PipelineTest, OptionsLeaveOutTheirPasses) {
     static const char kShader[] =
         "varying vec4 a;\nvarying vec4 b;\nuniform vec4 cs[8];\nvec4 g;\n"
@@ -73,7 +73,7 @@ TEST_F(PipelineTest, OptionsLeaveOutTheirPasses) {
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.options);
-        const tb::GlslRun run = Compile(LanguageFragment, kShader, kPassOptions | row.options);
+        const tb::GlslRun run = Compile(LanguageFragment, kShader, kPassOptions | BackEndKeepLoops | row.options);
         ASSERT_EQ(run.answer, 1) << run.info;
         const std::string listing = FinalListing(run);
         EXPECT_EQ(listing.find("mul ") == std::string::npos, row.deadRemoved) << listing;
@@ -85,7 +85,7 @@ TEST_F(PipelineTest, OptionsLeaveOutTheirPasses) {
 }
 
 // Loop counts as the loop-count pass finds them, and the executor's runs of
-// the same loops.
+// the same loops (kept loops, also those of few passes).
 TEST_F(PipelineTest, LoopCounts) {
     struct Row {
         const char* what;
@@ -127,7 +127,7 @@ TEST_F(PipelineTest, LoopCounts) {
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.what);
-        tb::GlslShaderRunner runner(LanguageFragment, kPassOptions);
+        tb::GlslShaderRunner runner(LanguageFragment, kPassOptions | BackEndKeepLoops);
         runner.seed("n", {{4, 4, 4, 4}});
         const tb::GlslRun run = runner.compile(std::string("uniform vec4 c;\nuniform vec4 cs[8];\nuniform int n;\n"
                                                            "void main() {\n  vec4 s = vec4(0.0);\n  ") +

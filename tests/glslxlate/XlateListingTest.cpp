@@ -169,7 +169,7 @@ TEST_F(XlateListingTest, InstructionSequences) {
          "FUNC_#0 sgt mov IF mov ELSE mov mov"},
         {"for loop: the test before REP, the body group, the step, the test again and the condition move",
          LanguageFragment,
-         "void main() { float s = 0.0; for (int i = 0; i < 4; i++) s += 0.25; gl_FragColor = vec4(s); }",
+         "uniform int n; void main() { float s = 0.0; for (int i = 0; i < n; i++) s += 0.25; gl_FragColor = vec4(s); }",
          "FUNC_#0 mov mov slt REP add mov mov add slt mov mov"},
         {"do-while starts with the condition true", LanguageFragment,
          "varying float f; void main() { float s = 0.0; do { s += f; } while (s < 1.0); gl_FragColor = vec4(s); }",

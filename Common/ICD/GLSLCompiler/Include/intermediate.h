@@ -282,6 +282,8 @@ public:
     virtual TTreeBinaryNode* asBinary() { return nullptr; }
     virtual TTreeSelectionNode* asSelection() { return nullptr; }
     virtual TTreeSymbolNode* asSymbol() { return nullptr; }
+    virtual TTreeUnaryNode* asUnary() { return nullptr; }
+    virtual TTreeLoopNode* asLoop() { return nullptr; }
     virtual ~TTreeNode() {}
 
 protected:
@@ -364,6 +366,7 @@ public:
     TTreeUnaryNode(MUINT32 uiOp, const TType& t) : TTreeOperatorNode(uiOp, t), operand(nullptr) {}
 
     void traverse(TTreeTraverser* pTraverser) override;
+    TTreeUnaryNode* asUnary() override { return this; }
     // Operand checks; defined with conversion and promotion.
     MBOOL settleType(TInfoStream& sink) override;
 
@@ -497,6 +500,7 @@ public:
         : loopBody(pBody), loopTest(pTest), loopTerminal(pTerminal), testFirst(bTestFirst ? 1u : 0u) {}
 
     void traverse(TTreeTraverser* pTraverser) override;
+    TTreeLoopNode* asLoop() override { return this; }
 
     TTreeNode* getBody() const { return loopBody; }
     TTreeTypedNode* getTest() const { return loopTest; }

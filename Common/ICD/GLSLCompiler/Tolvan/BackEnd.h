@@ -140,6 +140,9 @@ enum : MUINT32 {
     BackEndWriteDebugObject = 0x800,
     BackEndDebugToStdout = 0x1000,
     BackEndDebugToDebugger = 0x2000,
+    // Loops of a known number of passes keep their loop group rather than
+    // being copied out (for tests of what the passes do with such loops).
+    BackEndKeepLoops = 0x4000,
 };
 
 // The abstract compiler handle: the sink, the language and whether the last

@@ -244,7 +244,14 @@ void TreeToIrTranslator::walkStatements(TIntermAggregate* pSequence) {
     const TNodeSequence& children = pSequence->getChildren();
     for (size_t i = 0; i < children.size(); ++i) {
         const MUINT32 uiBefore = operandStack.size();
-        children[i]->traverse(this);
+        // A for loop comes after its initialisation in the sequence that
+        // holds both; one of a known number of passes is copied out.
+        TTreeLoopNode* pLoop = children[i]->asLoop();
+        XlateUnrollPlan plan;
+        if (pLoop != nullptr && i > 0 && planUnroll(children[i - 1], pLoop, &plan))
+            success &= translateUnrolledLoop(pLoop, plan) ? 1u : 0u;
+        else
+            children[i]->traverse(this);
         const MUINT32 uiAfter = operandStack.size();
         if (success == 1 && uiAfter > uiBefore) operandStack.pop(uiAfter - uiBefore);
     }

@@ -107,6 +107,29 @@ struct XlateFieldSampler {
     MUINT32 samplerRegister;
 };
 
+// A for loop that runs a number of passes known at compile time: an int
+// counter set to a constant just before the loop, compared with a constant
+// and moved by a constant step, that its body does not write and leaves by
+// no break, continue or return. Such a loop is translated as one copy of
+// its body a pass, the counter a literal in each, so that what the counter
+// indexes (gl_FragData, sampler and uniform arrays) is indexed by constants.
+struct XlateUnrollPlan {
+    TTreeSymbolNode* counter = nullptr;  // the counter as the loop's test reads it
+    MINT32 start = 0;
+    MINT32 step = 0;
+    MUINT32 passes = 0;
+};
+// The counter of a loop whose copy is being translated and the literal it
+// stands for there.
+struct XlateUnrolledCounter {
+    MUINT32 symbolId;
+    TTreeConstantNode* value;
+};
+// Passes of an unrolled loop, and tree nodes its copies may take together
+// (a loop nested in the body counts as kXlateUnrollPasses copies of its own).
+constexpr MUINT32 kXlateUnrollPasses = 32;
+constexpr MUINT32 kXlateUnrollNodes = 4096;
+
 class TreeToIrTranslator : public TTreeTraverser {
 public:
     // A pre-visit or post-visit handler of an operator node.
@@ -135,6 +158,16 @@ public:
     // operand stack once it is done.
     void walkStatements(TIntermAggregate* pSequence);
     static MBOOL visitLoop(MBOOL bPreVisit, TTreeLoopNode* pNode, TTreeTraverser* pTraverser);
+    // Whether the loop, after the statement pInit, runs a known number of
+    // passes that may be translated as copies of its body; fills the plan.
+    bool planUnroll(TTreeNode* pInit, TTreeLoopNode* pLoop, XlateUnrollPlan* pPlan) const;
+    // The copies of the body, then the counter's value after the loop.
+    MBOOL translateUnrolledLoop(TTreeLoopNode* pLoop, const XlateUnrollPlan& plan);
+    // A one-cell literal node in the pool (an int or float word); null when
+    // the pool fails.
+    static TTreeConstantNode* makeLiteral(MUINT32 uiBasic, MUINT32 uiWord, MUINT32 uiLocation);
+    // The literal a counter stands for in the copy being translated, or null.
+    TTreeConstantNode* unrolledValue(MUINT32 uiSymbolId) const;
     static MBOOL visitBranch(MBOOL bPreVisit, TTreeBranchNode* pNode, TTreeTraverser* pTraverser);
     // The dispatch tables: pre-visit and post-visit handler by code, or null.
     static NodeHandler aggregateHandler(MUINT32 uiCode, bool bPreVisit);
@@ -381,6 +414,7 @@ public:
     IrSortedMap<MUINT32, XlateVariableName> variableNameMap;
     IrPoolVector<XlateFieldSampler> fieldSamplers;
     IrPoolVector<IrStatement*> topLevelStatements;
+    IrPoolVector<XlateUnrolledCounter> unrolledCounters;  // innermost last
     MUINT32 writtenOutputs = 0;
     MUINT32 texCoordCount = 0;
     MUINT32 fogCoordRead = 0;

@@ -2,6 +2,8 @@
 // and swizzles, matrix products, comparisons, logical and unary operators.
 // Each post-visit pops its operands down to its marker, emits into the
 // innermost open group and pushes its result.
+#include <string.h>
+
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/TreeToIrTranslator.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/XlateEmitter.h"
@@ -77,6 +79,18 @@ MBOOL CloseArithmetic(TreeToIrTranslator& t, TTreeOperatorNode* pNode, const Ari
     const IrOperand l = e[0]->operand;
     const IrOperand r = e[1]->operand;
     if (!ArithmeticOperandsFit(rule, l, r)) return 0;
+    const MUINT32 uiCode = pNode->getOperator();
+    if (!t.unrolledCounters.empty() && IsIndexEntry(l) && IsIndexEntry(r) &&
+        (uiCode == OpAdd || uiCode == OpSubtract || uiCode == OpComponentWiseMultiply)) {
+        // Two int literals, where an unrolled loop's counter stands for one:
+        // the value, as a literal, so that an index made of it stays constant.
+        const MUINT32 uiValue = uiCode == OpAdd        ? l.value + r.value
+                                : uiCode == OpSubtract ? l.value - r.value
+                                                       : l.value * r.value;
+        TTreeConstantNode* pValue = TreeToIrTranslator::makeLiteral(BasicInt, uiValue, pNode->getLocation());
+        if (pValue == nullptr || !t.popOperands(uiCode)) return 0;
+        return t.translateConstant(pValue);
+    }
     const IrOperand result = t.newTemporary(NodeType(pNode));
     IrInstruction* pInsn = t.newInstruction(uiOpcode, pNode);
     if (pInsn == nullptr) return 0;
@@ -250,6 +264,40 @@ MBOOL TreeToIrTranslator::closeCompoundAssignment(TTreeOperatorNode* pNode) {
 
 // ---- indexing and swizzles
 
+namespace {
+
+// Narrows the operand to the component, column or element k; false when
+// k lies outside it.
+bool SelectConstantIndex(IrOperand& b, MUINT32 k) {
+    switch (b.shape) {
+    case IrShapeVector:
+        if (k > 3) return false;
+        b.swizzle = (b.swizzle & ~3u) | Selector(b.swizzle, k);
+        b.shape = IrShapeScalar;
+        b.writeMask = IrMaskX;
+        return true;
+    case IrShapeMatrix:
+        if (k >= b.registerCount) return false;
+        SelectRegister(b, k);
+        return true;
+    case IrShapeArray: {
+        const MUINT32 uiElement = b.elementSize;
+        if (static_cast<MUINT64>(b.registerCount) < static_cast<MUINT64>(k + 1) * uiElement) return false;
+        if (!b.relative) b.rangeSize = b.registerCount;
+        b.relative = 1;
+        b.shape = b.elementShape;
+        b.elementShape = IrShapeNone;
+        b.elementSize = 0;
+        b.offset += k * uiElement;
+        b.registerCount = uiElement;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace
+
 MBOOL TreeToIrTranslator::closeIndexDirect(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
     if (!typedOperands(2, e)) return 0;
@@ -258,32 +306,7 @@ MBOOL TreeToIrTranslator::closeIndexDirect(TTreeOperatorNode* pNode) {
     if (i.shape != IrShapeScalar || b.shape == IrShapeNone || b.shape == IrShapeScalar || b.shape == IrShapeStruct ||
         !IsIndexEntry(i))
         return 0;
-    const MUINT32 k = i.value;
-    switch (b.shape) {
-    case IrShapeVector:
-        if (k > 3) return 0;
-        b.swizzle = (b.swizzle & ~3u) | Selector(b.swizzle, k);
-        b.shape = IrShapeScalar;
-        b.writeMask = IrMaskX;
-        break;
-    case IrShapeMatrix:
-        if (k >= b.registerCount) return 0;
-        SelectRegister(b, k);
-        break;
-    case IrShapeArray: {
-        const MUINT32 uiElement = b.elementSize;
-        if (static_cast<MUINT64>(b.registerCount) < static_cast<MUINT64>(k + 1) * uiElement) return 0;
-        if (!b.relative) b.rangeSize = b.registerCount;
-        b.relative = 1;
-        b.shape = b.elementShape;
-        b.elementShape = IrShapeNone;
-        b.elementSize = 0;
-        b.offset += k * uiElement;
-        b.registerCount = uiElement;
-        break;
-    }
-    default: return 0;
-    }
+    if (!SelectConstantIndex(b, i.value)) return 0;
     if (!popOperands(OpDirectIndex)) return 0;
     return pushResult(b, &NodeType(pNode));
 }
@@ -350,6 +373,16 @@ MBOOL TreeToIrTranslator::closeIndexIndirect(TTreeOperatorNode* pNode) {
     if ((b.shape != IrShapeVector && b.shape != IrShapeMatrix && b.shape != IrShapeArray) || i.shape != IrShapeScalar ||
         !IsIntClass(i.registerKind))
         return 0;
+    if (IsIndexEntry(i)) {
+        // An index that became a literal (an unrolled loop's counter)
+        // selects as a constant index does; one outside the indexed value
+        // keeps the run-time form.
+        IrOperand d = b;
+        if (SelectConstantIndex(d, i.value)) {
+            if (!popOperands(OpIndirectIndex)) return 0;
+            return pushResult(d, &NodeType(pNode));
+        }
+    }
     XlateNode* pMarker = nullptr;
     countAboveMarker(&pMarker);
     const bool bWritten = !operandStack.isEnd(pMarker->prev) && isWriteMarker(pMarker->prev->operand);
@@ -871,6 +904,15 @@ MBOOL TreeToIrTranslator::closeRefiling(TTreeOperatorNode* pNode) {
                             ? Refile{IrRegConstInt, IrRegTempInt, IrRegConst, IrRegTemp}
                             : Refile{IrRegConstBool, IrRegTempBool, IrRegConstInt, IrRegTempInt};
     IrOperand op = x->operand;
+    if (uiCode == OpConvertIntToFloat && !unrolledCounters.empty() && IsIndexEntry(op)) {
+        // float() of an unrolled loop's counter: the float literal.
+        MFLOAT32 f = static_cast<MFLOAT32>(static_cast<MINT32>(op.value));
+        MUINT32 uiBits = 0;
+        memcpy(&uiBits, &f, sizeof uiBits);
+        TTreeConstantNode* pValue = makeLiteral(BasicFloat, uiBits, pNode->getLocation());
+        if (pValue == nullptr || !popOperands(uiCode)) return 0;
+        return translateConstant(pValue);
+    }
     if (op.registerKind == rule.fromConst) {
         op.registerKind = rule.toConst;
     } else if (op.registerKind == rule.fromTemp) {

@@ -361,6 +361,8 @@ MBOOL TreeToIrTranslator::namedBuiltinOperand(const char* pszName, MUINT32 uiKin
 }
 
 MBOOL TreeToIrTranslator::translateSymbol(TTreeSymbolNode* pNode) {
+    // In a copy of an unrolled loop's body, its counter reads as a literal.
+    if (TTreeConstantNode* pValue = unrolledValue(pNode->getSymbolId())) return translateConstant(pValue);
     if (!XlateNode::create(operandStack)) return 0;
     XlateNode* pEntry = operandStack.last();
     pEntry->producer = pNode;
