@@ -169,6 +169,17 @@ protected:
         fill(*p);
         ASSERT_EQ(set->AddProgram(set->m_usCount, p.get(), nullptr), 0u);
     }
+    // A vertex stage of one empty program, its four samplers as the
+    // vertex samplers.
+    HwProgram& VertexStageOfOneProgram() {
+        set->Clear();
+        set->Init(nullptr, 0);
+        set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+        st.paVertexSamplers = samplers;
+        st.uiVertexSamplerCount = 4;
+        AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
+        return set->m_pPrograms[0];
+    }
     void Declare(std::initializer_list<NotifierA::Element> e) {
         decl.uiElementCount = 0;
         for (const NotifierA::Element& x : e) decl.aElements[decl.uiElementCount++] = x;
@@ -499,13 +510,7 @@ TEST_F(StageTest, UnitBoundHalvesOnDifferentPairsEachGetTheirRegister) {
 TEST_F(StageTest, AVertexProgramsSampleCoordinatesLieOffItsInputPairs) {
     for (const MUINT32 samples : {1u, 2u}) {
         SCOPED_TRACE(samples);
-        set->Clear();
-        set->Init(nullptr, 0);
-        set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
-        st.paVertexSamplers = samplers;
-        st.uiVertexSamplerCount = 4;
-        AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
-        HwProgram& p = set->m_pPrograms[0];
+        HwProgram& p = VertexStageOfOneProgram();
         for (MUINT32 j = 0; j < samples; ++j) {
             HwPairedInput r{};
             r.m_usValue = static_cast<MUINT16>(40 + 2 * j);
@@ -550,13 +555,7 @@ TEST_F(StageTest, AVertexProgramsSampleCoordinatesLieOffItsInputPairs) {
 TEST_F(StageTest, TwoValuesUnderOneRegisterFailTheLayout) {
     for (const MUINT32 link : {2u, 6u}) {
         SCOPED_TRACE(link);
-        set->Clear();
-        set->Init(nullptr, 0);
-        set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
-        st.paVertexSamplers = samplers;
-        st.uiVertexSamplerCount = 4;
-        AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
-        HwProgram& p = set->m_pPrograms[0];
+        HwProgram& p = VertexStageOfOneProgram();
         ASSERT_TRUE(p.DeclareRegister(16, 2, 0xFFFF));  // texture coordinate 0
         HwPairedInput r{};
         r.m_usValue = 40;
