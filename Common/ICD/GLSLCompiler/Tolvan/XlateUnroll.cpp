@@ -148,23 +148,23 @@ struct BodyCheck : TTreeTraverser {
         nodes = w > nodeLimit - nodes ? nodeLimit + 1 : nodes + w;
         if (nodes > nodeLimit) refused = true;
     }
+    // A binary or unary node: counted, and the loop refused when the
+    // operation writes the counter.
+    template <class Op>
+    MBOOL operation(Op op, TTreeNode* written) {
+        count();
+        if (ChangesStateCode(op) && IsSymbol(written, counterId)) refused = true;
+        return refused ? 0 : 1;
+    }
 
     BodyCheck() {
         onSymbol = [](TTreeSymbolNode*, TTreeTraverser* t) { of(t)->count(); };
         onConstant = [](TTreeConstantNode*, TTreeTraverser* t) { of(t)->count(); };
         onBinary = [](MBOOL bPre, TTreeBinaryNode* p, TTreeTraverser* t) -> MBOOL {
-            if (!bPre) return 1;
-            of(t)->count();
-            if (ChangesStateCode(p->getOperator()) && IsSymbol(p->getLeftOperand(), of(t)->counterId))
-                of(t)->refused = true;
-            return of(t)->refused ? 0 : 1;
+            return bPre ? of(t)->operation(p->getOperator(), p->getLeftOperand()) : 1;
         };
         onUnary = [](MBOOL bPre, TTreeUnaryNode* p, TTreeTraverser* t) -> MBOOL {
-            if (!bPre) return 1;
-            of(t)->count();
-            if (ChangesStateCode(p->getOperator()) && IsSymbol(p->getOperand(), of(t)->counterId))
-                of(t)->refused = true;
-            return of(t)->refused ? 0 : 1;
+            return bPre ? of(t)->operation(p->getOperator(), p->getOperand()) : 1;
         };
         onSelection = [](MBOOL bPre, TTreeSelectionNode*, TTreeTraverser* t) -> MBOOL {
             if (bPre) of(t)->count();
