@@ -267,10 +267,15 @@ MBOOL StreamWriterSubclass::FlushForRoom(MUINT32 bEnd, MUINT32 uiDwords, MUINT32
 }
 
 bool StreamWriterSubclass::FlushForRoomOrDrop(MUINT32 bEnd, MUINT32 uiDwords, MUINT32 uiPatches, MUINT32 uiKept) {
-    if (FlushForRoom(bEnd, uiDwords, uiPatches, uiKept) && m_puiWrite != nullptr &&
-        static_cast<size_t>(m_puiEnd - m_puiWrite) >= uiDwords)
-        return true;
-    DropBuffer();
+    const MUINT32 bRefusedBefore = m_bGrowthRefused;
+    m_bGrowthRefused = 0;
+    const MBOOL bFlushed = FlushForRoom(bEnd, uiDwords, uiPatches, uiKept);
+    const MUINT32 bRefused = m_bGrowthRefused;
+    m_bGrowthRefused |= bRefusedBefore;
+    if (bFlushed && m_puiWrite != nullptr && static_cast<size_t>(m_puiEnd - m_puiWrite) >= uiDwords) return true;
+    // A refused growth left a fresh buffer of the old size: only what asked
+    // for the larger one is lost, later commands that fit go on in it.
+    if (!bRefused || m_puiWrite == nullptr) DropBuffer();
     return false;
 }
 
@@ -340,38 +345,48 @@ MBOOL StreamWriterSubclass::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, 
     const bool bFits = static_cast<size_t>(m_puiEnd - m_puiWrite) >= uiDwords &&
                        static_cast<size_t>(m_poPatchEnd - m_poPatchCursor) >= uiPatches &&
                        static_cast<size_t>(m_poAllocEnd - m_poAllocCursor) >= uiPatches;
-    if (bFits) {
-        if (bSubmit) {
-            m_puiPacketStart = m_puiWrite;
-            OpenRun();
-            EmitStatusAddress();
-            MarkRenewed();
+    bool bRenewed = bSubmit;
+    if (!bFits) {
+        // Grow: room for the request and the end sequence, lists for the
+        // patches; powers of two, within what the services accept.
+        const MUINT64 ullDwords = MUINT64(uiDwords) + kEndReserveDwords > m_uiBufferSize
+                                      ? MUINT64(uiDwords) + kEndReserveDwords
+                                      : m_uiBufferSize;
+        const MUINT64 ullEntries = MUINT64(uiPatches) + kAllocationSpare > m_uiAllocSize
+                                       ? MUINT64(uiPatches) + kAllocationSpare
+                                       : m_uiAllocSize;
+        bool bGrown = false;
+        if (ullDwords * 4 > kMaxBufferBytes || ullEntries > kMaxBufferBytes / sizeof(PatchEntry)) {
+            LogPrintf(LOG_LEVEL_ERROR, "StreamWriterSubclass: a command buffer of %llu dwords is refused\n",
+                      static_cast<unsigned long long>(ullDwords));
+        } else {
+            MUINT32 auiSizes[3] = {RaiseToPowerOfTwo(static_cast<MUINT32>(ullDwords)) * 4,
+                                   RaiseToPowerOfTwo(static_cast<MUINT32>(ullEntries)),
+                                   RaiseToPowerOfTwo(static_cast<MUINT32>(ullEntries))};
+            // The buffer goes back first, so that it can be replaced by a
+            // larger one. When the services refuse the sizes they keep the
+            // old ones: the new context has a buffer of the old size again.
+            DestroyContext();
+            bGrown = m_poServices->Escape(kEscapeBufferSizes, sizeof auiSizes, auiSizes, 0, nullptr) != 0;
+            if (!bGrown)
+                LogPrintf(LOG_LEVEL_ERROR, "StreamWriterSubclass: no command buffer of %u bytes; the old size stays\n",
+                          auiSizes[0]);
+            if (!CreateContext()) return MFALSE;
+            Reset();
+            bRenewed = true;
         }
-        return bResult;
+        if (!bGrown) {
+            // Only the request that needed the larger buffer fails.
+            m_bGrowthRefused = 1;
+            bResult = MFALSE;
+        }
     }
-
-    // Grow: room for the request and the end sequence, lists for the
-    // patches; powers of two, within what the services accept.
-    const MUINT64 ullDwords =
-        MUINT64(uiDwords) + kEndReserveDwords > m_uiBufferSize ? MUINT64(uiDwords) + kEndReserveDwords : m_uiBufferSize;
-    const MUINT64 ullEntries =
-        MUINT64(uiPatches) + kAllocationSpare > m_uiAllocSize ? MUINT64(uiPatches) + kAllocationSpare : m_uiAllocSize;
-    if (ullDwords * 4 > kMaxBufferBytes || ullEntries > kMaxBufferBytes / sizeof(PatchEntry)) {
-        LogPrintf(LOG_LEVEL_ERROR, "StreamWriterSubclass: a command buffer of %llu dwords is refused\n",
-                  static_cast<unsigned long long>(ullDwords));
-        return MFALSE;
+    if (bRenewed) {
+        m_puiPacketStart = m_puiWrite;
+        OpenRun();
+        EmitStatusAddress();
+        MarkRenewed();
     }
-    MUINT32 auiSizes[3] = {RaiseToPowerOfTwo(static_cast<MUINT32>(ullDwords)) * 4,
-                           RaiseToPowerOfTwo(static_cast<MUINT32>(ullEntries)),
-                           RaiseToPowerOfTwo(static_cast<MUINT32>(ullEntries))};
-    DestroyContext();
-    if (!m_poServices->Escape(kEscapeBufferSizes, sizeof auiSizes, auiSizes, 0, nullptr)) return MFALSE;
-    if (!CreateContext()) return MFALSE;
-    Reset();
-    m_puiPacketStart = m_puiWrite;
-    OpenRun();
-    EmitStatusAddress();
-    MarkRenewed();
     return bResult;
 }
 
@@ -730,17 +745,32 @@ MBOOL CommandStreamWriter::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, M
     const bool bFits =
         uiDwords + 2 <= uiOwnedDwords && static_cast<size_t>(m_poPatchEnd - m_poPatchCursor) >= uiPatches;
     if (bFits && !bSubmit) return bResult;
-    if (!bFits) {
+    bool bGrow = !bFits;
+    if (bGrow) {
         const MUINT32 uiSize = uiDwords > m_uiServicesSize ? uiDwords : m_uiServicesSize;
         const MUINT32 uiEntries = uiPatches > m_uiAllocSize ? uiPatches : m_uiAllocSize;
         const MUINT64 ullBytes = MUINT64(NextPowerOfTwoAbove(uiSize)) * 4;
-        if (NextPowerOfTwoAbove(uiSize) == 0 || ullBytes > kMaxBufferBytes || uiEntries > kMaxBufferBytes / 24) {
-            LogPrintf(LOG_LEVEL_ERROR, "CommandStreamWriter: a command buffer of %u dwords is refused\n", uiDwords);
-            return MFALSE;
-        }
         MUINT32 auiSizes[3] = {static_cast<MUINT32>(ullBytes), NextPowerOfTwoAbove(uiEntries),
                                NextPowerOfTwoAbove(uiEntries)};
-        if (!m_poServices->Escape(kEscapeBufferSizes, sizeof auiSizes, auiSizes, 0, nullptr)) return MFALSE;
+        if (NextPowerOfTwoAbove(uiSize) == 0 || ullBytes > kMaxBufferBytes || uiEntries > kMaxBufferBytes / 24) {
+            LogPrintf(LOG_LEVEL_ERROR, "CommandStreamWriter: a command buffer of %u dwords is refused\n", uiDwords);
+            bGrow = false;
+        } else if (!m_poServices->Escape(kEscapeBufferSizes, sizeof auiSizes, auiSizes, 0, nullptr)) {
+            LogPrintf(LOG_LEVEL_ERROR, "CommandStreamWriter: no command buffer of %u bytes; the old size stays\n",
+                      auiSizes[0]);
+            bGrow = false;
+        }
+        if (!bGrow) {
+            // The buffers stay as they are: only the request that needed
+            // larger ones fails, and a buffer of the old size is taken for
+            // what comes after it.
+            m_bGrowthRefused = 1;
+            bResult = MFALSE;
+            // Nothing was submitted: the buffer in hand stays.
+            if (!bSubmit && m_iCurrent >= 0) return bResult;
+        }
+    }
+    if (bGrow) {
         const MHANDLE hOld = m_hContext;
         m_hContext = nullptr;
         if (!CreateContext()) {

@@ -200,6 +200,13 @@ public:
         return FlushForRoomOrDrop(1, n, 0, 0);
     }
     bool HasBuffer() const { return m_puiWrite != nullptr; }
+    // Whether a request for room was refused since the last clear because
+    // the buffer could not grow to hold it (larger than the writer asks
+    // for, or the services could not give a buffer that large). The writer
+    // then kept a buffer of its old size: the request is lost alone, as one
+    // the board has no memory for.
+    bool GrowthRefused() const { return m_bGrowthRefused != 0; }
+    void ClearGrowthRefused() { m_bGrowthRefused = 0; }
     bool IsCounting() const { return m_uiFramingMode == 1 && m_uiFramingKind != 0; }
     MUINT32 FreeDwords() const { return m_puiWrite != nullptr ? static_cast<MUINT32>(m_puiEnd - m_puiWrite) : 0; }
     // Clears the write position, start and end: the writer has no buffer.
@@ -239,6 +246,7 @@ public:
     MUINT32 m_bLongTagPacket = 0;
     MUINT32 m_bNoWaitTracking = 0;
     MUINT32 m_bSignalPending = 0;
+    MUINT32 m_bGrowthRefused = 0;
 
 protected:
     void Reset();

@@ -182,7 +182,7 @@ MBOOL RsDrawEngine::DrawA(DrawSubRecord* poRecords, MUINT32 n) {
     // A draw that could not be carried out (its indices had no place in the
     // stream, a pass could not be written) is a failure its caller sees.
     if (!IsEnabled()) return MTRUE;
-    return Execute();
+    return ExecuteOrRefuse();
 }
 
 MBOOL RsDrawEngine::DrawB(const MUINT32* puiRanges, MUINT32 n) {
@@ -192,7 +192,18 @@ MBOOL RsDrawEngine::DrawB(const MUINT32* puiRanges, MUINT32 n) {
     m_bRefused = !Validate();
     if (m_bRefused) return MFALSE;
     if (!IsEnabled()) return MTRUE;
-    return Execute();
+    return ExecuteOrRefuse();
+}
+
+MBOOL RsDrawEngine::ExecuteOrRefuse() {
+    // A draw that needs a larger command buffer than the board's memory can
+    // give is refused as well: the writer keeps its buffer of the old size,
+    // so the draws after it still draw.
+    StreamWriterSubclass* w = m_poBuilder->Engine();
+    if (w != nullptr) w->ClearGrowthRefused();
+    if (Execute()) return MTRUE;
+    m_bRefused = w != nullptr && w->GrowthRefused() && w->HasBuffer();
+    return MFALSE;
 }
 
 // ---------------------------------------------------------------------------

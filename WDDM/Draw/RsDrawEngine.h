@@ -74,6 +74,9 @@ public:
 
     MBOOL Validate();
     MBOOL Execute();
+    // Execute, with a draw whose commands no command buffer could hold
+    // marked refused (LastDrawRefused).
+    MBOOL ExecuteOrRefuse();
     RsPipeline* CreatePipeline();
     void ForgetPipeline(RsPipeline* poPipeline);
     void ReleasePipelines();
@@ -132,10 +135,11 @@ public:
     MUINT32 CurrentKey() const { return m_oKey.m_uiValue; }
     MUINT32 CurrentSubKey(MUINT32 n) const { return m_auiSubKeys[n]; }
     bool IsEnabled() const { return (m_ucFlags & 1) != 0; }
-    // Whether the last DrawA or DrawB failed in its validation: the draw's
-    // state needs what the hardware cannot hold (more program records than
-    // the pass tables take, a pipeline that could not be built). Such a draw
-    // is lost alone; the engine and the device stay usable.
+    // Whether the last DrawA or DrawB was refused: the draw's state needs
+    // what the hardware cannot hold (more program records than the pass
+    // tables take, a pipeline that could not be built, more commands than a
+    // command buffer the board's memory can give). Such a draw is lost
+    // alone; the engine and the device stay usable.
     bool LastDrawRefused() const { return m_bRefused; }
     MUINT32 RecordMode() const { return m_uiRecordMode; }
     MUINT32 StreamSlot() const { return m_uiStreamSlot; }

@@ -192,6 +192,8 @@ void BoardGL::SetBoardMemory(std::uint32_t uiBytes) { m->memoryBytes = uiBytes; 
 
 void BoardGL::SetMemoryFull(bool bFull) { m->capture->memoryFull = bFull; }
 
+void BoardGL::SetLargestCommandBuffer(unsigned uiBytes) { m->capture->largestCommandBuffer = uiBytes; }
+
 int BoardGL::LiveAllocations() const { return m->capture->live; }
 
 unsigned BoardGL::AllocateCalls() const { return m->capture->allocateCalls; }

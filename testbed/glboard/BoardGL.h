@@ -71,6 +71,9 @@ public:
     // The board's memory used up (or free again): the link device's
     // allocations are refused until it gives one back.
     void SetMemoryFull(bool bFull);
+    // The board's memory holds no command buffer above uiBytes (0: no
+    // limit): a request for a larger one is refused.
+    void SetLargestCommandBuffer(unsigned uiBytes);
     // The board allocations the link device holds, and those it asked for.
     int LiveAllocations() const;
     unsigned AllocateCalls() const;

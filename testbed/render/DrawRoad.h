@@ -52,8 +52,19 @@ public:
         a = 0;
         return MFALSE;
     }
+    // A board whose memory holds no command buffer above largestCommandBuffer
+    // bytes (0: no limit): the size escape for a larger one is refused, as
+    // the requester refuses it, and the services keep their sizes.
+    MBOOL Escape(MUINT32 uiCode, MUINT32 uiSize, void* pvData, MUINT32 d, void* e) override {
+        constexpr MUINT32 kSizesEscape = 4111;  // {command bytes, allocation entries, patch entries}
+        if (uiCode == kSizesEscape && largestCommandBuffer != 0 && pvData != nullptr && uiSize >= 4 &&
+            *static_cast<const MUINT32*>(pvData) > largestCommandBuffer)
+            return MFALSE;
+        return CapturingServices::Escape(uiCode, uiSize, pvData, d, e);
+    }
     int live = 0;
     bool hideBufferAddress = false;
+    MUINT32 largestCommandBuffer = 0;
     // The board's memory used up: every allocation is refused until an
     // allocation is given back.
     bool memoryFull = false;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
@@ -273,6 +274,46 @@ TEST_F(BoardScene, AVertexShaderTheRenderCoreRefusesIsNotBound) {
     EXPECT_EQ(s.pendingVertexProgram, 0u);
     EXPECT_TRUE(s.BindVertexShader(&good));
     EXPECT_EQ(s.pendingVertexProgram, 901u);
+}
+
+// A draw whose commands need a larger command buffer than the board's
+// memory can give (an ARB fragment program of 64 dependent texture reads,
+// whose passes are reserved at once) is refused with GL_OUT_OF_MEMORY; the
+// writer keeps its buffer, so the next draw, which fits, is drawn.
+TEST_F(BoardScene, ADrawNoCommandBufferCanHoldIsRefusedAndTheNextIsDrawn) {
+    constexpr GLenum kFragmentProgram = 0x8804, kAscii = 0x8875;
+    std::string text = "!!ARBfp1.0\nTEMP t;\nTEX t, fragment.texcoord[0], texture[0], 2D;\n";
+    for (int i = 1; i < 64; ++i) text += "TEX t, t, texture[0], 2D;\n";
+    text += "MOV result.color, t;\nEND\n";
+    GLuint uiTexture = 0, uiProgram = 0;
+    static const GLubyte kTexel[4] = {0, 255, 0, 255};
+    E::glGenTextures(1, &uiTexture);
+    E::glBindTexture(kTexture2d, uiTexture);
+    E::glTexImage2D(kTexture2d, 0, 0x1908, 1, 1, 0, 0x1908, 0x1401, kTexel);
+    E::glTexParameteri(kTexture2d, 0x2801, 0x2600);  // GL_TEXTURE_MIN_FILTER, GL_NEAREST
+    E::glGenProgramsARB(1, &uiProgram);
+    E::glBindProgramARB(kFragmentProgram, uiProgram);
+    E::glProgramStringARB(kFragmentProgram, kAscii, GLsizei(text.size()), text.c_str());
+    ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    m_oBoard.SetLargestCommandBuffer(0x8000);
+    E::glEnable(kFragmentProgram);
+    static const GLfloat kRed[4] = {1, 0, 0, 1};
+    DrawViewportStrip(kRed);
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0x505u) << "GL_OUT_OF_MEMORY";
+    EXPECT_EQ(m_uiDrawPackets, 0u) << m_oListing;
+
+    E::glDisable(kFragmentProgram);
+    DrawViewportStrip(kRed);
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+    EXPECT_GE(m_uiDrawPackets, 1u) << m_oListing;
+    GLubyte got[4] = {};
+    E::glReadPixels(32, 32, 1, 1, 0x1908, 0x1401, got);
+    EXPECT_EQ(got[0], 255);
+    EXPECT_EQ(got[1], 0);
+    EXPECT_EQ(got[2], 0);
+    m_oBoard.SetLargestCommandBuffer(0);
+    E::glDeleteProgramsARB(1, &uiProgram);
+    E::glDeleteTextures(1, &uiTexture);
 }
 
 // A GLSL array draw whose vertex shader the render core cannot make (every

@@ -326,6 +326,62 @@ TEST_F(Board, SetBufferSizeGrowsARingThatFillsItsPool) {
     delete filler;
 }
 
+// A ring that cannot grow at all (the pool holds no buffer of the new size
+// even with the old ones' room given back) keeps buffers of its old size:
+// the one a writer holds stays as it is, the others are placed again, each
+// apart from the others, and the ring hands them out in turn for the next
+// commands.
+TEST_F(Board, SetBufferSizeKeepsARingThatCannotGrowAtItsOldSize) {
+    MmRegionHolder* pool = manager->m_oPools.m_apoHolder[1];
+    ASSERT_NE(pool, nullptr);
+    const MUINT32 free = MmRegionHolder::FreeBytes(pool) & ~0xFFFu;
+    ASSERT_GT(free, 0x10000u);
+    MmBufferRequest fill = Request({{0, free - 0x5000}});
+    MmBuffer* filler = MmBuffer::Create(&device, 0, &fill);
+    ASSERT_NE(filler, nullptr);
+    MmRingTemplate t = RingTemplate(4, 0x1000);
+    MmCommandBufferRing* ring = MNew<MmCommandBufferRing>(&device, 0u, &t);
+    ASSERT_TRUE(ring->Acquire());
+    ASSERT_EQ(ring->m_uiBuffers, 4u);
+    MmBuffer* held = ring->Current();
+    held->AddUse();
+
+    EXPECT_FALSE(MmCommandBufferRing::SetBufferSize(ring, 0x8000));
+    // The pool's placements may leave a piece too small for one of them:
+    // at least the held one and one more, each of the old size.
+    const MUINT32 n = ring->m_uiBuffers;
+    ASSERT_GE(n, 2u);
+    ASSERT_LE(n, 4u);
+    EXPECT_EQ(ring->m_ullTotalSize, n * 0x1000u);
+    EXPECT_EQ(ring->Current(), held);
+    EXPECT_EQ(held->m_uiSize, 0x1000u);
+    MUINT32 gpu[4] = {};
+    MmBuffer* b = held;
+    for (MUINT32 i = 0; i < n; ++i, b = b->m_poNext) {
+        EXPECT_EQ(b->m_uiSize, 0x1000u);
+        EXPECT_EQ(b->m_poNext->m_poPrev, b);
+        ASSERT_NE(b->Cpu(), nullptr);
+        gpu[i] = b->m_uiGpuAddress;
+        const MUINT32 f = filler->m_uiGpuAddress;
+        EXPECT_TRUE(gpu[i] + 0x1000 <= f || gpu[i] >= f + filler->m_uiSize) << i;
+        for (MUINT32 j = 0; j < i; ++j) EXPECT_TRUE(gpu[i] + 0x1000 <= gpu[j] || gpu[i] >= gpu[j] + 0x1000) << i;
+    }
+    EXPECT_EQ(b, held);  // the ring closes
+
+    // The ring walks them all, from the held one on.
+    for (MUINT32 i = 1; i <= n; ++i) {
+        ASSERT_TRUE(ring->Next()) << i;
+        EXPECT_EQ(ring->m_pvBase, ring->Current()->Cpu());
+        EXPECT_EQ(ring->m_pvEnd, ring->m_pvBase + 0x1000 - 16);
+        ring->m_pvBase[0xFEF] = 1;  // the whole range but the reserve is the buffer's
+        EXPECT_EQ(ring->Current()->m_uiGpuAddress, gpu[i % n]) << i;
+    }
+    ring->Current()->DropUse();
+    ring->Release();
+    delete ring;
+    delete filler;
+}
+
 TEST_F(Board, TheDmaChannelIsBuiltButNeverTakesWork) {
     MmDmaChannel* c = MNew<MmDmaChannel>();
     EXPECT_FALSE(MmDmaChannel::Init(c, &device, 0));

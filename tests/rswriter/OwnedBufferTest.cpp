@@ -161,4 +161,38 @@ TEST_F(OwnedBuffers, AFailedBufferGivesItsRegistrationBack) {
     delete w;
 }
 
+// The services refuse larger buffers: the writer keeps its buffers, takes
+// one for the commands after the refused request and submits them.
+TEST_F(OwnedBuffers, ARefusedGrowthKeepsTheBuffers) {
+    Maker maker(&services);
+    auto* w = MNew<CommandStreamWriter>();
+    ASSERT_TRUE(w->Init(options, &maker, 2, nullptr, nullptr, 1, nullptr, &ring));
+    services.failSizesEscape = true;
+    maker.made[0]->busy = true;  // the submitted buffer is the board's a while
+    ASSERT_TRUE(w->Room(3));
+    {
+        RsPacket p(*w);
+        p.Index(RegIndex(0x20)).Data(5);
+        p.End();
+    }
+    EXPECT_FALSE(w->FlushForRoomOrDrop(1, 0x10000, 0, 0));
+    EXPECT_EQ(services.escapes.back(), 4111u);
+    EXPECT_EQ(services.submitted.size(), 1u);
+    EXPECT_TRUE(w->GrowthRefused());
+    ASSERT_TRUE(w->HasBuffer());
+    EXPECT_EQ(maker.made.size(), 2u);  // none made anew
+    EXPECT_EQ(maker.destroyed, 0);
+    EXPECT_EQ(w->CurrentBuffer(), 1);
+
+    ASSERT_TRUE(w->Room(3));
+    {
+        RsPacket p(*w);
+        p.Index(RegIndex(0x20)).Data(6);
+        p.End();
+    }
+    ASSERT_TRUE(w->FlushNow(1));
+    EXPECT_EQ(services.submitted.size(), 2u);
+    delete w;
+}
+
 }  // namespace

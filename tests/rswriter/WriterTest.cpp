@@ -512,11 +512,41 @@ TEST_F(WriterTest, EmptyFlushRenewsRoomWithoutSubmitting) {
     // A buffer past the services' limit is refused and the writer keeps its own.
     EXPECT_FALSE(w.SubmitAndRenew(0x2000000, 0, nullptr, 0, nullptr));
     EXPECT_TRUE(w.HasBuffer());
-    // A failed size escape leaves the writer without a context.
+    EXPECT_TRUE(w.GrowthRefused());
+}
+
+// The services cannot give a larger buffer: the writer gets one of its old
+// size back, the request for room alone fails (and says why), and the
+// commands after it that fit go on in that buffer and are submitted.
+TEST_F(WriterTest, ARefusedGrowthKeepsABufferOfTheOldSize) {
+    StreamWriterSubclass& w = Make();
+    const MUINT64 capacity = w.GetCapacity();
     services.failSizesEscape = true;
-    EXPECT_FALSE(w.SubmitAndRenew(0x40000, 0, nullptr, 0, nullptr));
-    EXPECT_TRUE(w.IsUnsubmittable());
-    EXPECT_EQ(w.GetContextHandle(), nullptr);
+    One(w, 0x20, 1);
+    EXPECT_FALSE(w.FlushForRoomOrDrop(1, 0x40000, 0, 0));
+    EXPECT_EQ(services.escapes.back(), 4111u);
+    EXPECT_EQ(services.contextsDestroyed, 1u);
+    EXPECT_EQ(services.contextsCreated, 2u);
+    EXPECT_NE(w.GetContextHandle(), nullptr);
+    EXPECT_FALSE(w.IsUnsubmittable());
+    ASSERT_TRUE(w.HasBuffer());
+    EXPECT_EQ(w.GetCapacity(), capacity);
+    EXPECT_TRUE(w.GrowthRefused());
+    EXPECT_EQ(services.submitted.size(), 1u);  // what came before went out
+
+    w.ClearGrowthRefused();
+    ASSERT_TRUE(w.Room(3));
+    One(w, 0x21, 2);
+    EXPECT_TRUE(w.FlushNow(1));
+    ASSERT_EQ(services.submitted.size(), 2u);
+    EXPECT_FALSE(w.GrowthRefused());
+
+    // A flush for room that fails for another reason still leaves no buffer.
+    ring.fallback = true;
+    while (w.FreeDwords() >= 3) One(w, 0x20, 1);
+    EXPECT_FALSE(w.Room(3));
+    EXPECT_FALSE(w.HasBuffer());
+    EXPECT_FALSE(w.GrowthRefused());
 }
 
 TEST_F(WriterTest, EndReserveAndFraming) {

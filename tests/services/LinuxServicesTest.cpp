@@ -242,6 +242,24 @@ TEST_F(LinuxCommands, EscapeSizesShapeTheNextAcquire) {
     EXPECT_EQ(1u, b.requester.released);
 }
 
+// Sizes the buffers cannot take are not kept: the next acquire asks for the
+// size the buffers have, and the lists keep their capacities.
+TEST_F(LinuxCommands, RefusedSizesLeaveTheOldOnes) {
+    Board b(0x40000000);
+    b.requester.largestBuffer = 0x10000;
+    MUINT32 sizes[3] = {0x10000, 10, 20};
+    ASSERT_TRUE(b.services->Escape(kEscapeCommandBufferSizes, sizeof sizes, sizes, 0, nullptr));
+    MUINT32 larger[3] = {0x40000, 40, 80};
+    EXPECT_FALSE(b.services->Escape(kEscapeCommandBufferSizes, sizeof larger, larger, 0, nullptr));
+    EXPECT_EQ(0x10000u, b.services->CommandBufferSize());
+    CommandBufferUser cb;
+    EXPECT_NE(nullptr, cb.Acquire(b.services));
+    EXPECT_EQ(0x10000u, b.requester.commandBufferSize);
+    EXPECT_EQ(10u, cb.allocCap);
+    EXPECT_EQ(20u, cb.patchCap);
+    b.services->ReleaseCommandBuffers(nullptr);
+}
+
 // The render core releases its buffer and acquires a larger one: the new
 // buffer is addressed as itself, not at the released one's address, which
 // the commands' data blocks would otherwise name. An acquire without a

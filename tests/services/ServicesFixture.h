@@ -48,6 +48,7 @@ public:
     MUINT32 virtualMachine = 0;
     MUINT32 present = 1;
     MUINT32 bufferSize = 64 * 1024;
+    MUINT32 largestBuffer = 0;  // SetCommandBufferSize refuses sizes above it (0: none)
 
     // What happened.
     struct Submission {
@@ -150,6 +151,9 @@ public:
     }
     MUINT32 AddressOfCurrentBuffer() const { return kBufferAddress[current_]; }
     void ReleaseBmBuffer(BmBuffer*, void**) override { ++released; }
+    MBOOL SetCommandBufferSize(MUINT32, MUINT32 uiSize) override {
+        return largestBuffer == 0 || uiSize <= largestBuffer ? MTRUE : MFALSE;
+    }
     void* MapMemory(MUINT32 uiOffset, MUINT32) override {
         ++maps;
         return failMap ? nullptr : Memory() + uiOffset;

@@ -258,10 +258,14 @@ MBOOL LinuxServices::Escape(MUINT32 uiCode, MUINT32 uiSize, void* pvData, MUINT3
     case kEscapeCommandBufferSizes: {
         if (pvData == nullptr || uiSize < 3 * sizeof(MUINT32)) return MFALSE;
         const MUINT32* puiIn = static_cast<const MUINT32*>(pvData);
+        // The sizes are kept only when the buffers could take them: after a
+        // refused size the next acquire asks for a buffer of the size the
+        // buffers still have, and gets one.
+        if (!m_poClient->SetCommandBufferSize(puiIn[0])) return MFALSE;
         m_uiCommandBufferSize = puiIn[0];
         m_uiAllocationCapacity = puiIn[1];
         m_uiPatchCapacity = puiIn[2];
-        return m_poClient->SetCommandBufferSize(puiIn[0]);
+        return MTRUE;
     }
     case 0x1003:
     case 0x1004:
