@@ -10288,6 +10288,94 @@ void ArbFragmentProgramGivenNewTextWhileBound() {
     RelinkIdentityMatrices<G>();
 }
 
+// The pixel stage's second text reads what the driver feeds from its own
+// built-in state rather than from a parameter: fragment.position (kFog
+// false), whose window y and depth depend on the target's height and the
+// depth range, or the linear fog of OPTION ARB_fog_linear (kFog true); the
+// first text reads neither.
+template <class G, bool kFog>
+void ArbFragmentProgramGivenBuiltInTextWhileBound() {
+    static const char kPlain[] = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
+    static const char kPosition[] =
+        "!!ARBfp1.0\n"
+        "MAD result.color, fragment.position, {0.0078125, 0.0078125, 0.5, 0}, fragment.color;\n"
+        "END\n";
+    static const char kLinearFog[] =
+        "!!ARBfp1.0\n"
+        "OPTION ARB_fog_linear;\n"
+        "MOV result.color, fragment.color;\n"
+        "END\n";
+    Black<G>();
+    const GLfloat fog[4] = {0.25f, 0.75f, 0.5f, 1.0f};
+    G::glFogfv(GL_FOG_COLOR, fog);
+    G::glFogi(GL_FOG_MODE, GL_LINEAR);
+    G::glFogf(GL_FOG_START, -1.0f);
+    G::glFogf(GL_FOG_END, 1.0f);
+    GLuint p = 0;
+    G::glGenProgramsARB(1, &p);
+    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p);
+    RelinkLoad<G>(GL_FRAGMENT_PROGRAM_ARB, kPlain);
+    G::glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    RelinkTriangle<G>(false);
+    RelinkLoad<G>(GL_FRAGMENT_PROGRAM_ARB, kFog ? kLinearFog : kPosition);
+    RelinkTriangle<G>(true);
+    G::glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
+    G::glDeleteProgramsARB(1, &p);
+    const GLfloat none[4] = {0, 0, 0, 0};
+    G::glFogfv(GL_FOG_COLOR, none);
+    G::glFogi(GL_FOG_MODE, GL_EXP);
+    G::glFogf(GL_FOG_START, 0.0f);
+    G::glFogf(GL_FOG_END, 1.0f);
+}
+
+// A GLSL program in use linked again after new sources were compiled into
+// its shaders (GL 2.0 section 2.15.2: a successful link of the program in
+// use makes its new code current): the second sources read built-in
+// uniforms the first never read, the matrices, the fog colour and
+// gl_FragCoord, all set before the link.
+template <class G>
+void GlslProgramLinkedAgainWhileInUse() {
+    const GLchar* const kVertex[2] = {"void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
+                                      "void main() {\n"
+                                      "  gl_FrontColor = gl_Color;\n"
+                                      "  gl_Position = gl_ProjectionMatrix * (gl_ModelViewMatrix * gl_Vertex);\n"
+                                      "}\n"};
+    const GLchar* const kFragment[2] = {
+        "void main() { gl_FragColor = gl_Color; }\n",
+        "void main() {\n"
+        "  gl_FragColor = gl_Color + 0.5 * gl_Fog.color + vec4(gl_FragCoord.xy / 128.0, gl_FragCoord.z * 0.25, 0.0);\n"
+        "}\n"};
+    Black<G>();
+    G::glMatrixMode(GL_PROJECTION);
+    G::glOrtho(-1.25, 1.25, -1.5, 1.25, -2.0, 2.0);
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glTranslatef(0.125f, -0.1f, 0.0f);
+    G::glRotatef(12.0f, 0.0f, 0.0f, 1.0f);
+    const GLfloat fog[4] = {0.125f, 0.25f, 0.375f, 0.5f};
+    G::glFogfv(GL_FOG_COLOR, fog);
+    const GLuint vs = G::glCreateShader(GL_VERTEX_SHADER), fs = G::glCreateShader(GL_FRAGMENT_SHADER);
+    const GLuint p = G::glCreateProgram();
+    G::glAttachShader(p, vs);
+    G::glAttachShader(p, fs);
+    for (int k = 0; k < 2; ++k) {
+        G::glShaderSource(vs, 1, &kVertex[k], nullptr);
+        G::glShaderSource(fs, 1, &kFragment[k], nullptr);
+        G::glCompileShader(vs);
+        G::glCompileShader(fs);
+        G::glLinkProgram(p);
+        if (k == 0) G::glUseProgram(p);
+        RelinkTriangle<G>(k == 1);
+    }
+    G::glUseProgram(0);
+    G::glDeleteShader(vs);
+    G::glDeleteShader(fs);
+    G::glDeleteProgram(p);
+    const GLfloat none[4] = {0, 0, 0, 0};
+    G::glFogfv(GL_FOG_COLOR, none);
+    RelinkIdentityMatrices<G>();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -11480,6 +11568,17 @@ const SceneCase kScenes[] = {
      &ArbFragmentProgramGivenNewTextWhileBound<MesaRelink, false, true>,
      &ArbFragmentProgramGivenNewTextWhileBound<BoardRelink, false, true>, 0, 0, 0,
      "the environment parameter and fog colour current at the draw after the enable"},
+    {"ARB fragment program given a text reading fragment.position while bound",
+     &ArbFragmentProgramGivenBuiltInTextWhileBound<MesaRelink, false>,
+     &ArbFragmentProgramGivenBuiltInTextWhileBound<BoardRelink, false>, 0, 0, 0,
+     "the window position and depth of each fragment at the new text's first draw"},
+    {"ARB fragment program given a text of linear fog while bound",
+     &ArbFragmentProgramGivenBuiltInTextWhileBound<MesaRelink, true>,
+     &ArbFragmentProgramGivenBuiltInTextWhileBound<BoardRelink, true>, 0, 0, 0,
+     "the fog colour blended by the fog start and end at the new text's first draw"},
+    {"GLSL program linked again while in use", &GlslProgramLinkedAgainWhileInUse<MesaRelink>,
+     &GlslProgramLinkedAgainWhileInUse<BoardRelink>, 0, 0, 0,
+     "the new code's matrices, fog colour and window position current at its first draw"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -11786,7 +11885,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 706);
+    EXPECT_GE(drawn, 709);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
