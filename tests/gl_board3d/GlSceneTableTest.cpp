@@ -10097,6 +10097,285 @@ void GlslChainOfDependentReads() {
 template <class G, bool kUniformBound = false>
 void GlslVertexLoopOfSamples();
 
+// ---- ARB programs given new text while bound and in use (ARB_vertex_program
+// and ARB_fragment_program: glProgramStringARB on the bound name replaces
+// the program; the next draw runs the new text against the current state).
+// A first text draws the left triangle; the same name, still bound and
+// enabled, is loaded with a second text that reads parameters and state the
+// first never read, all set before the load, and draws the right one. A new
+// text whose uniforms were left unfilled draws black, at the wrong place or
+// not at all.
+// clang-format off
+#define R7V_RELINK_CALLS(X) X(glProgramLocalParameter4fARB) X(glProgramEnvParameter4fARB)
+// clang-format on
+R7V_CALL_SET(Relink, MesaKill, BoardKill, R7V_RELINK_CALLS)
+#undef R7V_RELINK_CALLS
+
+// The texts' two triangles, smooth, over a black window.
+template <class G>
+void RelinkTriangle(bool bRight) {
+    const float x = bRight ? 0.1f : -0.95f;
+    G::glShadeModel(GL_SMOOTH);
+    G::glBegin(GL_TRIANGLES);
+    G::glColor4f(0.5f, 0.25f, 0.125f, 1), G::glVertex2f(x, -0.8f);
+    G::glColor4f(0.125f, 0.5f, 0.25f, 1), G::glVertex2f(x + 0.8f, -0.7f);
+    G::glColor4f(0.25f, 0.125f, 0.5f, 1), G::glVertex2f(x + 0.3f, 0.8f);
+    G::glEnd();
+}
+template <class G>
+void RelinkLoad(GLenum eTarget, const char* pszText) {
+    G::glProgramStringARB(eTarget, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(std::strlen(pszText)), pszText);
+}
+template <class G>
+void RelinkIdentityMatrices() {
+    for (GLenum e : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) G::glMatrixMode(e), G::glLoadIdentity();
+}
+
+// The vertex stage: the first text transforms by state.matrix.mvp; the
+// second by state.matrix.modelview, then state.matrix.projection, and adds
+// program.local[1] to the colour (kMore: it also reads the texture matrix,
+// four local and three environment parameters, a material, a light
+// product and the light model's ambient term, more uniforms than the first).
+// kDisabled: the stage is disabled over the load and enabled after it, so
+// that the new text starts drawing at the enable rather than at the load.
+template <class G, bool kMore, bool kDisabled = false>
+void ArbVertexProgramGivenNewTextWhileBound() {
+    static const char kMvp[] =
+        "!!ARBvp1.0\n"
+        "PARAM m[4] = { state.matrix.mvp };\n"
+        "DP4 result.position.x, m[0], vertex.position;\n"
+        "DP4 result.position.y, m[1], vertex.position;\n"
+        "DP4 result.position.z, m[2], vertex.position;\n"
+        "DP4 result.position.w, m[3], vertex.position;\n"
+        "MOV result.color, vertex.color;\n"
+        "END\n";
+    static const char kTwoMatrices[] =
+        "!!ARBvp1.0\n"
+        "PARAM mv[4] = { state.matrix.modelview };\n"
+        "PARAM pr[4] = { state.matrix.projection };\n"
+        "TEMP e;\n"
+        "DP4 e.x, mv[0], vertex.position;\n"
+        "DP4 e.y, mv[1], vertex.position;\n"
+        "DP4 e.z, mv[2], vertex.position;\n"
+        "DP4 e.w, mv[3], vertex.position;\n"
+        "DP4 result.position.x, pr[0], e;\n"
+        "DP4 result.position.y, pr[1], e;\n"
+        "DP4 result.position.z, pr[2], e;\n"
+        "DP4 result.position.w, pr[3], e;\n"
+        "ADD result.color, vertex.color, program.local[1];\n"
+        "END\n";
+    static const char kMany[] =
+        "!!ARBvp1.0\n"
+        "PARAM mv[4] = { state.matrix.modelview };\n"
+        "PARAM pr[4] = { state.matrix.projection };\n"
+        "PARAM tx[4] = { state.matrix.texture[0] };\n"
+        "PARAM l[4] = { program.local[0..3] };\n"
+        "PARAM v[3] = { program.env[4..6] };\n"
+        "TEMP e, c, t;\n"
+        "DP4 e.x, mv[0], vertex.position;\n"
+        "DP4 e.y, mv[1], vertex.position;\n"
+        "DP4 e.z, mv[2], vertex.position;\n"
+        "DP4 e.w, mv[3], vertex.position;\n"
+        "DP4 result.position.x, pr[0], e;\n"
+        "DP4 result.position.y, pr[1], e;\n"
+        "DP4 result.position.z, pr[2], e;\n"
+        "DP4 result.position.w, pr[3], e;\n"
+        "MUL c, vertex.color, l[0];\n"
+        "MAD c, l[1], state.material.ambient, c;\n"
+        "MAD c, l[2], state.lightprod[0].diffuse, c;\n"
+        "MAD c, l[3], state.lightmodel.ambient, c;\n"
+        "ADD c, c, v[0];\n"
+        "ADD c, c, v[1];\n"
+        "ADD c, c, v[2];\n"
+        "DP4 t.x, tx[0], {0, 0, 0, 1};\n"
+        "DP4 t.y, tx[1], {0, 0, 0, 1};\n"
+        "DP4 t.z, tx[2], {0, 0, 0, 1};\n"
+        "ADD result.color.xyz, c, t;\n"
+        "MOV result.color.w, c.w;\n"
+        "END\n";
+    Black<G>();
+    G::glMatrixMode(GL_PROJECTION);
+    G::glOrtho(-1.25, 1.25, -1.5, 1.25, -2.0, 2.0);
+    G::glMatrixMode(GL_TEXTURE);
+    G::glTranslatef(0.125f, 0.0625f, 0.1875f);
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glTranslatef(0.125f, -0.1f, 0.0f);
+    G::glRotatef(12.0f, 0.0f, 0.0f, 1.0f);
+    G::glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 4, 0.0625f, 0.0f, 0.0f, 0.0f);
+    G::glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 5, 0.0f, 0.09375f, 0.0f, 0.0f);
+    G::glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 6, 0.0f, 0.0f, 0.125f, 0.0f);
+    GLuint p = 0;
+    G::glGenProgramsARB(1, &p);
+    G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, p);
+    RelinkLoad<G>(GL_VERTEX_PROGRAM_ARB, kMvp);
+    G::glEnable(GL_VERTEX_PROGRAM_ARB);
+    G::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, 0.25f, 0.125f, 0.0625f, 0.0f);
+    RelinkTriangle<G>(false);
+    if (kDisabled) G::glDisable(GL_VERTEX_PROGRAM_ARB);
+    RelinkLoad<G>(GL_VERTEX_PROGRAM_ARB, kMore ? kMany : kTwoMatrices);
+    if (kDisabled) G::glEnable(GL_VERTEX_PROGRAM_ARB);
+    if (kMore) {
+        G::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, 0.75f, 0.5f, 0.625f, 1.0f);
+        G::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, 0.25f, 0.125f, 0.1875f, 0.0f);
+        G::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 0.125f, 0.25f, 0.0f, 0.0f);
+    }
+    RelinkTriangle<G>(true);
+    G::glDisable(GL_VERTEX_PROGRAM_ARB);
+    G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+    G::glDeleteProgramsARB(1, &p);
+    RelinkIdentityMatrices<G>();
+}
+
+// The pixel stage under the fixed-function vertex stage: the first text
+// scales the colour by a literal (kMore: by program.local[0]); the second
+// multiplies it by program.env[2] and adds state.fog.color (kMore: it also
+// reads four local and two more environment parameters, the light model's
+// ambient term, the depth range and a row of the model-view matrix).
+// kDisabled as for the vertex stage.
+template <class G, bool kMore, bool kDisabled = false>
+void ArbFragmentProgramGivenNewTextWhileBound() {
+    static const char kScale[] = "!!ARBfp1.0\nMUL result.color, fragment.color, {0.5, 1, 0.75, 1};\nEND\n";
+    static const char kLocal[] = "!!ARBfp1.0\nMUL result.color, fragment.color, program.local[0];\nEND\n";
+    static const char kEnvFog[] =
+        "!!ARBfp1.0\n"
+        "PARAM e = program.env[2];\n"
+        "MAD result.color, fragment.color, e, state.fog.color;\n"
+        "END\n";
+    static const char kMany[] =
+        "!!ARBfp1.0\n"
+        "PARAM l[4] = { program.local[0..3] };\n"
+        "PARAM v[3] = { program.env[0..2] };\n"
+        "PARAM m = state.matrix.modelview.row[0];\n"
+        "TEMP c;\n"
+        "MUL c, fragment.color, l[0];\n"
+        "MAD c, v[2], state.fog.color, c;\n"
+        "MAD c, l[1], state.lightmodel.ambient, c;\n"
+        "MAD c, l[2], state.depth.range, c;\n"
+        "MAD c, l[3], m.wwww, c;\n"
+        "ADD c, c, v[0];\n"
+        "ADD result.color, c, v[1];\n"
+        "END\n";
+    Black<G>();
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glTranslatef(0.0625f, 0.0f, 0.0f);
+    const GLfloat fog[4] = {0.125f, 0.25f, 0.375f, 0.5f};
+    G::glFogfv(GL_FOG_COLOR, fog);
+    G::glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.0625f, 0.0f, 0.0f, 0.0f);
+    G::glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 0.0f, 0.0625f, 0.03125f, 0.0f);
+    G::glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.75f, 0.5f, 1.0f, 0.25f);
+    GLuint p = 0;
+    G::glGenProgramsARB(1, &p);
+    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p);
+    RelinkLoad<G>(GL_FRAGMENT_PROGRAM_ARB, kMore ? kLocal : kScale);
+    G::glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.5f, 0.75f, 1.0f, 1.0f);
+    RelinkTriangle<G>(false);
+    if (kDisabled) G::glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    RelinkLoad<G>(GL_FRAGMENT_PROGRAM_ARB, kMore ? kMany : kEnvFog);
+    if (kDisabled) G::glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    if (kMore) {
+        G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.75f, 0.5f, 0.625f, 0.5f);
+        G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 0.5f, 0.25f, 0.125f, 0.5f);
+        G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.0f, 0.125f, 0.0625f, 0.0f);
+        G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 3, 1.0f, 0.0f, 1.5f, 0.0f);
+    }
+    RelinkTriangle<G>(true);
+    G::glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
+    G::glDeleteProgramsARB(1, &p);
+    const GLfloat none[4] = {0, 0, 0, 0};
+    G::glFogfv(GL_FOG_COLOR, none);
+    RelinkIdentityMatrices<G>();
+}
+
+// The pixel stage's second text reads what the driver feeds from its own
+// built-in state rather than from a parameter: fragment.position (kFog
+// false), whose window y and depth depend on the target's height and the
+// depth range, or the linear fog of OPTION ARB_fog_linear (kFog true); the
+// first text reads neither.
+template <class G, bool kFog>
+void ArbFragmentProgramGivenBuiltInTextWhileBound() {
+    static const char kPlain[] = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
+    static const char kPosition[] =
+        "!!ARBfp1.0\n"
+        "MAD result.color, fragment.position, {0.0078125, 0.0078125, 0.5, 0}, fragment.color;\n"
+        "END\n";
+    static const char kLinearFog[] =
+        "!!ARBfp1.0\n"
+        "OPTION ARB_fog_linear;\n"
+        "MOV result.color, fragment.color;\n"
+        "END\n";
+    Black<G>();
+    const GLfloat fog[4] = {0.25f, 0.75f, 0.5f, 1.0f};
+    G::glFogfv(GL_FOG_COLOR, fog);
+    G::glFogi(GL_FOG_MODE, GL_LINEAR);
+    G::glFogf(GL_FOG_START, -1.0f);
+    G::glFogf(GL_FOG_END, 1.0f);
+    GLuint p = 0;
+    G::glGenProgramsARB(1, &p);
+    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p);
+    RelinkLoad<G>(GL_FRAGMENT_PROGRAM_ARB, kPlain);
+    G::glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    RelinkTriangle<G>(false);
+    RelinkLoad<G>(GL_FRAGMENT_PROGRAM_ARB, kFog ? kLinearFog : kPosition);
+    RelinkTriangle<G>(true);
+    G::glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
+    G::glDeleteProgramsARB(1, &p);
+    const GLfloat none[4] = {0, 0, 0, 0};
+    G::glFogfv(GL_FOG_COLOR, none);
+    G::glFogi(GL_FOG_MODE, GL_EXP);
+    G::glFogf(GL_FOG_START, 0.0f);
+    G::glFogf(GL_FOG_END, 1.0f);
+}
+
+// A GLSL program in use linked again after new sources were compiled into
+// its shaders (GL 2.0 section 2.15.2: a successful link of the program in
+// use makes its new code current): the second sources read built-in
+// uniforms the first never read, the matrices, the fog colour and
+// gl_FragCoord, all set before the link.
+template <class G>
+void GlslProgramLinkedAgainWhileInUse() {
+    const GLchar* const kVertex[2] = {"void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n",
+                                      "void main() {\n"
+                                      "  gl_FrontColor = gl_Color;\n"
+                                      "  gl_Position = gl_ProjectionMatrix * (gl_ModelViewMatrix * gl_Vertex);\n"
+                                      "}\n"};
+    const GLchar* const kFragment[2] = {
+        "void main() { gl_FragColor = gl_Color; }\n",
+        "void main() {\n"
+        "  gl_FragColor = gl_Color + 0.5 * gl_Fog.color + vec4(gl_FragCoord.xy / 128.0, gl_FragCoord.z * 0.25, 0.0);\n"
+        "}\n"};
+    Black<G>();
+    G::glMatrixMode(GL_PROJECTION);
+    G::glOrtho(-1.25, 1.25, -1.5, 1.25, -2.0, 2.0);
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glTranslatef(0.125f, -0.1f, 0.0f);
+    G::glRotatef(12.0f, 0.0f, 0.0f, 1.0f);
+    const GLfloat fog[4] = {0.125f, 0.25f, 0.375f, 0.5f};
+    G::glFogfv(GL_FOG_COLOR, fog);
+    const GLuint vs = G::glCreateShader(GL_VERTEX_SHADER), fs = G::glCreateShader(GL_FRAGMENT_SHADER);
+    const GLuint p = G::glCreateProgram();
+    G::glAttachShader(p, vs);
+    G::glAttachShader(p, fs);
+    for (int k = 0; k < 2; ++k) {
+        G::glShaderSource(vs, 1, &kVertex[k], nullptr);
+        G::glShaderSource(fs, 1, &kFragment[k], nullptr);
+        G::glCompileShader(vs);
+        G::glCompileShader(fs);
+        G::glLinkProgram(p);
+        if (k == 0) G::glUseProgram(p);
+        RelinkTriangle<G>(k == 1);
+    }
+    G::glUseProgram(0);
+    G::glDeleteShader(vs);
+    G::glDeleteShader(fs);
+    G::glDeleteProgram(p);
+    const GLfloat none[4] = {0, 0, 0, 0};
+    G::glFogfv(GL_FOG_COLOR, none);
+    RelinkIdentityMatrices<G>();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -11266,6 +11545,40 @@ const SceneCase kScenes[] = {
      "the sample of the element the uniform names, one quad an index, each unit's one colour"},
     {"GLSL vertex loop of samples", &GlslVertexLoopOfSamples<MesaGlsl>, &GlslVertexLoopOfSamples<BoardGlsl>, 0, 0, 0,
      "three texture2DLod of one unit at places the counter gives, summed in the vertex program; nearest texels"},
+    // ARB programs given a new text while bound and in use; last, as above.
+    {"ARB vertex program given new text while bound", &ArbVertexProgramGivenNewTextWhileBound<MesaRelink, false>,
+     &ArbVertexProgramGivenNewTextWhileBound<BoardRelink, false>, 0, 0, 0,
+     "the second text's model-view, projection and local parameter current at its first draw"},
+    {"ARB fragment program given new text while bound", &ArbFragmentProgramGivenNewTextWhileBound<MesaRelink, false>,
+     &ArbFragmentProgramGivenNewTextWhileBound<BoardRelink, false>, 0, 0, 0,
+     "the second text's environment parameter and fog colour current at its first draw"},
+    {"ARB vertex program given a text of more parameters while bound",
+     &ArbVertexProgramGivenNewTextWhileBound<MesaRelink, true>,
+     &ArbVertexProgramGivenNewTextWhileBound<BoardRelink, true>, 0, 0, 0,
+     "every matrix, parameter, material and light term of the longer text current at its first draw"},
+    {"ARB fragment program given a text of more parameters while bound",
+     &ArbFragmentProgramGivenNewTextWhileBound<MesaRelink, true>,
+     &ArbFragmentProgramGivenNewTextWhileBound<BoardRelink, true>, 0, 0, 0,
+     "every parameter and state term of the longer text current at its first draw"},
+    {"ARB vertex program given new text while bound and disabled, then enabled",
+     &ArbVertexProgramGivenNewTextWhileBound<MesaRelink, true, true>,
+     &ArbVertexProgramGivenNewTextWhileBound<BoardRelink, true, true>, 0, 0, 0,
+     "the longer text's uniforms current at the draw after the enable"},
+    {"ARB fragment program given new text while bound and disabled, then enabled",
+     &ArbFragmentProgramGivenNewTextWhileBound<MesaRelink, false, true>,
+     &ArbFragmentProgramGivenNewTextWhileBound<BoardRelink, false, true>, 0, 0, 0,
+     "the environment parameter and fog colour current at the draw after the enable"},
+    {"ARB fragment program given a text reading fragment.position while bound",
+     &ArbFragmentProgramGivenBuiltInTextWhileBound<MesaRelink, false>,
+     &ArbFragmentProgramGivenBuiltInTextWhileBound<BoardRelink, false>, 0, 0, 0,
+     "the window position and depth of each fragment at the new text's first draw"},
+    {"ARB fragment program given a text of linear fog while bound",
+     &ArbFragmentProgramGivenBuiltInTextWhileBound<MesaRelink, true>,
+     &ArbFragmentProgramGivenBuiltInTextWhileBound<BoardRelink, true>, 0, 0, 0,
+     "the fog colour blended by the fog start and end at the new text's first draw"},
+    {"GLSL program linked again while in use", &GlslProgramLinkedAgainWhileInUse<MesaRelink>,
+     &GlslProgramLinkedAgainWhileInUse<BoardRelink>, 0, 0, 0,
+     "the new code's matrices, fog colour and window position current at its first draw"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -11572,7 +11885,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 700);
+    EXPECT_GE(drawn, 709);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

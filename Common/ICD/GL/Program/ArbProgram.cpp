@@ -642,8 +642,14 @@ void ArbProgramState::LoadProgramString(GLenum eTarget, GLenum eFormat, GLsizei 
     const GLSLProgramObject* poEffective = m_poHost->EffectiveProgram(eTarget == kVertexTarget);
     if (po->ProgramString(*m_poHost, *m_poErrors, m_aoEnv[Slot(eTarget)], eFormat, iLength, pvString, m_oErrorString,
                           m_iErrorPosition) &&
-        poEffective != nullptr && poEffective->Handle() == po->Handle())
+        poEffective != nullptr && poEffective->Handle() == po->Handle()) {
+        // The new link laid its uniforms out afresh and filled its built-ins
+        // into the constant images without queueing them: the whole images
+        // go with the next draw, as at a bind, or the board keeps the old
+        // text's registers under the new text's uniforms.
+        if (ProgramConstantPool* poPool = m_poHost->Pool()) po->CommitConstants(poPool);
         m_poHost->CodeChanged();
+    }
 }
 
 void ArbProgramState::ForgetProgram(const ArbProgram* po) {

@@ -427,8 +427,13 @@ void GLSLProgramState::LinkProgramObject(MUINT32 uiKind, GLuint uiName) {
     LinkProgram(*po, LinkContext());
     const MUINT32 uiHandle = po->Handle();
     if ((m_poEffectiveVertex != nullptr && m_poEffectiveVertex->Handle() == uiHandle) ||
-        (m_poEffectiveFragment != nullptr && m_poEffectiveFragment->Handle() == uiHandle))
+        (m_poEffectiveFragment != nullptr && m_poEffectiveFragment->Handle() == uiHandle)) {
+        // The link filled its built-ins into the constant images without
+        // queueing them, over registers it laid out afresh: the whole images
+        // go with the next draw, as at a bind.
+        po->CommitConstants(&m_oPool);
         MarkProgramsChanged(false);
+    }
 }
 
 void GLSLProgramState::ValidateProgram(MUINT32 uiKind, GLuint uiName) {
