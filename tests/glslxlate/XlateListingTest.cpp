@@ -219,9 +219,9 @@ TEST_F(XlateListingTest, InstructionSequences) {
         // A vertex shader that writes gl_Position ends, after main, with the
         // move of the position's z and w into the varying that carries them.
         {"ftransform: one m4x4", LanguageVertex, "void main() { gl_Position = ftransform(); }", "FUNC_#0 m4x4 mov mov"},
-        {"texture2DProjLod: rcp, mul, the two moves into w, texldl", LanguageVertex,
+        {"texture2DProjLod: rcp, mul, the two moves into w, 0 into z, texldl", LanguageVertex,
          "uniform sampler2D s; uniform vec4 p; uniform float l; void main() { gl_Position = texture2DProjLod(s, p, l); }",
-         "FUNC_#0 rcp mul mov mov texldl mov mov"},
+         "FUNC_#0 rcp mul mov mov mov texldl mov mov"},
         {"texture1DProj of a vec2: the coordinate into x and w, a zero y, texldp", LanguageFragment,
          "uniform sampler1D s; varying vec2 p; void main() { gl_FragColor = texture1DProj(s, p); }",
          "FUNC_#0 mov mov texldp mov"},

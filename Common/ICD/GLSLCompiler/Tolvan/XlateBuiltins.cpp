@@ -584,6 +584,13 @@ MBOOL TreeToIrTranslator::translateTextureLookup(TTreeOperatorNode* pNode) {
         if (!emitOne(IrOpMov, WithMask(t, row.dimMask), {coord}) ||
             !emitOne(IrOpMov, WithMask(t, IrMaskW), {Replicated(l, IrMaskW)}))
             return 0;
+        // The lookup reads all four components: a z that no coordinate
+        // fills gets 0, else it reads a value nothing wrote (which a loop
+        // around the lookup would carry from pass to pass).
+        if ((row.dimMask & IrMaskZ) == 0) {
+            const IrOperand zero = floatImmediate(0, IrMaskX);
+            if (!zero.present() || !emitOne(IrOpMov, WithMask(t, IrMaskZ), {zero})) return 0;
+        }
         becomeTemporary(t, IrMaskXYZW);
     }
     if (row.oneDimensional && (form.projective || pL != nullptr)) {
