@@ -10126,6 +10126,29 @@ template <class G>
 void RelinkLoad(GLenum eTarget, const char* pszText) {
     G::glProgramStringARB(eTarget, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(std::strlen(pszText)), pszText);
 }
+// A new program of eTarget given pszFirst, enabled, afterFirst's
+// parameters set, drawn on the left; then given pszSecond while bound (the
+// stage disabled over the load when bDisabled), afterSecond's parameters
+// set, drawn on the right; then deleted.
+template <class G, class First, class Second>
+void RelinkDrawTwice(GLenum eTarget, const char* pszFirst, const char* pszSecond, bool bDisabled, First afterFirst,
+                     Second afterSecond) {
+    GLuint p = 0;
+    G::glGenProgramsARB(1, &p);
+    G::glBindProgramARB(eTarget, p);
+    RelinkLoad<G>(eTarget, pszFirst);
+    G::glEnable(eTarget);
+    afterFirst();
+    RelinkTriangle<G>(false);
+    if (bDisabled) G::glDisable(eTarget);
+    RelinkLoad<G>(eTarget, pszSecond);
+    if (bDisabled) G::glEnable(eTarget);
+    afterSecond();
+    RelinkTriangle<G>(true);
+    G::glDisable(eTarget);
+    G::glBindProgramARB(eTarget, 0);
+    G::glDeleteProgramsARB(1, &p);
+}
 template <class G>
 void RelinkIdentityMatrices() {
     for (GLenum e : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) G::glMatrixMode(e), G::glLoadIdentity();
@@ -10204,25 +10227,15 @@ void ArbVertexProgramGivenNewTextWhileBound() {
     G::glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 4, 0.0625f, 0.0f, 0.0f, 0.0f);
     G::glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 5, 0.0f, 0.09375f, 0.0f, 0.0f);
     G::glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 6, 0.0f, 0.0f, 0.125f, 0.0f);
-    GLuint p = 0;
-    G::glGenProgramsARB(1, &p);
-    G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, p);
-    RelinkLoad<G>(GL_VERTEX_PROGRAM_ARB, kMvp);
-    G::glEnable(GL_VERTEX_PROGRAM_ARB);
-    G::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, 0.25f, 0.125f, 0.0625f, 0.0f);
-    RelinkTriangle<G>(false);
-    if (kDisabled) G::glDisable(GL_VERTEX_PROGRAM_ARB);
-    RelinkLoad<G>(GL_VERTEX_PROGRAM_ARB, kMore ? kMany : kTwoMatrices);
-    if (kDisabled) G::glEnable(GL_VERTEX_PROGRAM_ARB);
-    if (kMore) {
-        G::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, 0.75f, 0.5f, 0.625f, 1.0f);
-        G::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, 0.25f, 0.125f, 0.1875f, 0.0f);
-        G::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 0.125f, 0.25f, 0.0f, 0.0f);
-    }
-    RelinkTriangle<G>(true);
-    G::glDisable(GL_VERTEX_PROGRAM_ARB);
-    G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
-    G::glDeleteProgramsARB(1, &p);
+    RelinkDrawTwice<G>(
+        GL_VERTEX_PROGRAM_ARB, kMvp, kMore ? kMany : kTwoMatrices, kDisabled,
+        [] { G::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, 0.25f, 0.125f, 0.0625f, 0.0f); },
+        [] {
+            if (!kMore) return;
+            G::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, 0.75f, 0.5f, 0.625f, 1.0f);
+            G::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, 0.25f, 0.125f, 0.1875f, 0.0f);
+            G::glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 0.125f, 0.25f, 0.0f, 0.0f);
+        });
     RelinkIdentityMatrices<G>();
 }
 
@@ -10263,26 +10276,16 @@ void ArbFragmentProgramGivenNewTextWhileBound() {
     G::glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.0625f, 0.0f, 0.0f, 0.0f);
     G::glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 0.0f, 0.0625f, 0.03125f, 0.0f);
     G::glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.75f, 0.5f, 1.0f, 0.25f);
-    GLuint p = 0;
-    G::glGenProgramsARB(1, &p);
-    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p);
-    RelinkLoad<G>(GL_FRAGMENT_PROGRAM_ARB, kMore ? kLocal : kScale);
-    G::glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.5f, 0.75f, 1.0f, 1.0f);
-    RelinkTriangle<G>(false);
-    if (kDisabled) G::glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    RelinkLoad<G>(GL_FRAGMENT_PROGRAM_ARB, kMore ? kMany : kEnvFog);
-    if (kDisabled) G::glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    if (kMore) {
-        G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.75f, 0.5f, 0.625f, 0.5f);
-        G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 0.5f, 0.25f, 0.125f, 0.5f);
-        G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.0f, 0.125f, 0.0625f, 0.0f);
-        G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 3, 1.0f, 0.0f, 1.5f, 0.0f);
-    }
-    RelinkTriangle<G>(true);
-    G::glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
-    G::glDeleteProgramsARB(1, &p);
+    RelinkDrawTwice<G>(
+        GL_FRAGMENT_PROGRAM_ARB, kMore ? kLocal : kScale, kMore ? kMany : kEnvFog, kDisabled,
+        [] { G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.5f, 0.75f, 1.0f, 1.0f); },
+        [] {
+            if (!kMore) return;
+            G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.75f, 0.5f, 0.625f, 0.5f);
+            G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 0.5f, 0.25f, 0.125f, 0.5f);
+            G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.0f, 0.125f, 0.0625f, 0.0f);
+            G::glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 3, 1.0f, 0.0f, 1.5f, 0.0f);
+        });
     const GLfloat none[4] = {0, 0, 0, 0};
     G::glFogfv(GL_FOG_COLOR, none);
     RelinkIdentityMatrices<G>();
@@ -10311,17 +10314,8 @@ void ArbFragmentProgramGivenBuiltInTextWhileBound() {
     G::glFogi(GL_FOG_MODE, GL_LINEAR);
     G::glFogf(GL_FOG_START, -1.0f);
     G::glFogf(GL_FOG_END, 1.0f);
-    GLuint p = 0;
-    G::glGenProgramsARB(1, &p);
-    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, p);
-    RelinkLoad<G>(GL_FRAGMENT_PROGRAM_ARB, kPlain);
-    G::glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    RelinkTriangle<G>(false);
-    RelinkLoad<G>(GL_FRAGMENT_PROGRAM_ARB, kFog ? kLinearFog : kPosition);
-    RelinkTriangle<G>(true);
-    G::glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    G::glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
-    G::glDeleteProgramsARB(1, &p);
+    RelinkDrawTwice<G>(
+        GL_FRAGMENT_PROGRAM_ARB, kPlain, kFog ? kLinearFog : kPosition, false, [] {}, [] {});
     const GLfloat none[4] = {0, 0, 0, 0};
     G::glFogfv(GL_FOG_COLOR, none);
     G::glFogi(GL_FOG_MODE, GL_EXP);
