@@ -284,23 +284,35 @@ TEST_F(Board, SetBufferSizeReplacesOnlyIdleBuffersThatAreTooSmall) {
     delete ring;
 }
 
+// The reserved low memory's pool filled but for five pages, and a ring of
+// four buffers of a page acquired in it.
+void RingOfFourPagesInAFullPool(CoreDevice& roDevice, MmManager* poManager, MmRegionHolder** ppPool,
+                                MmBuffer** ppFiller, MmCommandBufferRing** ppRing) {
+    MmRegionHolder* pool = poManager->m_oPools.m_apoHolder[1];
+    ASSERT_NE(pool, nullptr);
+    *ppPool = pool;
+    const MUINT32 free = MmRegionHolder::FreeBytes(pool) & ~0xFFFu;
+    ASSERT_GT(free, 0x10000u);
+    MmBufferRequest fill = Request({{0, free - 0x5000}});
+    *ppFiller = MmBuffer::Create(&roDevice, 0, &fill);
+    ASSERT_NE(*ppFiller, nullptr);
+    MmRingTemplate t = RingTemplate(4, 0x1000);
+    *ppRing = MNew<MmCommandBufferRing>(&roDevice, 0u, &t);
+    ASSERT_TRUE((*ppRing)->Acquire());
+    ASSERT_EQ((*ppRing)->m_uiBuffers, 4u);
+}
+
 // The ring's buffers come from the reserved low memory. With that pool
 // filled but for the ring's four pages (and less than a page more), doubling the buffers fits only once
 // the old ones give their room back: the ring grows to fewer, larger
 // buffers. A size the pool cannot hold at all leaves buffers of the size
 // the ring had.
 TEST_F(Board, SetBufferSizeGrowsARingThatFillsItsPool) {
-    MmRegionHolder* pool = manager->m_oPools.m_apoHolder[1];
-    ASSERT_NE(pool, nullptr);
-    const MUINT32 free = MmRegionHolder::FreeBytes(pool) & ~0xFFFu;
-    ASSERT_GT(free, 0x10000u);
-    MmBufferRequest fill = Request({{0, free - 0x5000}});
-    MmBuffer* filler = MmBuffer::Create(&device, 0, &fill);
-    ASSERT_NE(filler, nullptr);
-    MmRingTemplate t = RingTemplate(4, 0x1000);
-    MmCommandBufferRing* ring = MNew<MmCommandBufferRing>(&device, 0u, &t);
-    ASSERT_TRUE(ring->Acquire());
-    ASSERT_EQ(ring->m_uiBuffers, 4u);
+    MmRegionHolder* pool = nullptr;
+    MmBuffer* filler = nullptr;
+    MmCommandBufferRing* ring = nullptr;
+    RingOfFourPagesInAFullPool(device, manager, &pool, &filler, &ring);
+    if (HasFatalFailure()) return;
     ASSERT_LT(MmRegionHolder::FreeBytes(pool), 0x2000u);  // no room for a larger one beside them
 
     EXPECT_TRUE(MmCommandBufferRing::SetBufferSize(ring, 0x1000));
@@ -332,17 +344,11 @@ TEST_F(Board, SetBufferSizeGrowsARingThatFillsItsPool) {
 // apart from the others, and the ring hands them out in turn for the next
 // commands.
 TEST_F(Board, SetBufferSizeKeepsARingThatCannotGrowAtItsOldSize) {
-    MmRegionHolder* pool = manager->m_oPools.m_apoHolder[1];
-    ASSERT_NE(pool, nullptr);
-    const MUINT32 free = MmRegionHolder::FreeBytes(pool) & ~0xFFFu;
-    ASSERT_GT(free, 0x10000u);
-    MmBufferRequest fill = Request({{0, free - 0x5000}});
-    MmBuffer* filler = MmBuffer::Create(&device, 0, &fill);
-    ASSERT_NE(filler, nullptr);
-    MmRingTemplate t = RingTemplate(4, 0x1000);
-    MmCommandBufferRing* ring = MNew<MmCommandBufferRing>(&device, 0u, &t);
-    ASSERT_TRUE(ring->Acquire());
-    ASSERT_EQ(ring->m_uiBuffers, 4u);
+    MmRegionHolder* pool = nullptr;
+    MmBuffer* filler = nullptr;
+    MmCommandBufferRing* ring = nullptr;
+    RingOfFourPagesInAFullPool(device, manager, &pool, &filler, &ring);
+    if (HasFatalFailure()) return;
     MmBuffer* held = ring->Current();
     held->AddUse();
 
