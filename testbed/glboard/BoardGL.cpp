@@ -147,15 +147,28 @@ bool BoardGL::SubmitAndDecode(tb::render::StreamDecoder* d) {
     if (m->core->Submit(m->core->CurrentContext()) != 1) return false;
     // A context whose buffer holds nothing new submits nothing: its work
     // went out with the last submission, which is decoded then.
-    if (m->capture->submitted.empty() || m->capture->submitted.size() > before + 1) return false;
+    if (m->capture->submitted.empty()) return false;
     // Board memory as the engine reads it, wherever the board lives.
     std::uint8_t* board = m->kernel != nullptr ? m->kernel->link.BoardMemory() : m->rig->window.Board();
     const std::uint64_t bytes = m->kernel != nullptr ? m->kernel->link.BoardBytes() : m->rig->window.BoardBytes();
     const auto memory = [board, bytes](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
         return std::uint64_t{gpu} + n <= bytes ? board + gpu : nullptr;
     };
-    tb::render::CapturedBuffer read;
-    return tb::render::ReadBackFromBoard(m->capture->submitted.back(), memory, &read) && d->Decode(read);
+    const auto decode = [&](std::size_t i, tb::render::StreamDecoder* into) {
+        tb::render::CapturedBuffer read;
+        return tb::render::ReadBackFromBoard(m->capture->submitted[i], memory, &read) && into->Decode(read);
+    };
+    // A submit that flushed for room on the way sends several buffers: each
+    // is decoded, the earlier ones on their own, the last into `d`.
+    const std::size_t last = m->capture->submitted.size() - 1;
+    for (std::size_t i = before; i < last; ++i) {
+        tb::render::StreamDecoder earlier;
+        if (!decode(i, &earlier)) {
+            *d = std::move(earlier);
+            return false;
+        }
+    }
+    return decode(last, d);
 }
 
 std::uint64_t BoardGL::Draws3d() const {

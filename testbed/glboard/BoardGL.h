@@ -43,8 +43,9 @@ public:
     void SetBoardMemory(std::uint32_t uiBytes);
     // Submits the command buffer of the link's current render context and
     // decodes it as the engine read it from board memory (the last buffer
-    // submitted before, when the context's holds nothing new); false when a
-    // step fails.
+    // submitted before, when the context's holds nothing new); a submit that
+    // sends several buffers has each decoded, the last into `poDecoder`.
+    // False when a step fails.
     bool SubmitAndDecode(tb::render::StreamDecoder* poDecoder);
     GLCoreLink* Core() const;
     // Command buffers the link has submitted so far; whether submission i
