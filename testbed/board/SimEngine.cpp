@@ -90,6 +90,7 @@ struct SimEngine::State {
     // The registers of the render core's counted packets.
     render::RegisterState state;
     bool pixelOn = false, pixelStepOver = false;
+    std::string unrunReason;  // the last work not carried out
     SimPixelUnit pixel;
     Sim3dPath path3d;
     bool strict3d = false;
@@ -139,6 +140,7 @@ struct SimEngine::State {
     // A draw this board cannot carry out: counted, the first of its kind told.
     void Unrun(bool* told, const std::string& reason) {
         ++stats.unrun;
+        unrunReason = reason;
         if (*told) return;
         *told = true;
         if (report)
@@ -540,6 +542,7 @@ void SimEngine::SetPixelLayout(
 }
 void SimEngine::SetStrict3d(bool on) { s_->strict3d = on; }
 const std::string& SimEngine::Undrawn3dReason() const { return s_->path3d.Reason(); }
+const std::string& SimEngine::UnrunReason() const { return s_->unrunReason; }
 void SimEngine::SetShaderUnit(std::function<bool(Sim3dRun& run)> unit) { s_->path3d.SetShaderUnit(std::move(unit)); }
 std::uint64_t SimEngine::VerticesRun3d() const { return s_->path3d.VerticesRun(); }
 void SimEngine::SetPixelShaderUnit(std::function<bool(Sim3dPixelRun& run)> unit) {

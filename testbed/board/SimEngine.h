@@ -90,6 +90,8 @@ public:
     // not carry out yet; the last undrawn packet's reason is kept.
     void SetStrict3d(bool on);
     const std::string& Undrawn3dReason() const;
+    // The reason of the last work counted in Stats::unrun, told or not.
+    const std::string& UnrunReason() const;
     // The model of the shader unit the 3D path runs the passes'
     // sub-programs on (Sim3dPath.h); none by default, which leaves every
     // pass with a sub-program undrawn.

@@ -180,6 +180,12 @@ std::uint64_t BoardGL::Undrawn3d() const {
 std::string BoardGL::Undrawn3dReason() const {
     return m->kernel != nullptr ? std::string(m->Counts().reason) : m->rig->engine->Undrawn3dReason();
 }
+std::uint64_t BoardGL::Unrun() const {
+    return m->kernel != nullptr ? m->Counts().unrun : m->rig->engine->GetStats().unrun;
+}
+std::string BoardGL::UnrunReason() const {
+    return m->kernel != nullptr ? std::string(m->Counts().unrunReason) : m->rig->engine->UnrunReason();
+}
 std::uint64_t BoardGL::VerticesRun3d() const {
     return m->kernel != nullptr ? m->Counts().vertices : m->rig->engine->VerticesRun3d();
 }

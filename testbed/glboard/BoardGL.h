@@ -58,6 +58,10 @@ public:
     std::uint64_t Draws3d() const;
     std::uint64_t Undrawn3d() const;
     std::string Undrawn3dReason() const;
+    // All the work the board did not carry out (those draw packets, program
+    // quads it stepped over, counter stores) and the last one's reason.
+    std::uint64_t Unrun() const;
+    std::string UnrunReason() const;
     // Vertices the board's vertex passes computed and wrote into the vertex store.
     std::uint64_t VerticesRun3d() const;
     // The shader unit the board runs sub-programs on (the word simulator

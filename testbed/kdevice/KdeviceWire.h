@@ -44,15 +44,19 @@ static_assert(sizeof(KdRequest) == 24 && sizeof(KdReply) == 16);
 // The engine's 3D path as the kernel process's board kept count of it: the
 // draw packets met, those it could not carry out and the reason of the last
 // of them (cut to the record, nul-terminated), the vertices its vertex
-// passes ran and the fragments its pixel passes shaded.
+// passes ran and the fragments its pixel passes shaded; and all the work it
+// did not carry out (those packets, program quads its pixel unit stepped
+// over, counter stores) with the last one's reason.
 struct KdDraws3d {
     std::uint64_t draws;
     std::uint64_t undrawn;
     std::uint64_t vertices;
     std::uint64_t fragments;
     char reason[480];
+    std::uint64_t unrun;
+    char unrunReason[504];
 };
-static_assert(sizeof(KdDraws3d) == 512);
+static_assert(sizeof(KdDraws3d) == 1024);
 
 // The board's CPU window as the kernel process's board sets it, shared with
 // the X process so that its mappings of the frame-buffer aperture reach the

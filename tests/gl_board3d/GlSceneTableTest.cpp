@@ -11686,6 +11686,7 @@ protected:
         const Image want = MesaPicture(s);
         ASSERT_EQ(want.size(), size_t(kSide) * kSide * 4) << "OSMesa made no context";
         const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d(), drawsBefore = m_oBoard.Draws3d();
+        const std::uint64_t unrunBefore = m_oBoard.Unrun();
         // The pixel paths submit command buffers of their own on the way;
         // the last one is submitted here.
         DrawThroughDmaBuffer(
@@ -11695,6 +11696,11 @@ protected:
         GLEntry::glFinish();
         ASSERT_EQ(m_poContext->m_oExec.glGetError(), 0u);
         const std::uint64_t undrawn = m_oBoard.Undrawn3d() - undrawnBefore, met = m_oBoard.Draws3d() - drawsBefore;
+        // Work besides draw packets the board stepped over (a program quad
+        // its pixel unit cannot run, on the road whose board goes on past
+        // it) leaves pixels unwritten as surely as an undrawn packet.
+        const std::uint64_t unrun = m_oBoard.Unrun() - unrunBefore;
+        ASSERT_EQ(unrun, undrawn) << m_oBoard.UnrunReason();
         if (undrawn != 0) {
             // Loud: the reason names the draw and what the board is missing.
             const std::string why = m_oBoard.Undrawn3dReason();
