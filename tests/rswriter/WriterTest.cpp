@@ -583,6 +583,17 @@ TEST_F(WriterTest, AGrowthRefusedToAnotherWriterOfTheSetRefusesTheRequest) {
     EXPECT_TRUE(a->FlushForRoomOrDrop(1, 16, 0, 0));
     EXPECT_FALSE(a->GrowthRefused());
     EXPECT_EQ(services.submitted.size(), 2u);
+
+    // Outside a section the set submits its current writer, whoever asked:
+    // its refusal reaches the writer that asked all the same.
+    ASSERT_TRUE(set->EndSection());
+    set->SetCurrent(b);
+    b->ClearGrowthRefused();
+    One(*a, 0x22, 3);
+    EXPECT_FALSE(a->FlushForRoomOrDrop(1, 0x8000, 0, 0));
+    EXPECT_TRUE(b->GrowthRefused());
+    EXPECT_TRUE(a->GrowthRefused());
+    EXPECT_TRUE(a->HasBuffer());
     delete set;  // releases and deletes both writers
 }
 
