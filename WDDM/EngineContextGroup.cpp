@@ -46,11 +46,23 @@ void EngineContextGroup::FillBroadcastList() {
     }
 }
 
+MUINT32 EngineContextGroup::RefusedGrowths() const {
+    MUINT32 n = 0;
+    for (MUINT32 i = 0; i < ContextCount(); ++i) n += Context(i)->RefusedGrowths();
+    return n;
+}
+
 MBOOL EngineContextGroup::Render(CommandStreamBase* poContext, MUINT32 bBroadcast, MUINT32 a, MUINT32 b, MUINT32 c,
                                  MUINT32 uiKept) {
+    m_bRefusedGrowth = 0;
     if (poContext == nullptr) return MFALSE;
-    if (!m_bMultiEngine) return poContext->Flush(a, b, c, nullptr, 0, nullptr, uiKept);
-    return RenderMultiEngine(poContext, bBroadcast, a, b, c, uiKept);
+    // The counts only grow, so a submission made within this one (a flush
+    // for room inside a context's own flush) is counted too.
+    const MUINT32 uiRefused = RefusedGrowths();
+    const MBOOL bOk = !m_bMultiEngine ? poContext->Flush(a, b, c, nullptr, 0, nullptr, uiKept)
+                                      : RenderMultiEngine(poContext, bBroadcast, a, b, c, uiKept);
+    m_bRefusedGrowth = RefusedGrowths() != uiRefused ? 1 : 0;
+    return bOk;
 }
 
 MBOOL EngineContextGroup::RenderMultiEngine(CommandStreamBase* poContext, MUINT32 bBroadcast, MUINT32 a, MUINT32 b,

@@ -42,6 +42,10 @@ public:
     virtual MBOOL WaitOthers(MUINT64 ullTag, MUINT32 uiVariant);
 
     MUINT32 BroadcastCount() const { return m_uiBroadcastCount; }
+    // Whether a context refused the room asked for in the last Render
+    // because its buffer could not grow: the submission may have run on
+    // other contexts than the one that asked.
+    MBOOL LastRenderRefusedGrowth() const { return m_bRefusedGrowth; }
 
 private:
     MBOOL RenderMultiEngine(CommandStreamBase* poContext, MUINT32 bBroadcast, MUINT32 a, MUINT32 b, MUINT32 c,
@@ -49,6 +53,8 @@ private:
     // Every other context waits on and signals the current context's object.
     void OthersWaitAndSignal(MHANDLE h);
     void FillBroadcastList();
+    // The refused growths of every context so far.
+    MUINT32 RefusedGrowths() const;
 
     CommandStreamBase* m_poCurrent = nullptr;
     MUINT32 m_uiSection = 0;
@@ -57,4 +63,5 @@ private:
     MHANDLE m_ahBroadcast[kMaxBroadcast] = {};
     MUINT32 m_uiBroadcastCount = 0;
     MUINT32 m_bNoBroadcast;
+    MUINT32 m_bRefusedGrowth = 0;
 };

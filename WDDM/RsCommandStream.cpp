@@ -270,8 +270,13 @@ bool StreamWriterSubclass::FlushForRoomOrDrop(MUINT32 bEnd, MUINT32 uiDwords, MU
     const MUINT32 bRefusedBefore = m_bGrowthRefused;
     m_bGrowthRefused = 0;
     const MBOOL bFlushed = FlushForRoom(bEnd, uiDwords, uiPatches, uiKept);
-    const MUINT32 bRefused = m_bGrowthRefused;
-    m_bGrowthRefused |= bRefusedBefore;
+    // In a set of several engines the flush may have run on other writers
+    // (every one with commands inside a section, the set's current one
+    // outside it): a growth refused to any of them refuses this request as
+    // well, and this writer keeps the buffer it has.
+    const MUINT32 bRefused =
+        m_bGrowthRefused | (m_poWriterSet != nullptr && m_poWriterSet->LastRenderRefusedGrowth() ? 1u : 0u);
+    m_bGrowthRefused = bRefused | bRefusedBefore;
     if (bFlushed && m_puiWrite != nullptr && static_cast<size_t>(m_puiEnd - m_puiWrite) >= uiDwords) return true;
     // A refused growth left a fresh buffer of the old size: only what asked
     // for the larger one is lost, later commands that fit go on in it.
@@ -378,6 +383,7 @@ MBOOL StreamWriterSubclass::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, 
         if (!bGrown) {
             // Only the request that needed the larger buffer fails.
             m_bGrowthRefused = 1;
+            m_uiRefusedGrowths += 1;
             bResult = MFALSE;
         }
     }
@@ -765,6 +771,7 @@ MBOOL CommandStreamWriter::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, M
             // larger ones fails, and a buffer of the old size is taken for
             // what comes after it.
             m_bGrowthRefused = 1;
+            m_uiRefusedGrowths += 1;
             bResult = MFALSE;
             // Nothing was submitted: the buffer in hand stays.
             if (!bSubmit && m_iCurrent >= 0) return bResult;

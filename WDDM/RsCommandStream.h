@@ -82,6 +82,12 @@ public:
     // A tag written on another engine, for the writers of a joined set; the
     // writers here do not take one.
     virtual MBOOL ImportTag(MUINT64 ullTag, MUINT32 uiVariant);
+    // How many requests for room this context refused because its buffer
+    // could not grow to hold them; it only ever counts up. The group reads
+    // it around the submissions it makes, for the writer that asked for the
+    // room: in a set of several engines a submission may run on another
+    // context than that writer. Contexts that never grow answer 0.
+    virtual MUINT32 RefusedGrowths() const { return 0; }
 
     // Command buffers and presents the writers of this process have handed
     // to the services so far. The board changes memory only through them:
@@ -205,8 +211,11 @@ public:
     // for, or the services could not give a buffer that large). The writer
     // then kept a buffer of its old size: the request is lost alone, as one
     // the board has no memory for.
+    // A refusal on another writer of the set that the flush for room ran on
+    // counts as this writer's own.
     bool GrowthRefused() const { return m_bGrowthRefused != 0; }
     void ClearGrowthRefused() { m_bGrowthRefused = 0; }
+    MUINT32 RefusedGrowths() const override { return m_uiRefusedGrowths; }
     bool IsCounting() const { return m_uiFramingMode == 1 && m_uiFramingKind != 0; }
     MUINT32 FreeDwords() const { return m_puiWrite != nullptr ? static_cast<MUINT32>(m_puiEnd - m_puiWrite) : 0; }
     // Clears the write position, start and end: the writer has no buffer.
@@ -247,6 +256,7 @@ public:
     MUINT32 m_bNoWaitTracking = 0;
     MUINT32 m_bSignalPending = 0;
     MUINT32 m_bGrowthRefused = 0;
+    MUINT32 m_uiRefusedGrowths = 0;  // refusals of this writer's own, ever
 
 protected:
     void Reset();

@@ -87,7 +87,23 @@ void MmBuffer::ReleasePlacement() {
     m_bOwns = m_bCpuMapped = m_bCpuMapped2 = m_bExternal = 0;
 }
 
-MBOOL MmBuffer::Place(const MmBufferRequest* poRequest) {
+void MmBuffer::GiveBackPlacement() {
+    const MmBlock* poBlock = m_poAllocation != nullptr && !m_bExternal ? m_poAllocation->m_poBlock : nullptr;
+    m_poHeldRegion = poBlock != nullptr ? poBlock->m_poRegion : nullptr;
+    // The usable start to the block's end: what the buffer could use.
+    m_uiHeldOffset = poBlock != nullptr ? poBlock->m_uiAddress : 0;
+    m_uiHeldBytes = poBlock != nullptr ? poBlock->m_uiOffset + poBlock->m_uiSize - poBlock->m_uiAddress : 0;
+    m_uiHeldType = m_poAllocation != nullptr ? m_poAllocation->m_oLayout.m_uiMemoryType : 0;
+    m_uiHeldSize = m_uiSize;
+    ReleasePlacement();
+}
+
+MBOOL MmBuffer::PlaceAgain(const MmBufferRequest* poRequest) {
+    if (m_poHeldRegion == nullptr) return MFALSE;
+    return Place(poRequest, MTRUE);
+}
+
+MBOOL MmBuffer::Place(const MmBufferRequest* poRequest, MBOOL bAgain) {
     MmManager* poManager = ManagerOf(m_poDevice);
     if (m_bOwns || poManager == nullptr || poRequest == nullptr) return MFALSE;
 
@@ -117,7 +133,7 @@ MBOOL MmBuffer::Place(const MmBufferRequest* poRequest) {
         a->m_uiSize = a->m_oLayout.m_uiSize;
         a->m_uiAlignment = a->m_oLayout.m_uiPlacementAlign;
         a->m_uiPool = uiPool;
-        bPlaced = poManager->Place(a);
+        bPlaced = bAgain ? poManager->PlaceAt(a, m_poHeldRegion, m_uiHeldOffset, m_uiHeldBytes) : poManager->Place(a);
     }
     if (!bPlaced) {
         delete a;
@@ -144,6 +160,7 @@ MBOOL MmBuffer::Place(const MmBufferRequest* poRequest) {
     case 3:
         m_uiLocation = uiLocalLocation;
         pvCpu = static_cast<MUINT8*>(a->Lock(&m_uiExtraGpu));
+        if (m_pvShadow != nullptr) g_poAllocator->Free(m_pvShadow);  // placed again: one shadow only
         m_pvShadow = g_poAllocator->Alloc(m_uiSize);
         break;
     default:

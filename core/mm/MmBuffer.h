@@ -9,6 +9,7 @@
 #include "core/runtime/MTypes.h"
 
 class MmAllocation;
+class MmRegion;
 struct CoreDevice;
 struct MmTagRecord;
 
@@ -47,7 +48,17 @@ public:
     static MmBuffer* Create(CoreDevice* poDevice, MUINT32 uiOwnerValue, const MmBufferRequest* poRequest);
     // Gives the buffer's placement back before the buffer itself goes, so
     // that its room can serve another buffer while the object still exists.
-    void GiveBackPlacement() { ReleasePlacement(); }
+    // The buffer remembers that room (a block of a heap pool) and its
+    // memory type and size, for PlaceAgain.
+    void GiveBackPlacement();
+    // Places the buffer again on the very room it gave back, with the
+    // request's first candidate (the type and size it had): a room nothing
+    // else took is always there again, where a placement by size could cut
+    // the pieces otherwise. False when it held no heap room or the room is
+    // taken.
+    MBOOL PlaceAgain(const MmBufferRequest* poRequest);
+    MUINT32 GivenBackType() const { return m_uiHeldType; }
+    MUINT32 GivenBackSize() const { return m_uiHeldSize; }
     // A buffer over an existing allocation, which it does not own.
     static MmBuffer* CreateForAllocation(CoreDevice* poDevice, MUINT32 uiOwnerValue, MmAllocation* poAllocation);
     // A buffer over outside memory, which it does not own.
@@ -90,9 +101,17 @@ public:
     void* m_pvShadow = nullptr;  // system-memory shadow of a kind-3 placement
 
 private:
-    MBOOL Place(const MmBufferRequest* poRequest);
+    // With bAgain, on the room given back only (PlaceAgain).
+    MBOOL Place(const MmBufferRequest* poRequest, MBOOL bAgain = MFALSE);
     MBOOL InitForAllocation(MmAllocation* poAllocation);
     void ReleasePlacement();
     void ReleaseAllocation(MmAllocation* poAllocation);
     void SetCpu(MUINT8* pvCpu);
+
+    // The room the last GiveBackPlacement gave back.
+    MmRegion* m_poHeldRegion = nullptr;
+    MUINT32 m_uiHeldOffset = 0;
+    MUINT32 m_uiHeldBytes = 0;
+    MUINT32 m_uiHeldType = 0;
+    MUINT32 m_uiHeldSize = 0;
 };

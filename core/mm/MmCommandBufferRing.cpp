@@ -163,39 +163,69 @@ MBOOL MmCommandBufferRing::SetBufferSize(MmCommandBufferRing* poRing, MUINT32 ui
     // the larger one is placed: the buffers come from the reserved low
     // memory, and larger ones made while all the old ones still hold their
     // room find it cut into pieces of the old size (a ring grown once could
-    // then never grow again). A buffer for which no larger one can be had
-    // leaves the ring, so that its room serves the next; a ring left with
-    // no larger buffer at all gets buffers of the size it had. The old
-    // buffers themselves go only at the end: a new one never takes the
-    // address of an old one, whose id would then name it.
-    MmBuffer* poGone = nullptr;
+    // then never grow again). The old buffers stay in the ring, unplaced,
+    // until the walk is over. When some larger buffer was placed, the ring
+    // grew: the old ones leave it, those without a larger one in their
+    // place too, so that their room served the next. When none was placed,
+    // the growth was refused and costs nothing: each old buffer takes back
+    // the very room it gave (nothing else was placed meanwhile), in its
+    // place in the ring. The old buffers are destroyed only at the end: a
+    // new one never takes the address of an old one, whose id would then
+    // name it.
     MBOOL bReplaced = MFALSE;
-    MUINT32 uiOldSize = 0;
     MmBuffer* b = poRing->m_poCurrent;
     const MUINT32 n = poRing->m_uiBuffers;
     for (MUINT32 i = 0; b != nullptr && i < n; ++i) {
         MmBuffer* poNext = b->m_poNext;
         if (b->m_uiSize < uiRequired && b->m_uiInUse == 0 && b->m_uiInUse2 == 0) {
-            if (b->m_uiSize > uiOldSize) uiOldSize = b->m_uiSize;
-            const bool bAlone = poNext == b;
-            MmBuffer* poPrev = b->m_poPrev;
-            const bool bCurrent = poRing->m_poCurrent == b;
-            poRing->Unlink(b);
             b->GiveBackPlacement();
-            b->m_poNext = poGone;
-            poGone = b;
             MmBuffer* poNew = MmBuffer::Create(poRing->m_poDevice, poRing->m_uiOwner, &r);
             if (poNew != nullptr) {
-                poRing->Insert(poNew, bAlone ? nullptr : poPrev, bCurrent);
+                poRing->Insert(poNew, b, poRing->m_poCurrent == b);
                 bReplaced = MTRUE;
             }
         }
         b = poNext;
     }
-    if (!bReplaced && uiOldSize != 0) {
-        MmBufferRequest oOld = r;
-        for (MUINT32 i = 0; i < MmBufferRequest::kMaxCandidates; ++i) oOld.m_auiSize[i] = uiOldSize;
-        while (poRing->m_uiBuffers < n) {
+    // The given-back buffers are the unplaced ones. Those that cannot be
+    // placed again leave the ring.
+    MmBuffer* poGone = nullptr;
+    MUINT32 uiLost = 0;
+    b = poRing->m_poCurrent;
+    const MUINT32 uiNow = poRing->m_uiBuffers;
+    for (MUINT32 i = 0; b != nullptr && i < uiNow; ++i) {
+        MmBuffer* poNext = b->m_poNext;
+        if (b->m_uiSize == 0 && b->GivenBackSize() != 0) {
+            MBOOL bKept = MFALSE;
+            if (!bReplaced) {
+                MmBufferRequest oOld = poRing->m_oRequest;
+                oOld.m_uiCount = 1;
+                oOld.m_auiKind[0] = b->GivenBackType();
+                oOld.m_auiSize[0] = b->GivenBackSize();
+                bKept = b->PlaceAgain(&oOld);
+            }
+            if (!bKept) {
+                poRing->Unlink(b);
+                b->m_poNext = poGone;
+                poGone = b;
+                uiLost += 1;
+            }
+        }
+        b = poNext;
+    }
+    // The total counts what each buffer holds now.
+    poRing->m_ullTotalSize = 0;
+    b = poRing->m_poCurrent;
+    for (MUINT32 i = 0; b != nullptr && i < poRing->m_uiBuffers; ++i, b = b->m_poNext)
+        poRing->m_ullTotalSize += b->m_uiSize;
+    if (!bReplaced && poGone != nullptr) {
+        // Room the heap could not give back as it was (not a heap pool):
+        // buffers of the old size wherever they fit.
+        MmBufferRequest oOld = poRing->m_oRequest;
+        oOld.m_uiCount = 1;
+        oOld.m_auiKind[0] = poGone->GivenBackType();
+        oOld.m_auiSize[0] = poGone->GivenBackSize();
+        for (MUINT32 k = 0; k < uiLost; ++k) {
             MmBuffer* poNew = MmBuffer::Create(poRing->m_poDevice, poRing->m_uiOwner, &oOld);
             if (poNew == nullptr) break;
             poRing->Insert(poNew, poRing->m_poCurrent, false);

@@ -36,6 +36,8 @@ public:
 
     // Replaces every idle buffer smaller than `uiSize` bytes plus the
     // reserve by a large enough one; answers whether any was replaced.
+    // When none could be, the ring is left as it was: the same buffers on
+    // the same room.
     static MBOOL SetBufferSize(MmCommandBufferRing* poRing, MUINT32 uiSize);
 
     MBOOL CreateBuffers();

@@ -260,7 +260,30 @@ MBOOL MmManager::Place(MmAllocation* a) {
     MmRegionHolder* poHolder = nullptr;
     MmBlock* poBlock = StrategyFor(a->m_uiPool, a->m_uiType)->Allocate(MmAllocRequest::From(*a), &m_oPools, &poHolder);
     if (poBlock == nullptr || poHolder == nullptr) return MFALSE;
+    return AttachBlock(a, poBlock, poHolder);
+}
 
+MBOOL MmManager::PlaceAt(MmAllocation* a, MmRegion* poRegion, MUINT32 uiOffset, MUINT32 uiBytes) {
+    a->m_bPlaceAttempted = 1;
+    if (a->m_poBlock != nullptr) return MFALSE;
+    if (a->m_uiSize == 0 || a->m_uiSize > uiBytes || poRegion == nullptr) return MFALSE;
+    a->m_uiUsage = NormalisedUsage(a->m_uiUsage, a->m_uiType);
+
+    // Only the heaps place at an offset; the pages' holder has none to give.
+    MmRegionHolder* poHolder = nullptr;
+    for (MUINT32 w = 0; w < kMmHolderCount && poHolder == nullptr; ++w)
+        if (w != MM_HOLDER_PAGES && m_oPools.m_apoHolder[w] != nullptr &&
+            m_oPools.m_apoHolder[w]->m_poOwnedRegion == poRegion)
+            poHolder = m_oPools.m_apoHolder[w];
+    if (poHolder == nullptr) return MFALSE;
+    MmHeapRegion* poHeap = static_cast<MmHeapRegion*>(poRegion);
+    const MmHeapRequest oRequest = {uiBytes, 1, a->m_uiRequester, 0, MM_HEAP_AT_OFFSET, uiOffset};
+    MmBlock* poBlock = poHeap->Allocate(oRequest);
+    if (poBlock == nullptr) return MFALSE;
+    return AttachBlock(a, poBlock, poHolder);
+}
+
+MBOOL MmManager::AttachBlock(MmAllocation* a, MmBlock* poBlock, MmRegionHolder* poHolder) {
     a->m_poManager = this;
     a->m_uiMemoryKind = a->m_uiPool;
     a->m_uiPlacedType = a->m_uiType;

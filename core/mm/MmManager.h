@@ -40,6 +40,10 @@ public:
     void ReleaseAllocation(MmAllocation* poAllocation) override { Release(poAllocation); }
 
     MBOOL Place(MmAllocation* poAllocation);
+    // Places an unplaced allocation on the uiBytes of a heap region from
+    // uiOffset on, room a block of that region held before: false when that
+    // room is no longer free or the region is not one of the heap pools.
+    MBOOL PlaceAt(MmAllocation* poAllocation, MmRegion* poRegion, MUINT32 uiOffset, MUINT32 uiBytes);
     void Release(MmAllocation* poAllocation);
     void CreateInternalBuffers(CoreSession* poSession);
     void ReleaseInternalBuffers(CoreSession* poSession);
@@ -69,5 +73,8 @@ private:
                       MUINT32 uiSize, MUINT32 uiGranularity);
     MBOOL ReserveLow(MUINT32 uiOffset, MUINT32 uiSize, MmBlock** ppoBlock);
     MBOOL IsTableBacked(MUINT32 uiKind) const;
+    // The part of placing after the block was found: page tables, the
+    // allocation's placement words and the holder's list.
+    MBOOL AttachBlock(MmAllocation* poAllocation, MmBlock* poBlock, MmRegionHolder* poHolder);
     MBOOL PlaceSystemPages(MmAllocation* poAllocation, MmBlock* poBlock, MmApertureRange* poRecord);
 };

@@ -339,11 +339,11 @@ TEST_F(Board, SetBufferSizeGrowsARingThatFillsItsPool) {
 }
 
 // A ring that cannot grow at all (the pool holds no buffer of the new size
-// even with the old ones' room given back) keeps buffers of its old size:
-// the one a writer holds stays as it is, the others are placed again, each
-// apart from the others, and the ring hands them out in turn for the next
-// commands.
-TEST_F(Board, SetBufferSizeKeepsARingThatCannotGrowAtItsOldSize) {
+// even with the old ones' room given back) is left as it was: a refused
+// growth costs nothing. The same four buffers of the old size, at the same
+// addresses and in the same order, the one a writer holds still current,
+// the pool's free room as before, and the ring hands them all out in turn.
+TEST_F(Board, SetBufferSizeKeepsARingThatCannotGrowAsItWas) {
     MmRegionHolder* pool = nullptr;
     MmBuffer* filler = nullptr;
     MmCommandBufferRing* ring = nullptr;
@@ -351,36 +351,37 @@ TEST_F(Board, SetBufferSizeKeepsARingThatCannotGrowAtItsOldSize) {
     if (HasFatalFailure()) return;
     MmBuffer* held = ring->Current();
     held->AddUse();
-
-    EXPECT_FALSE(MmCommandBufferRing::SetBufferSize(ring, 0x8000));
-    // The pool's placements may leave a piece too small for one of them:
-    // at least the held one and one more, each of the old size.
-    const MUINT32 n = ring->m_uiBuffers;
-    ASSERT_GE(n, 2u);
-    ASSERT_LE(n, 4u);
-    EXPECT_EQ(ring->m_ullTotalSize, n * 0x1000u);
-    EXPECT_EQ(ring->Current(), held);
-    EXPECT_EQ(held->m_uiSize, 0x1000u);
+    MmBuffer* before[4] = {};
     MUINT32 gpu[4] = {};
     MmBuffer* b = held;
-    for (MUINT32 i = 0; i < n; ++i, b = b->m_poNext) {
-        EXPECT_EQ(b->m_uiSize, 0x1000u);
+    for (MUINT32 i = 0; i < 4; ++i, b = b->m_poNext) {
+        before[i] = b;
+        gpu[i] = b->m_uiGpuAddress;
+    }
+    const MUINT32 free = MmRegionHolder::FreeBytes(pool);
+
+    EXPECT_FALSE(MmCommandBufferRing::SetBufferSize(ring, 0x8000));
+    EXPECT_EQ(ring->m_uiBuffers, 4u);
+    EXPECT_EQ(ring->m_ullTotalSize, 4u * 0x1000u);
+    EXPECT_EQ(MmRegionHolder::FreeBytes(pool), free);
+    EXPECT_EQ(ring->Current(), held);
+    b = held;
+    for (MUINT32 i = 0; i < 4; ++i, b = b->m_poNext) {
+        EXPECT_EQ(b, before[i]) << i;
+        EXPECT_EQ(b->m_uiSize, 0x1000u) << i;
+        EXPECT_EQ(b->m_uiGpuAddress, gpu[i]) << i;
         EXPECT_EQ(b->m_poNext->m_poPrev, b);
         ASSERT_NE(b->Cpu(), nullptr);
-        gpu[i] = b->m_uiGpuAddress;
-        const MUINT32 f = filler->m_uiGpuAddress;
-        EXPECT_TRUE(gpu[i] + 0x1000 <= f || gpu[i] >= f + filler->m_uiSize) << i;
-        for (MUINT32 j = 0; j < i; ++j) EXPECT_TRUE(gpu[i] + 0x1000 <= gpu[j] || gpu[i] >= gpu[j] + 0x1000) << i;
     }
     EXPECT_EQ(b, held);  // the ring closes
 
     // The ring walks them all, from the held one on.
-    for (MUINT32 i = 1; i <= n; ++i) {
+    for (MUINT32 i = 1; i <= 4; ++i) {
         ASSERT_TRUE(ring->Next()) << i;
         EXPECT_EQ(ring->m_pvBase, ring->Current()->Cpu());
         EXPECT_EQ(ring->m_pvEnd, ring->m_pvBase + 0x1000 - 16);
         ring->m_pvBase[0xFEF] = 1;  // the whole range but the reserve is the buffer's
-        EXPECT_EQ(ring->Current()->m_uiGpuAddress, gpu[i % n]) << i;
+        EXPECT_EQ(ring->Current()->m_uiGpuAddress, gpu[i % 4]) << i;
     }
     ring->Current()->DropUse();
     ring->Release();

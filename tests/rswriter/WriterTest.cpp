@@ -549,6 +549,54 @@ TEST_F(WriterTest, ARefusedGrowthKeepsABufferOfTheOldSize) {
     EXPECT_FALSE(w.GrowthRefused());
 }
 
+// In a set of two engines a section submits both writers when one of them
+// asks for room, and each must grow to hold it. When the other one cannot,
+// the request fails for the writer that asked, as its own refusal would:
+// it keeps its buffer and says why, what both writers held went out, the
+// other keeps a buffer of its old size, and the next commands go out.
+TEST_F(WriterTest, AGrowthRefusedToAnotherWriterOfTheSetRefusesTheRequest) {
+    FakeServices other;
+    other.failSizesEscape = true;
+    other.contextsCreated = 100;  // context handles apart from the first services' ones
+    EngineContextGroup* set = MNew<EngineContextGroup>(2u, 0u);
+    auto* a = MNew<StreamWriterSubclass>();
+    ASSERT_TRUE(a->Init(options, &services, nullptr, nullptr, 1, set, &ring));
+    auto* b = MNew<StreamWriterSubclass>();
+    ASSERT_TRUE(b->Init(options, &other, nullptr, nullptr, 2, set, &ring));
+    One(*a, 0x20, 1);
+    ASSERT_TRUE(set->BeginSection());  // b takes a copy of a's commands
+    ASSERT_FALSE(b->IsEmpty());
+    const MUINT64 capacity = b->GetCapacity();
+
+    EXPECT_FALSE(a->FlushForRoomOrDrop(1, 0x8000, 0, 0));  // more than a buffer of 0x10000 bytes holds
+    EXPECT_TRUE(a->HasBuffer());
+    EXPECT_TRUE(a->GrowthRefused());
+    EXPECT_EQ(services.submitted.size(), 1u);
+    EXPECT_EQ(other.submitted.size(), 1u);
+    EXPECT_TRUE(b->HasBuffer());
+    EXPECT_TRUE(b->GrowthRefused());
+    EXPECT_EQ(b->GetCapacity(), capacity);
+
+    // The next request for room that both can hold is no refusal.
+    a->ClearGrowthRefused();
+    One(*a, 0x21, 2);
+    EXPECT_TRUE(a->FlushForRoomOrDrop(1, 16, 0, 0));
+    EXPECT_FALSE(a->GrowthRefused());
+    EXPECT_EQ(services.submitted.size(), 2u);
+
+    // Outside a section the set submits its current writer, whoever asked:
+    // its refusal reaches the writer that asked all the same.
+    ASSERT_TRUE(set->EndSection());
+    set->SetCurrent(b);
+    b->ClearGrowthRefused();
+    One(*a, 0x22, 3);
+    EXPECT_FALSE(a->FlushForRoomOrDrop(1, 0x8000, 0, 0));
+    EXPECT_TRUE(b->GrowthRefused());
+    EXPECT_TRUE(a->GrowthRefused());
+    EXPECT_TRUE(a->HasBuffer());
+    delete set;  // releases and deletes both writers
+}
+
 TEST_F(WriterTest, EndReserveAndFraming) {
     StreamWriterSubclass& w = Make();
     const MUINT64 cap = w.GetCapacity();
