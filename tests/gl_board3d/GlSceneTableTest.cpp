@@ -5197,7 +5197,7 @@ void OverlappingTrianglesKilledInSubPrograms() {
 // sub-program may keep a temporary in register 33, where a program that
 // writes depth leaves it, and each fragment keeps its interpolated depth.
 template <class G>
-void LongChainUnderTheDepthTest(const char* pszArb) {
+void LongChainUnderTheDepthTest(const char* pszArb, int iDepthAfter = -1) {
     Black<G>();
     G::glEnable(GL_DEPTH_TEST);
     G::glDepthFunc(GL_LESS);
@@ -5210,8 +5210,15 @@ void LongChainUnderTheDepthTest(const char* pszArb) {
     if (pszArb != nullptr) {
         p = ArbFragmentUse<G>(pszArb);
     } else {
+        // The chain's x converges on four times the green: a depth taken
+        // from it after iDepthAfter steps runs from 0.1 to 0.9 with the
+        // green, across the quad's 0.5.
         std::string fs = "void main() {\n  vec4 r = gl_Color;\n";
-        for (int i = 0; i < 60; ++i) fs += "  r = r * vec4(0.75, 0.75, 0.75, 1.0) + gl_Color.yzxw;\n";
+        for (int i = 0; i < 60; ++i) {
+            if (i == iDepthAfter) fs += "  gl_FragDepth = 0.1 + 0.2 * r.x;\n";
+            fs += "  r = r * vec4(0.75, 0.75, 0.75, 1.0) + gl_Color.yzxw;\n";
+        }
+        if (iDepthAfter >= 60) fs += "  gl_FragDepth = 0.1 + 0.2 * r.x;\n";
         fs += "  gl_FragColor = r * vec4(0.25, 0.25, 0.25, 0.0);\n}\n";
         p = GlslUse<G>("void main() { gl_FrontColor = gl_Color; gl_Position = ftransform(); }\n", fs.c_str());
     }
@@ -5236,6 +5243,14 @@ void ArbLongChainUnderTheDepthTest() {
 template <class G>
 void GlslLongChainUnderTheDepthTest() {
     LongChainUnderTheDepthTest<G>(nullptr);
+}
+// The same chain giving the fragment's depth after kAfter of its steps:
+// at the end, the last sub-program writes it from the running value handed
+// on; half-way, the depth an earlier sub-program computes is handed on to
+// the last one with the running value.
+template <class G, int kAfter>
+void GlslLongChainWritingItsDepth() {
+    LongChainUnderTheDepthTest<G>(nullptr, kAfter);
 }
 
 // A program that writes the fragment's depth: the quad drawn after it
@@ -11573,6 +11588,12 @@ const SceneCase kScenes[] = {
     {"GLSL program linked again while in use", &GlslProgramLinkedAgainWhileInUse<MesaRelink>,
      &GlslProgramLinkedAgainWhileInUse<BoardRelink>, 0, 0, 0,
      "the new code's matrices, fog colour and window position current at its first draw"},
+    {"GLSL chain of 60 multiply-adds writing gl_FragDepth", &GlslLongChainWritingItsDepth<MesaKill, 60>,
+     &GlslLongChainWritingItsDepth<BoardKill, 60>, 0, 0, 0,
+     "several sub-programs, the last one writing the depth the chain gives, from 0.1 to 0.9 across the quad's 0.5"},
+    {"GLSL chain of 60 multiply-adds writing gl_FragDepth half-way", &GlslLongChainWritingItsDepth<MesaKill, 30>,
+     &GlslLongChainWritingItsDepth<BoardKill, 30>, 0, 0, 0,
+     "the depth of the thirtieth step, from 0.1 to 0.9, handed on through the later sub-programs to the last"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -11885,7 +11906,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 709);
+    EXPECT_GE(drawn, 711);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

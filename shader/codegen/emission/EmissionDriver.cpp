@@ -765,7 +765,11 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
     MUINT16 nextNumber = static_cast<MUINT16>(m_usProgram + 1);
     if (bBoundary) {
         m_pProgram = nullptr;
-        if (p->m_uiWordCount != 0) {
+        // A program of no words still stores the values it declares as
+        // outputs (a definition that needs no word, such as a loop-carried
+        // value no instruction computes): dropped, it would leave a later
+        // program reading a link value that no program stored.
+        if (p->m_uiWordCount != 0 || p->m_ucOutputDeclCount != 0) {
             const MUINT32 r = InsertProgram(p);
             if (r != kCodeGenSuccess) {
                 HwProgram::Destroy(p);
