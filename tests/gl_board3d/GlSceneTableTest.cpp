@@ -10437,8 +10437,7 @@ void ArbLitSetsPastFour() {
                   frontSpecular[4] = {0.6f, 0.6f, 0.6f, 1}, backAmbient[4] = {0.3f, 0.1f, 0.1f, 1},
                   backDiffuse[4] = {0.9f, 0.3f, 0.5f, 0.5f}, backSpecular[4] = {0.4f, 0.5f, 0.6f, 1},
                   backEmission[4] = {0.05f, 0, 0.1f, 1};
-    const GLfloat cutoff1 = 50, exponent1 = 3, c1 = 0.6f, l1 = 0.3f, q1 = 0.2f, frontShininess = 8,
-                  backShininess = 20;
+    const GLfloat cutoff1 = 50, exponent1 = 3, c1 = 0.6f, l1 = 0.3f, q1 = 0.2f, frontShininess = 8, backShininess = 20;
     G::glLightfv(GL_LIGHT0, GL_AMBIENT, ambient0);
     G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
     G::glLightfv(GL_LIGHT0, GL_SPECULAR, specular0);
@@ -10487,10 +10486,10 @@ void ArbLitSetsPastFour() {
 template <class G>
 void GlslLitSetsLightChanged() {
     Black<G>();
-    const GLfloat diffuse0[4] = {0.9f, 0.4f, 0.2f, 1}, diffuse1[4] = {0.2f, 0.5f, 0.9f, 1},
-                  z[4] = {0, 0, 1, 0}, slanted[4] = {0.5f, 0.2f, 1, 0}, near[4] = {0.3f, -0.1f, 0.8f, 1},
-                  specular[4] = {0.8f, 0.7f, 0.6f, 1}, shine[4] = {0.5f, 0.5f, 0.4f, 1},
-                  other[4] = {-0.4f, 0.3f, 1, 0}, otherDiffuse[4] = {0.1f, 0.3f, 0.1f, 1};
+    const GLfloat diffuse0[4] = {0.9f, 0.4f, 0.2f, 1}, diffuse1[4] = {0.2f, 0.5f, 0.9f, 1}, z[4] = {0, 0, 1, 0},
+                  slanted[4] = {0.5f, 0.2f, 1, 0}, near[4] = {0.3f, -0.1f, 0.8f, 1},
+                  specular[4] = {0.8f, 0.7f, 0.6f, 1}, shine[4] = {0.5f, 0.5f, 0.4f, 1}, other[4] = {-0.4f, 0.3f, 1, 0},
+                  otherDiffuse[4] = {0.1f, 0.3f, 0.1f, 1};
     const GLfloat linear = 0.7f, shininess = 12;
     G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
     G::glLightfv(GL_LIGHT0, GL_POSITION, z);
@@ -11785,8 +11784,8 @@ const SceneCase kScenes[] = {
     {"GLSL program linked again while in use", &GlslProgramLinkedAgainWhileInUse<MesaRelink>,
      &GlslProgramLinkedAgainWhileInUse<BoardRelink>, 0, 0, 0,
      "the new code's matrices, fog colour and window position current at its first draw"},
-    {"ARB set 5, lit two-sided by two lights, separate specular, colour material",
-     &ArbLitSetsPastFour<MesaLitSets>, &ArbLitSetsPastFour<BoardLitSets>, 0, 0, 0,
+    {"ARB set 5, lit two-sided by two lights, separate specular, colour material", &ArbLitSetsPastFour<MesaLitSets>,
+     &ArbLitSetsPastFour<BoardLitSets>, 0, 0, 0,
      "fragment.texcoord[5] beside the primary and secondary colours of both faces' lighting"},
     {"GLSL set 5, lit, a light changed between draws", &GlslLitSetsLightChanged<MesaLitSets>,
      &GlslLitSetsLightChanged<BoardLitSets>, 0, 0, 0,

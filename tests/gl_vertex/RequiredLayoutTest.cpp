@@ -284,8 +284,8 @@ const SelectionRow kSelectionRows[] = {
     // sides, a local viewer, the separate specular colour, colour material,
     // attenuated points, sets 4 to 6 read and generated on every unit.
     {"sets 4 to 6 read and generated under eight two-sided spot lights",
-     [](GLApiExec&) { SetEveryFixedFunctionFeature(true); },
-     [](GLApiExec&) { SetEveryFixedFunctionFeature(false); }, kModeBitGeneric},
+     [](GLApiExec&) { SetEveryFixedFunctionFeature(true); }, [](GLApiExec&) { SetEveryFixedFunctionFeature(false); },
+     kModeBitGeneric},
     {"a GLSL fragment shader alone reading gl_TexCoord[7]",
      [](GLApiExec&) { UseGlslFragment("void main() { gl_FragColor = gl_TexCoord[7]; }\n"); },
      [](GLApiExec&) { EndGlslFragment(); }, kModeBitGeneric},
