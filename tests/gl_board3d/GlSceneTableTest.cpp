@@ -10385,6 +10385,217 @@ void GlslProgramLinkedAgainWhileInUse() {
     RelinkIdentityMatrices<G>();
 }
 
+// ---- Sets past the first four under the fixed-function vertex stage
+// with lighting and with point-size attenuation (GL 2.0 sections 2.14.1
+// and 3.3): the fragment stage reads set 5 or 6 beside the lit colours or
+// the attenuated points.
+// clang-format off
+#define R7V_LIT_SET_CALLS(X) X(glColorMaterial) X(glFrustum) X(glPointParameterf) X(glPointParameterfv) X(glLightModelfv)
+// clang-format on
+R7V_CALL_SET(LitSets, MesaHighSets, BoardHighSets, R7V_LIT_SET_CALLS)
+#undef R7V_LIT_SET_CALLS
+// A 3 x 4 grid of triangles over window x0..x1, y -0.9..0.9, whose
+// normals turn across it (negated on back faces), each vertex with a
+// colour and a set-5 coordinate of its own. bBack winds them clockwise.
+template <class G>
+void LitSetGrid(float x0, float x1, bool bBack) {
+    const float w = (x1 - x0) / 3.0f, h = 1.8f / 4.0f;
+    const auto v = [&](float x, float y) {
+        const float s = (x - x0) / (x1 - x0), t = (y + 0.9f) / 1.8f, n = bBack ? -1.0f : 1.0f;
+        G::glColor4f(0.3f + 0.6f * s, 0.8f - 0.5f * t, 0.4f + 0.3f * s * t, 0.75f);
+        G::glNormal3f(n * (0.7f * s - 0.35f), n * (0.5f * t - 0.25f), n * 0.85f);
+        G::glMultiTexCoord2f(GL_TEXTURE5, s, 1.0f - 0.5f * t);
+        G::glVertex2f(x, y);
+    };
+    G::glBegin(GL_TRIANGLES);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const float ax = x0 + w * float(i), ay = -0.9f + h * float(j), bx = ax + w, by = ay + h;
+            if (bBack) {
+                v(ax, ay), v(ax, by), v(bx, ay);
+                v(bx, ay), v(ax, by), v(bx, by);
+            } else {
+                v(ax, ay), v(bx, ay), v(ax, by);
+                v(bx, ay), v(bx, by), v(ax, by);
+            }
+        }
+    G::glEnd();
+}
+// GL's defaults again for what the lit scenes of sets past four change
+// beside the lights: colour material, the current colour, normal and sets.
+template <class G>
+void DefaultLitSets() {
+    G::glDisable(GL_COLOR_MATERIAL);
+    G::glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+    G::glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    G::glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
+    DefaultLights<G>();
+    G::glColor4f(1, 1, 1, 1);
+    G::glNormal3f(0, 0, 1);
+    G::glMultiTexCoord2f(GL_TEXTURE5, 0, 0);
+    G::glMultiTexCoord2f(GL_TEXTURE6, 0, 0);
+}
+// Two lights, a directional one with a specular term and a spot light
+// with its cone, exponent and three attenuations, light a grid of front
+// faces on the left and of back faces on the right: two-sided lighting
+// with the back material and the negated normal, the separate specular
+// colour, and the front diffuse material tracking the vertex colour. The
+// ARB fragment program mixes the primary and secondary colours with set 5.
+template <class G>
+void ArbLitSetsPastFour() {
+    Black<G>();
+    const GLfloat ambient0[4] = {0.05f, 0.05f, 0.1f, 1}, diffuse0[4] = {0.6f, 0.5f, 0.4f, 1},
+                  specular0[4] = {0.7f, 0.7f, 0.6f, 1}, position0[4] = {0.3f, 0.2f, 1, 0},
+                  diffuse1[4] = {0.3f, 0.6f, 0.8f, 1}, specular1[4] = {0.5f, 0.4f, 0.3f, 1},
+                  position1[4] = {-0.2f, 0.1f, 1.2f, 1}, aim1[3] = {0.1f, -0.1f, -1},
+                  frontSpecular[4] = {0.6f, 0.6f, 0.6f, 1}, backAmbient[4] = {0.3f, 0.1f, 0.1f, 1},
+                  backDiffuse[4] = {0.9f, 0.3f, 0.5f, 0.5f}, backSpecular[4] = {0.4f, 0.5f, 0.6f, 1},
+                  backEmission[4] = {0.05f, 0, 0.1f, 1};
+    const GLfloat cutoff1 = 50, exponent1 = 3, c1 = 0.6f, l1 = 0.3f, q1 = 0.2f, frontShininess = 8, backShininess = 20;
+    G::glLightfv(GL_LIGHT0, GL_AMBIENT, ambient0);
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
+    G::glLightfv(GL_LIGHT0, GL_SPECULAR, specular0);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, position0);
+    G::glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse1);
+    G::glLightfv(GL_LIGHT1, GL_SPECULAR, specular1);
+    G::glLightfv(GL_LIGHT1, GL_POSITION, position1);
+    G::glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, aim1);
+    G::glLightfv(GL_LIGHT1, GL_SPOT_CUTOFF, &cutoff1);
+    G::glLightfv(GL_LIGHT1, GL_SPOT_EXPONENT, &exponent1);
+    G::glLightfv(GL_LIGHT1, GL_CONSTANT_ATTENUATION, &c1);
+    G::glLightfv(GL_LIGHT1, GL_LINEAR_ATTENUATION, &l1);
+    G::glLightfv(GL_LIGHT1, GL_QUADRATIC_ATTENUATION, &q1);
+    G::glMaterialfv(GL_FRONT, GL_SPECULAR, frontSpecular);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, &frontShininess);
+    G::glMaterialfv(GL_BACK, GL_AMBIENT, backAmbient);
+    G::glMaterialfv(GL_BACK, GL_DIFFUSE, backDiffuse);
+    G::glMaterialfv(GL_BACK, GL_SPECULAR, backSpecular);
+    G::glMaterialfv(GL_BACK, GL_EMISSION, backEmission);
+    G::glMaterialfv(GL_BACK, GL_SHININESS, &backShininess);
+    G::glColorMaterial(GL_FRONT, GL_DIFFUSE);
+    G::glEnable(GL_COLOR_MATERIAL);
+    G::glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    G::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHT1);
+    G::glEnable(GL_LIGHTING);
+    const GLuint p = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP c;\n"
+        "MUL c, fragment.color, 0.4;\n"
+        "MAD c.xyz, fragment.color.secondary, 0.3, c;\n"
+        "MAD c.xyz, fragment.texcoord[5], 0.3, c;\n"
+        "MOV result.color, c;\n"
+        "END\n");
+    LitSetGrid<G>(-0.95f, -0.05f, false);
+    LitSetGrid<G>(0.05f, 0.95f, true);
+    ArbFragmentEnd<G>(p);
+    DefaultLitSets<G>();
+}
+// Lit draws with a GLSL fragment shader alone that reads set 5, one light
+// changed between them (GL 2.0 section 2.14.1): its colour and direction,
+// then its kind (a point light with linear attenuation), then a specular
+// term seen by a local viewer, and a second light enabled. The shader
+// reads the secondary colour too, (0, 0, 0) under GL_SINGLE_COLOR.
+template <class G>
+void GlslLitSetsLightChanged() {
+    Black<G>();
+    const GLfloat diffuse0[4] = {0.9f, 0.4f, 0.2f, 1}, diffuse1[4] = {0.2f, 0.5f, 0.9f, 1}, z[4] = {0, 0, 1, 0},
+                  slanted[4] = {0.5f, 0.2f, 1, 0}, near[4] = {0.3f, -0.1f, 0.8f, 1},
+                  specular[4] = {0.8f, 0.7f, 0.6f, 1}, shine[4] = {0.5f, 0.5f, 0.4f, 1}, other[4] = {-0.4f, 0.3f, 1, 0},
+                  otherDiffuse[4] = {0.1f, 0.3f, 0.1f, 1};
+    const GLfloat linear = 0.7f, shininess = 12;
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, z);
+    G::glEnable(GL_LIGHT0);
+    G::glEnable(GL_LIGHTING);
+    const GLuint p = GlslStageUse<G>(
+        GL_FRAGMENT_SHADER,
+        "void main() {\n"
+        "  gl_FragColor = vec4(0.7 * gl_Color.rgb + 0.3 * gl_TexCoord[5].stp + gl_SecondaryColor.rgb, 1.0);\n"
+        "}\n");
+    LitSetGrid<G>(-0.95f, -0.5f, false);
+    G::glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse1);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, slanted);
+    LitSetGrid<G>(-0.475f, -0.025f, false);
+    G::glLightfv(GL_LIGHT0, GL_POSITION, near);
+    G::glLightfv(GL_LIGHT0, GL_LINEAR_ATTENUATION, &linear);
+    LitSetGrid<G>(0.025f, 0.475f, false);
+    G::glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    G::glMaterialfv(GL_FRONT, GL_SPECULAR, shine);
+    G::glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    G::glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+    G::glLightfv(GL_LIGHT1, GL_DIFFUSE, otherDiffuse);
+    G::glLightfv(GL_LIGHT1, GL_POSITION, other);
+    G::glEnable(GL_LIGHT1);
+    LitSetGrid<G>(0.5f, 0.95f, false);
+    GlslEnd<G>(p);
+    DefaultLitSets<G>();
+}
+// Points whose size is attenuated by their eye distance (GL 2.0 section
+// 3.3, as in the attenuated points above: about 6.1, 3.9 and 2.4, then the
+// same under a minimum of 3 and a maximum of 5), read by an ARB fragment
+// program that mixes their colour with set 6; then points of the size
+// state's 3 with GL_VERTEX_PROGRAM_POINT_SIZE on, which has no effect
+// without a vertex program.
+template <class G>
+void ArbAttenuatedPointsSetSix() {
+    Black<G>();
+    G::glMatrixMode(GL_PROJECTION);
+    G::glLoadIdentity();
+    G::glFrustum(-0.1, 0.1, -0.1, 0.1, 1, 30);
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glLoadIdentity();
+    const GLuint p = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP c;\n"
+        "MUL c, fragment.texcoord[6], 0.5;\n"
+        "MAD c.xyz, fragment.color, 0.5, c;\n"
+        "MOV c.w, 1.0;\n"
+        "MOV result.color, c;\n"
+        "END\n");
+    const GLfloat atten[3] = {1, 0.25f, 0.05f}, none[3] = {1, 0, 0};
+    G::glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, atten);
+    G::glPointSize(8);
+    const float z[3] = {-2, -6, -12};
+    for (int k = 0; k < 3; ++k) {
+        const float d = -z[k];
+        G::glBegin(GL_POINTS);
+        G::glColor3f(1, 0.3f * float(k), 0);
+        G::glMultiTexCoord2f(GL_TEXTURE6, 0.2f * float(k), 0.9f);
+        G::glVertex3f(-0.07f * d, (0.06f - 0.04f * float(k)) * d, z[k]);
+        G::glEnd();
+        G::glPointParameterf(GL_POINT_SIZE_MIN, 3);
+        G::glPointParameterf(GL_POINT_SIZE_MAX, 5);
+        G::glBegin(GL_POINTS);
+        G::glColor3f(0, 1, 0.3f * float(k));
+        G::glMultiTexCoord2f(GL_TEXTURE6, 0.8f, 0.3f * float(k));
+        G::glVertex3f(0.0f, (0.06f - 0.04f * float(k)) * d, z[k]);
+        G::glEnd();
+        G::glPointParameterf(GL_POINT_SIZE_MIN, 1);
+        G::glPointParameterf(GL_POINT_SIZE_MAX, 64);
+    }
+    G::glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, none);
+    G::glPointSize(3);
+    G::glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    G::glBegin(GL_POINTS);
+    for (int k = 0; k < 3; ++k) {
+        G::glColor3f(0.2f, 0.4f, 1);
+        G::glMultiTexCoord2f(GL_TEXTURE6, 0.9f, 0.25f * float(k));
+        G::glVertex3f(0.5f, (0.5f - 0.4f * float(k)), -4.0f);
+    }
+    G::glEnd();
+    G::glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    G::glPointSize(1);
+    G::glPointParameterf(GL_POINT_SIZE_MAX, 2048);
+    ArbFragmentEnd<G>(p);
+    G::glMatrixMode(GL_PROJECTION);
+    G::glLoadIdentity();
+    G::glMatrixMode(GL_MODELVIEW);
+    DefaultLitSets<G>();
+}
+
 struct SceneCase {
     const char* name;
     void (*mesa)();
@@ -11594,6 +11805,15 @@ const SceneCase kScenes[] = {
     {"GLSL chain of 60 multiply-adds writing gl_FragDepth half-way", &GlslLongChainWritingItsDepth<MesaKill, 30>,
      &GlslLongChainWritingItsDepth<BoardKill, 30>, 0, 0, 0,
      "the depth of the thirtieth step, from 0.1 to 0.9, handed on through the later sub-programs to the last"},
+    {"ARB set 5, lit two-sided by two lights, separate specular, colour material", &ArbLitSetsPastFour<MesaLitSets>,
+     &ArbLitSetsPastFour<BoardLitSets>, 0, 0, 0,
+     "fragment.texcoord[5] beside the primary and secondary colours of both faces' lighting"},
+    {"GLSL set 5, lit, a light changed between draws", &GlslLitSetsLightChanged<MesaLitSets>,
+     &GlslLitSetsLightChanged<BoardLitSets>, 0, 0, 0,
+     "gl_TexCoord[5] beside the colour of each draw's light: new colour and direction, a point light, a local viewer"},
+    {"ARB set 6 on attenuated points", &ArbAttenuatedPointsSetSix<MesaLitSets>,
+     &ArbAttenuatedPointsSetSix<BoardLitSets>, 0, 0, 0,
+     "fragment.texcoord[6] on points sized by their eye distance, then of the size state's 3"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -11906,7 +12126,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 711);
+    EXPECT_GE(drawn, 714);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

@@ -134,7 +134,7 @@ namespace {
 // processing and a split primitive choose the software path; a vertex
 // program the generic path, and so does a fragment program that reads a
 // coordinate set past the four of the hardware vertex format under the
-// fixed-function vertex stage, unless the stage lights the vertices.
+// fixed-function vertex stage, lit or not, its points attenuated or not.
 constexpr GLenum kFragmentProgram = 0x8804, kVertexProgram = 0x8620, kProgramAscii = 0x8875;
 GLuint g_uiRowProgram = 0;
 void UseArbFragment(const char* pszText) {
@@ -163,6 +163,42 @@ void EndGlslFragment() {
     GLEntry::glDeleteProgram(g_uiRowProgram);
 }
 constexpr char kReadsSet5[] = "!!ARBfp1.0\nMOV result.color, fragment.texcoord[5];\nEND\n";
+constexpr GLenum kPointDistanceAttenuation = 0x8129, kVertexProgramPointSize = 0x8642;
+void SetEveryFixedFunctionFeature(bool bOn) {
+    constexpr GLenum kLight0 = 0x4000, kPosition = 0x1203, kSpotCutoff = 0x1206, kLocalViewer = 0x0B51,
+                     kTwoSide = 0x0B52, kColorControl = 0x81F8, kSeparate = 0x81FA, kSingle = 0x81F9,
+                     kTexture0 = 0x84C0, kR = 0x2002, kQ = 0x2003, kGenR = 0x0C62, kGenQ = 0x0C63,
+                     kReflectionMap = 0x8512;
+    const GLfloat afPosition[4] = {0.1f, 0.2f, 1, bOn ? 1.0f : 0.0f}, afSpot = bOn ? 30.0f : 180.0f;
+    const GLfloat afAttenuation[3] = {1, bOn ? 0.5f : 0.0f, 0};
+    for (GLenum l = kLight0; l < kLight0 + 8; ++l) {
+        GLEntry::glLightfv(l, kPosition, afPosition);
+        GLEntry::glLightfv(l, kSpotCutoff, &afSpot);
+        bOn ? GLEntry::glEnable(l) : GLEntry::glDisable(l);
+    }
+    GLEntry::glLightModeli(kLocalViewer, bOn);
+    GLEntry::glLightModeli(kTwoSide, bOn);
+    GLEntry::glLightModeli(kColorControl, bOn ? kSeparate : kSingle);
+    GLEntry::glPointParameterfv(kPointDistanceAttenuation, afAttenuation);
+    for (GLenum u = kTexture0; u < kTexture0 + 8; ++u) {
+        GLEntry::glActiveTexture(u);
+        for (GLenum c : {kS, kT, kR}) GLEntry::glTexGeni(c, kGenMode, kReflectionMap);
+        GLEntry::glTexGeni(kQ, kGenMode, kObjectLinear);
+        for (GLenum e : {kGenS, kGenT, kGenR, kGenQ}) bOn ? GLEntry::glEnable(e) : GLEntry::glDisable(e);
+    }
+    GLEntry::glActiveTexture(kTexture0);
+    if (bOn) {
+        GLEntry::glEnable(kColorMaterial);
+        GLEntry::glEnable(kLighting);
+        UseArbFragment(
+            "!!ARBfp1.0\nTEMP a;\nADD a, fragment.texcoord[4], fragment.texcoord[5];\n"
+            "ADD result.color, a, fragment.texcoord[6];\nEND\n");
+    } else {
+        EndArbFragment();
+        GLEntry::glDisable(kLighting);
+        GLEntry::glDisable(kColorMaterial);
+    }
+}
 
 struct SelectionRow {
     const char* state;
@@ -221,7 +257,35 @@ const SelectionRow kSelectionRows[] = {
          EndArbFragment();
          GLEntry::glDisable(kLighting);
      },
-     0},
+     kModeBitGeneric},
+    {"an ARB fragment program reading set 5, points attenuated",
+     [](GLApiExec&) {
+         const GLfloat afAttenuation[3] = {1, 0.5f, 0};
+         GLEntry::glPointParameterfv(kPointDistanceAttenuation, afAttenuation);
+         UseArbFragment(kReadsSet5);
+     },
+     [](GLApiExec&) {
+         EndArbFragment();
+         const GLfloat afNone[3] = {1, 0, 0};
+         GLEntry::glPointParameterfv(kPointDistanceAttenuation, afNone);
+     },
+     kModeBitGeneric},
+    {"an ARB fragment program reading set 5, GL_VERTEX_PROGRAM_POINT_SIZE",
+     [](GLApiExec&) {
+         GLEntry::glEnable(kVertexProgramPointSize);
+         UseArbFragment(kReadsSet5);
+     },
+     [](GLApiExec&) {
+         EndArbFragment();
+         GLEntry::glDisable(kVertexProgramPointSize);
+     },
+     kModeBitGeneric},
+    // A long text of the stage: eight spot lights at positions on both
+    // sides, a local viewer, the separate specular colour, colour material,
+    // attenuated points, sets 4 to 6 read and generated on every unit.
+    {"sets 4 to 6 read and generated under eight two-sided spot lights",
+     [](GLApiExec&) { SetEveryFixedFunctionFeature(true); }, [](GLApiExec&) { SetEveryFixedFunctionFeature(false); },
+     kModeBitGeneric},
     {"a GLSL fragment shader alone reading gl_TexCoord[7]",
      [](GLApiExec&) { UseGlslFragment("void main() { gl_FragColor = gl_TexCoord[7]; }\n"); },
      [](GLApiExec&) { EndGlslFragment(); }, kModeBitGeneric},

@@ -8,8 +8,10 @@
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/GL/Program/FixedFunctionVertexProgram.h"
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Program/ProgramStates.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
@@ -223,8 +225,12 @@ void GLHwStateEmitter::EmitVertexProgramRasterState() {
     if (d & kDirtyLine) WriteExtendedState(kEsLineWidth, Bits(static_cast<GLfloat>(x.Line().roundedWidth)));
     if ((d & kDirtyViewport) && !(d & kDirtyPolygon)) EmitDepthRange();
     if (d & kDirtyPrograms) {
-        WriteExtendedState(kEsProgramPointSize, x.GlslProgram().m_ucPointSizeEnabled);
-        WriteExtendedState(kEsProgramTwoSide, x.GlslProgram().m_ucTwoSideEnabled);
+        // The driver's own fixed-function vertex program has the set-up take
+        // its point size and back colours as that stage's state asks.
+        const GLSLProgramState& g = x.GlslProgram();
+        const bool bFixed = x.ArbProgram().FixedFunctionVertexActive();
+        WriteExtendedState(kEsProgramPointSize, bFixed ? ffvertex::WritesPointSize(x) : g.m_ucPointSizeEnabled);
+        WriteExtendedState(kEsProgramTwoSide, bFixed && ffvertex::LightsBackFaces(x) ? 1 : g.m_ucTwoSideEnabled);
     }
 }
 

@@ -849,7 +849,7 @@ static void SelectFixedFunctionVertexProgram(GLApiExec& roExec, MUINT32 uiBits) 
     const GLSLProgramObject* poCurrent = g.CurrentProgram();
     const bool bApplicationVertex = (poCurrent != nullptr && poCurrent->m_ucHasVertex) || a.m_ucVertexEnabled;
     MUINT32 uiSets = 0;
-    if (!bApplicationVertex && uiBits == 0 && ffvertex::CoversState(roExec)) {
+    if (!bApplicationVertex && uiBits == 0) {
         const GLSLProgramObject* poFragment = g.EffectiveFragmentProgram();
         const MUINT32 uiReads = poFragment != nullptr ? poFragment->FragmentTexCoordReads() : 0;
         if (uiReads & ffvertex::kSetsPastTheHardwareFormat) uiSets = uiReads & ((1u << ffvertex::kTexCoordSets) - 1);
