@@ -338,6 +338,12 @@ private:
     }
     static void Texel(const Image& im, const Sampler& sm, long i, long j, float out[4]) {
         if (i < 0 || j < 0 || i >= long(im.width) || j >= long(im.height)) {
+            // A comparing sampler compares the border's depth (its first
+            // component) as it compares a texel's.
+            if (sm.compare && im.depths != nullptr) {
+                DepthCompare::Texel(sm.comparison, sm.reference, sm.border[0], out);
+                return;
+            }
             for (int c = 0; c < 4; ++c) out[c] = sm.border[c];
             return;
         }
@@ -960,9 +966,13 @@ public:
                 // A depth texel's border is one depth in the green register
                 // 0x81: 16 bits of depth for 92, the high half of a float
                 // for 124 and 125; it reads as a depth texel does, the
-                // luminance of the depth with alpha full. The compared form
-                // (a depth integer) is not modelled.
-                if (compared) return refuse("a border colour of a compared depth texel", 0x7C, c);
+                // luminance of the depth with alpha full, and a comparing
+                // unit compares it as it compares a texel's depth. Compared,
+                // 92 keeps its 16 bits of depth; 124 and 125 keep the depth
+                // as an integer of 32 or 24 bits, of which the register
+                // holds 16, a form the board does not model.
+                if (compared && f->code != 92)
+                    return refuse("a border colour of a compared depth texel of 24 or 32 bits", 0x81, t.Reg(0x81));
                 const std::uint32_t v = t.Reg(0x81) & 0xFFFF;
                 float d = float(v) / 65535.0f;
                 if (f->code != 92) {
