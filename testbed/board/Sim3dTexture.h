@@ -1036,7 +1036,7 @@ public:
             for (std::uint32_t l = 0; l < levels; ++l) out->texture.levels[l].texels = out->texels.data() + offsets[l];
         if (compared)
             for (std::uint32_t l = 0; l < levels; ++l)
-                out->texture.levels[l].depths = out->depths.data() + offsets[l] / 4;
+                out->texture.levels[l].depths = out->depths.data() + offsets[l] / keptBytes;
         return true;
     }
 
