@@ -8790,6 +8790,42 @@ void DepthTextureComparedAtItsBorder() {
     G::glLoadIdentity();
     G::glMatrixMode(GL_MODELVIEW);
 }
+// A compared mipmapped 16-bit depth texture: levels of 8 x 4, 4 x 2, 2 x 1
+// and 1 x 1, each level's depths its own, compared at level 1 (left half)
+// and level 2 (right half), held there by the minimum and maximum LOD.
+// A level read with another level's depths shows.
+template <class G>
+void DepthTextureComparedAtLevels() {
+    Black<G>();
+    static const GLushort kDepths[] = {
+        0,     9000,  21000, 30000, 38000, 47000, 58000, 65535, 47000, 0,     30000, 58000, 9000, 65535, 38000, 21000,
+        21000, 58000, 0,     47000, 30000, 9000,  65535, 38000, 65535, 30000, 9000,  21000, 0,    38000, 58000, 47000,
+    };
+    static const GLushort kLevel1[8] = {52000, 3000, 41000, 17000, 26000, 61000, 12000, 45000};
+    static const GLushort kLevel2[2] = {15000, 50000};
+    static const GLushort kLevel3[1] = {33000};
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 8, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, kDepths);
+    G::glTexImage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT16, 4, 2, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, kLevel1);
+    G::glTexImage2D(GL_TEXTURE_2D, 2, GL_DEPTH_COMPONENT16, 2, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, kLevel2);
+    G::glTexImage2D(GL_TEXTURE_2D, 3, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, kLevel3);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    for (int half = 0; half < 2; ++half) {
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, 1 + half);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 1 + half);
+        const float x = half == 0 ? -0.95f : 0.05f;
+        DepthRect<G>(x, -0.95f, x + 0.9f, 0.95f, -0.1f, 1.1f);
+    }
+    EndTexture<G>(name);
+}
 // GL_COMBINE: the texture times the constant colour, by the texture's
 // colour or its alpha (kOperand), one band per depth texture mode.
 template <class G, GLint kOperand>
@@ -11741,6 +11777,9 @@ const SceneCase kScenes[] = {
      &DepthTextureComparedAtItsBorder<BoardDepthTex>, 0, 0, 0,
      "r compared with the border's depth as with a texel's, nearest past the image and linear under GL_CLAMP; "
      "r stays clear of every depth at the pixel centres"},
+    {"compared depth texture at levels 1 and 2", &DepthTextureComparedAtLevels<MesaDepthTex>,
+     &DepthTextureComparedAtLevels<BoardDepthTex>, 0, 0, 0,
+     "r compared with the depths of the one level the LOD clamp leaves, each level's own: 0 or 1"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -12047,7 +12086,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 713);
+    EXPECT_GE(drawn, 714);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
