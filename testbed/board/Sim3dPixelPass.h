@@ -614,12 +614,8 @@ public:
         mapping.ox = viewport[4], mapping.oy = viewport[5], mapping.zo = viewport[6];
         // A depth range of no extent (GL's glDepthRange(n, n)) gives every
         // vertex the window depth n: the depth scale is 0, and clip z cannot
-        // be had back from the window's. The pass tests the near and far
-        // planes on the window depth ([0, 1], as for every vertex), so it
-        // clips in x, y and w and carries z as the window depth times w:
-        // every vertex clipping makes keeps the depth n, which is GL's
-        // window depth for the whole primitive.
-        if (mapping.zs == 0 && mapping.sx != 0 && mapping.sy != 0) mapping.zs = 1, mapping.zo = 0;
+        // be had back from the window's (below).
+        const bool flatDepth = mapping.zs == 0 && mapping.sx != 0 && mapping.sy != 0;
         // The active size block: 0xF4 bits 0-15 the size in whole pixels,
         // 0xEC bits 4-7 its sixteenths, 0xEA and 0xEB the minimum and the
         // maximum (floats).
@@ -876,6 +872,18 @@ public:
             if (st.Written(0xB0 + 2 * k) && st.Written(0xB0 + 2 * (k - 1)) &&
                 st.Reg(0xB0 + 2 * k) == elements[position].address)
                 copyPlane = st.Reg(0xB0 + 2 * (k - 1));
+        // Under a depth range of no extent the clipping copy is where clip
+        // z lies: every vertex is clipped on its copy, in z too (GL clips
+        // against -w <= z <= w before the depth range applies), and what
+        // clipping leaves takes the window depth n from the viewport's
+        // offset. Without a copy the draw's words hold no clip z at all:
+        // the pass tests the near and far planes on the window depth
+        // ([0, 1], as for every vertex), clips in x, y and w and carries z
+        // as the window depth times w, so that every vertex clipping makes
+        // keeps the depth n, GL's window depth for the whole primitive.
+        const bool allFromCopy = flatDepth && copyPlane != 0;
+        if (flatDepth && !allFromCopy) mapping.zs = 1, mapping.zo = 0;
+        const bool invertible = allFromCopy || mapping.Invertible();
         for (std::uint32_t v = first; v <= last; ++v) {
             Sim3dRaster::Vertex& w = vertex[v - first];
             float p[4];
@@ -907,11 +915,11 @@ public:
                               !std::isfinite(p[3]);
             float copy[4] = {};
             const std::uint8_t* held =
-                lost && copyPlane != 0 && std::uint64_t{copyPlane} + 16ull * v + 16 <= 0x100000000ull
+                (lost || allFromCopy) && copyPlane != 0 && std::uint64_t{copyPlane} + 16ull * v + 16 <= 0x100000000ull
                     ? memory(copyPlane + 16 * v, 16)
                     : nullptr;
             if (held != nullptr) std::memcpy(copy, held, 16);
-            const bool fromCopy = blk != nullptr && mapping.Invertible() && mapping.Finite() && held != nullptr &&
+            const bool fromCopy = blk != nullptr && invertible && mapping.Finite() && held != nullptr &&
                                   (1.0f / copy[3] == p[3] || (std::isnan(p[3]) && std::isnan(copy[3])));
             if (lost && onlyPoints) {
                 outside[v - first] = 1;
@@ -919,15 +927,26 @@ public:
             }
             if (fromCopy) {
                 std::memcpy(clip[v - first].c, copy, sizeof copy);
-            } else if (blk == nullptr || !mapping.Invertible() || !mapping.Finite() || lost) {
+            } else if (allFromCopy && blk != nullptr && mapping.Finite()) {
+                // The copy is not the position the window's was divided
+                // from: the plane before the position's holds something
+                // else, and clip z is not to be had.
+                std::snprintf(b, sizeof b,
+                              "vertex %u with 1 / w %g: under a depth scale of 0 its clip z lies in the clipping "
+                              "copy at 0x%08X, %s",
+                              v, p[3], copyPlane + 16 * v,
+                              held == nullptr ? "outside board memory" : "whose w does not give the window's 1 / w");
+                *why = b;
+                return false;
+            } else if (blk == nullptr || !invertible || !mapping.Finite() || lost) {
                 std::snprintf(b, sizeof b,
                               "vertex %u at window (%g, %g, %g) with 1 / w %g needs clipping, which the pixel pass "
                               "cannot carry out %s",
                               v, p[0], p[1], p[2], p[3],
-                              blk == nullptr          ? "without the set-up's constant block (register 0x6C)"
-                              : !mapping.Finite()     ? "with a viewport that is not a number"
-                              : !mapping.Invertible() ? "with a viewport of no extent"
-                                                      : "from that position");
+                              blk == nullptr      ? "without the set-up's constant block (register 0x6C)"
+                              : !mapping.Finite() ? "with a viewport that is not a number"
+                              : !invertible       ? "with a viewport of no extent"
+                                                  : "from that position");
                 *why = b;
                 return false;
             } else {

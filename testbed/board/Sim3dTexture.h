@@ -338,6 +338,12 @@ private:
     }
     static void Texel(const Image& im, const Sampler& sm, long i, long j, float out[4]) {
         if (i < 0 || j < 0 || i >= long(im.width) || j >= long(im.height)) {
+            // A comparing sampler compares the border's depth (its first
+            // component) as it compares a texel's.
+            if (sm.compare && im.depths != nullptr) {
+                DepthCompare::Texel(sm.comparison, sm.reference, sm.border[0], out);
+                return;
+            }
             for (int c = 0; c < 4; ++c) out[c] = sm.border[c];
             return;
         }
@@ -480,7 +486,7 @@ private:
 // board does not sample refuses the pass with the register and its value
 // named: comparisons of colour formats, cube maps and volumes, anisotropy,
 // conversions, other kinds and formats, mipmapped linear cube maps and
-// volumes, block-compressed volumes and mipmapped block-compressed cube maps.
+// volumes and block-compressed volumes.
 class Sim3dTextureUnits {
 public:
     static constexpr std::uint32_t kUnits = 4;
@@ -746,7 +752,10 @@ public:
         // packed level's place, the n-th at kTail[n] of its rows, each
         // slice of a small volume level in the block's slice of that
         // number. A block is as large as its first level's image of at least
-        // 32 x 16 texels, in the depth of that level.
+        // 32 x 16 texels, in the depth of that level. A cube map of 4 x 4
+        // blocks lies the same way, each level's and block's bytes by the
+        // layout rule for blocks (BlockLevelBytes), its packed levels in
+        // thin tiles.
         struct Piece {
             std::uint32_t level;
             Sim2dEngine::Surface rows;
@@ -754,7 +763,6 @@ public:
         };
         std::vector<Piece> pieces;
         if (mipKinds) {
-            if (bf != nullptr) return refuse("a mipmapped block-compressed cube map or volume", 0x79, w1);
             std::uint64_t at = s.base, block = 0, blockBytes = 0;
             std::uint32_t packedLevels = 0, tailWidth = 0, tailHeight = 0, tailDepth = 1;
             for (std::uint32_t l = 0; l < levels; ++l) {
@@ -762,13 +770,15 @@ public:
                 const bool small = lw <= 16 && lh <= 16 && ld <= 15;
                 if (small && ++packedLevels == 1) {
                     block = at, tailWidth = lw, tailHeight = lh, tailDepth = ld;
-                    blockBytes = TiledLevelBytes(texelBytes, lw, lh, memConfig, ld, true).bytes;
+                    blockBytes = bf != nullptr ? BlockLevelBytes(bf->bytes, lw, lh, memConfig).bytes
+                                               : TiledLevelBytes(texelBytes, lw, lh, memConfig, ld, true).bytes;
                 }
                 if (packedLevels > 5) return refuse("more levels than a packed tile block holds", 0x7A, w2);
                 for (std::uint32_t face = 0; face < (kind == 1 ? 6u : 1u); ++face) {
                     Piece p{l, s, 0, 0};
                     if (!small) {
-                        const TiledLevel k = TiledLevelBytes(texelBytes, lw, lh, memConfig, ld);
+                        const TiledLevel k = bf != nullptr ? BlockLevelBytes(bf->bytes, lw, lh, memConfig)
+                                                           : TiledLevelBytes(texelBytes, lw, lh, memConfig, ld);
                         p.rows.base = std::uint32_t(at), p.rows.widthField = lw, p.rows.height = lh, p.rows.depth = ld;
                         if (l != 0) p.rows.large = k.large;
                         at += k.bytes;
@@ -777,9 +787,10 @@ public:
                         p.rows.base = std::uint32_t(base), p.rows.widthField = tailWidth, p.rows.height = tailHeight;
                         p.rows.depth = tailDepth;
                         // Thin tiles, but for 128-bit elements, which lie
-                        // in large tiles at every size.
+                        // in large tiles at every size (blocks: thin).
                         if (l != 0)
                             p.rows.large =
+                                bf == nullptr &&
                                 TiledLevelBytes(texelBytes, tailWidth, tailHeight, memConfig, tailDepth, true).large;
                         p.dx = kTail[packedLevels - 1][0], p.dy = kTail[packedLevels - 1][1];
                         if ((base + blockBytes) >> 32)
@@ -955,9 +966,13 @@ public:
                 // A depth texel's border is one depth in the green register
                 // 0x81: 16 bits of depth for 92, the high half of a float
                 // for 124 and 125; it reads as a depth texel does, the
-                // luminance of the depth with alpha full. The compared form
-                // (a depth integer) is not modelled.
-                if (compared) return refuse("a border colour of a compared depth texel", 0x7C, c);
+                // luminance of the depth with alpha full, and a comparing
+                // unit compares it as it compares a texel's depth. Compared,
+                // 92 keeps its 16 bits of depth; 124 and 125 keep the depth
+                // as an integer of 32 or 24 bits, of which the register
+                // holds 16, a form the board does not model.
+                if (compared && f->code != 92)
+                    return refuse("a border colour of a compared depth texel of 24 or 32 bits", 0x81, t.Reg(0x81));
                 const std::uint32_t v = t.Reg(0x81) & 0xFFFF;
                 float d = float(v) / 65535.0f;
                 if (f->code != 92) {
@@ -1021,7 +1036,7 @@ public:
             for (std::uint32_t l = 0; l < levels; ++l) out->texture.levels[l].texels = out->texels.data() + offsets[l];
         if (compared)
             for (std::uint32_t l = 0; l < levels; ++l)
-                out->texture.levels[l].depths = out->depths.data() + offsets[l] / 4;
+                out->texture.levels[l].depths = out->depths.data() + offsets[l] / keptBytes;
         return true;
     }
 

@@ -5674,6 +5674,29 @@ void CubeMapDirections() {
     G::glDisable(GL_TEXTURE_CUBE_MAP);
     G::glDeleteTextures(1, &name);
 }
+// The bw x bw blocks of face f of level l of a block-compressed cube map
+// (16 bytes a block with alpha, else 8), each block's end points and codes
+// from the face, the level and the block.
+std::vector<GLubyte> CubeFaceBlocks(bool alpha, int bw, int f, int l) {
+    const int blockBytes = alpha ? 16 : 8;
+    std::vector<GLubyte> blocks(size_t(bw * bw * blockBytes));
+    for (int by = 0; by < bw; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            GLubyte* b = &blocks[size_t((by * bw + bx) * blockBytes)];
+            if (alpha) {
+                b[0] = GLubyte(0xF0 - 20 * f - 3 * l), b[1] = GLubyte(0x10 + 8 * (bx & 7) + 5 * l);
+                for (int k = 2; k < 8; ++k) b[k] = GLubyte((bx * 29 + by * 53 + k * 17 + f * 7 + l * 41) & 255);
+                b += 8;
+            }
+            // c0 above c1 as 16-bit numbers: four colours.
+            const unsigned c0 =
+                unsigned(31 - 4 * f) << 11 | unsigned((bx * 2 + by + 9 * l) & 63) << 5 | unsigned(f * 5);
+            const unsigned c1 = unsigned((f * 5 + by + 3 * l) & 15) << 6 | unsigned((bx + 3 * by + 7 * l) & 31);
+            b[0] = GLubyte(c0 & 255), b[1] = GLubyte(c0 >> 8), b[2] = GLubyte(c1 & 255), b[3] = GLubyte(c1 >> 8);
+            for (int k = 4; k < 8; ++k) b[k] = GLubyte((bx * 37 + by * 11 + k * 71 + f * 13 + l * 23) & 255);
+        }
+    return blocks;
+}
 // A block-compressed cube map of kSide x kSide faces, every block of every
 // face colours of its own (end points from the face and the block, codes
 // from both), nearest-filtered and drawn by the six quads of the directions
@@ -5684,26 +5707,12 @@ template <class G, GLenum kFormat, int kSide>
 void CompressedCubeMap() {
     Black<G>();
     const bool alpha = kFormat != GL_COMPRESSED_RGB_S3TC_DXT1_EXT && kFormat != GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
-    const int blockBytes = alpha ? 16 : 8, bw = (kSide + 3) / 4;
+    const int bw = (kSide + 3) / 4;
     GLuint name = 0;
     G::glGenTextures(1, &name);
     G::glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-    std::vector<GLubyte> blocks(size_t(bw * bw * blockBytes));
     for (int f = 0; f < 6; ++f) {
-        for (int by = 0; by < bw; ++by)
-            for (int bx = 0; bx < bw; ++bx) {
-                GLubyte* b = &blocks[size_t((by * bw + bx) * blockBytes)];
-                if (alpha) {
-                    b[0] = GLubyte(0xF0 - 20 * f), b[1] = GLubyte(0x10 + 8 * (bx & 7));
-                    for (int k = 2; k < 8; ++k) b[k] = GLubyte((bx * 29 + by * 53 + k * 17 + f * 7) & 255);
-                    b += 8;
-                }
-                // c0 above c1 as 16-bit numbers: four colours.
-                const unsigned c0 = unsigned(31 - 4 * f) << 11 | unsigned((bx * 2 + by) & 63) << 5 | unsigned(f * 5);
-                const unsigned c1 = unsigned((f * 5 + by) & 15) << 6 | unsigned((bx + 3 * by) & 31);
-                b[0] = GLubyte(c0 & 255), b[1] = GLubyte(c0 >> 8), b[2] = GLubyte(c1 & 255), b[3] = GLubyte(c1 >> 8);
-                for (int k = 4; k < 8; ++k) b[k] = GLubyte((bx * 37 + by * 11 + k * 71 + f * 13) & 255);
-            }
+        const std::vector<GLubyte> blocks = CubeFaceBlocks(alpha, bw, f, 0);
         G::glCompressedTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, kFormat, kSide, kSide, 0,
                                   GLsizei(blocks.size()), blocks.data());
     }
@@ -5717,6 +5726,64 @@ void CompressedCubeMap() {
     G::glDisable(GL_TEXTURE_CUBE_MAP);
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     G::glDeleteTextures(1, &name);
+}
+// A mipmapped block-compressed cube map of 32 x 32 faces, every level of
+// every face blocks of its own, drawn by the six quads of the directions
+// scene into four quarters of the window, each quarter's level of detail
+// held to one level by the minimum and maximum LOD: level 0 (its faces
+// one after another, each in tiles of its own), level 1 (16 x 16, the
+// first level packed in one block a face), level 3 (4 x 4, at its place in
+// the packed block) and level 5 (1 x 1, the last place of the block). A
+// face, a level or a block read from another's place shows.
+template <class G, GLenum kFormat>
+void MipmappedCompressedCubeMap() {
+    constexpr int kFace = 32, kLevels = 6;
+    Black<G>();
+    const bool alpha = kFormat != GL_COMPRESSED_RGB_S3TC_DXT1_EXT && kFormat != GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    for (int l = 0; l < kLevels; ++l) {
+        const int side = kFace >> l, bw = (side + 3) / 4;
+        for (int f = 0; f < 6; ++f) {
+            const std::vector<GLubyte> blocks = CubeFaceBlocks(alpha, bw, f, l);
+            G::glCompressedTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), l, kFormat, side, side, 0,
+                                      GLsizei(blocks.size()), blocks.data());
+        }
+    }
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_CUBE_MAP);
+    // The directions turned a little, so that no pixel centre's s or t
+    // falls on an edge between texels, which either side may take.
+    G::glMatrixMode(GL_TEXTURE);
+    G::glRotatef(4.0f, 0.3f, 0.5f, 0.8f);
+    G::glMatrixMode(GL_MODELVIEW);
+    const int levels[4] = {0, 1, 3, 5};
+    for (int q = 0; q < 4; ++q) {
+        G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_LOD, levels[q]);
+        G::glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LOD, levels[q]);
+        G::glViewport(kSide / 2 * (q & 1), kSide / 2 * (q >> 1), kSide / 2, kSide / 2);
+        CubeFaceQuads<G>();
+    }
+    G::glViewport(0, 0, kSide, kSide);
+    G::glMatrixMode(GL_TEXTURE);
+    G::glLoadIdentity();
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glDisable(GL_TEXTURE_CUBE_MAP);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    G::glDeleteTextures(1, &name);
+}
+template <class G>
+void MipmappedCompressedCubeMapDxt1() {
+    MipmappedCompressedCubeMap<G, GL_COMPRESSED_RGB_S3TC_DXT1_EXT>();
+}
+template <class G>
+void MipmappedCompressedCubeMapDxt5() {
+    MipmappedCompressedCubeMap<G, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT>();
 }
 template <class G>
 void CompressedCubeMapDxt1Of8() {
@@ -8314,6 +8381,47 @@ void DepthRangeOfNoExtent() {
     G::glDepthRange(0.0, 1.0);
     G::glDisable(GL_DEPTH_TEST);
 }
+// Triangles reaching past the near and the far plane (z beyond w, in
+// clip coordinates) under glDepthRange(0.5, 0.5): GL clips them against
+// -w <= z <= w before the depth range maps what is left to the one depth
+// 0.5, so each is cut where its z crosses w or -w, one of them at both
+// planes and one behind the eye's w too. A grey quad at depth 0.6 under
+// the LESS test then covers all but what was drawn, which shows that the
+// parts cut away wrote no depth either.
+template <class G, bool kGlsl = false>
+void DepthRangeOfNoExtentClipsInZ() {
+    Black<G>();
+    const GLuint p = kGlsl ? GlslUse<G>(kPassThroughVs, kPassThroughFs) : 0;
+    G::glEnable(GL_DEPTH_TEST);
+    G::glDepthFunc(GL_LESS);
+    G::glDepthRange(0.5, 0.5);
+    G::glBegin(GL_TRIANGLES);
+    // Past the near plane at its left corner.
+    G::glColor3f(1, 0, 0), G::glVertex4f(-0.9f, -0.9f, -3.0f, 1.0f);
+    G::glColor3f(0, 1, 0), G::glVertex4f(0.1f, -0.8f, 0.2f, 1.0f);
+    G::glColor3f(0, 0, 1), G::glVertex4f(-0.6f, -0.1f, -0.4f, 1.0f);
+    // Past the far plane at its right corner.
+    G::glColor3f(1, 1, 0), G::glVertex4f(0.2f, -0.9f, 0.1f, 1.0f);
+    G::glColor3f(0, 1, 1), G::glVertex4f(0.9f, -0.6f, 2.5f, 1.0f);
+    G::glColor3f(1, 0, 1), G::glVertex4f(0.4f, -0.1f, 0.6f, 1.0f);
+    // Across both: z from -2 to 2 over its width.
+    G::glColor3f(1, 0.5f, 0), G::glVertex4f(-0.9f, 0.1f, -2.0f, 1.0f);
+    G::glColor3f(0, 0.5f, 1), G::glVertex4f(0.9f, 0.2f, 2.0f, 1.0f);
+    G::glColor3f(0.5f, 1, 0), G::glVertex4f(0.0f, 0.5f, 0.0f, 1.0f);
+    // In perspective (w from 0.5 to 2): past the near plane at w = 0.5.
+    G::glColor3f(1, 1, 1), G::glVertex4f(-0.4f, 0.35f, -1.5f, 0.5f);
+    G::glColor3f(0.2f, 0.6f, 0.9f), G::glVertex4f(1.6f, 1.2f, 1.0f, 2.0f);
+    G::glColor3f(0.9f, 0.3f, 0.5f), G::glVertex4f(-1.2f, 1.8f, 0.0f, 2.0f);
+    G::glEnd();
+    G::glDepthRange(0.6, 0.6);
+    G::glColor3f(0.3f, 0.3f, 0.3f);
+    G::glBegin(GL_QUADS);
+    G::glVertex2f(-1, -1), G::glVertex2f(1, -1), G::glVertex2f(1, 1), G::glVertex2f(-1, 1);
+    G::glEnd();
+    if (kGlsl) GlslEnd<G>(p);
+    G::glDepthRange(0.0, 1.0);
+    G::glDisable(GL_DEPTH_TEST);
+}
 // An ARB vertex program reading a constant array of 128 vectors through
 // ARL, as piglit's vp-arl-constant-array-huge-varying does: too many for
 // the program's constant registers, the array is read from the
@@ -8659,6 +8767,79 @@ void DepthTextureBorders() {
         }
     }
     G::glColor4f(1, 1, 1, 1);
+}
+// A compared 16-bit depth texture read past its image (s and t from -0.5
+// to 1.5): the border colour's red is the border's depth, and the unit
+// compares r with it as with a texel's depth (r from -0.25 to 1.25 up each
+// band, across the border's 0.3 and the texels' depths). The top row
+// clamps to the border, nearest; the bottom row is GL_CLAMP, linear, the
+// border's comparison weighted with the edge texels'. One band for each
+// of four comparison functions.
+template <class G>
+void DepthTextureComparedAtItsBorder() {
+    Black<G>();
+    static const GLfloat border[4] = {0.3f, 0.9f, 0.1f, 0.6f};
+    static const GLint kFuncs[4] = {GL_LESS, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL};
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glMatrixMode(GL_TEXTURE);
+    G::glTranslatef(-0.5f, -0.5f, 0.0f);
+    G::glMatrixMode(GL_MODELVIEW);
+    for (int row = 0; row < 2; ++row) {
+        const GLint wrap = row == 0 ? GL_CLAMP_TO_BORDER : GL_CLAMP;
+        const GLuint name = DepthTexture16<G>(row == 0 ? GL_NEAREST : GL_LINEAR);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+        G::glEnable(GL_TEXTURE_2D);
+        const float y0 = row == 0 ? 0.02f : -0.96f;
+        for (int k = 0; k < 4; ++k) {
+            G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, kFuncs[k]);
+            const float x = -0.96f + 0.48f * float(k);
+            DepthRect<G>(x, y0, x + 0.46f, y0 + 0.94f, -0.25f, 1.25f, 1, 2, 2);
+        }
+        EndTexture<G>(name);
+    }
+    G::glMatrixMode(GL_TEXTURE);
+    G::glLoadIdentity();
+    G::glMatrixMode(GL_MODELVIEW);
+}
+// A compared mipmapped 16-bit depth texture: levels of 8 x 4, 4 x 2, 2 x 1
+// and 1 x 1, each level's depths its own, compared at level 1 (left half)
+// and level 2 (right half), held there by the minimum and maximum LOD.
+// A level read with another level's depths shows.
+template <class G>
+void DepthTextureComparedAtLevels() {
+    Black<G>();
+    static const GLushort kDepths[] = {
+        0,     9000,  21000, 30000, 38000, 47000, 58000, 65535, 47000, 0,     30000, 58000, 9000, 65535, 38000, 21000,
+        21000, 58000, 0,     47000, 30000, 9000,  65535, 38000, 65535, 30000, 9000,  21000, 0,    38000, 58000, 47000,
+    };
+    static const GLushort kLevel1[8] = {52000, 3000, 41000, 17000, 26000, 61000, 12000, 45000};
+    static const GLushort kLevel2[2] = {15000, 50000};
+    static const GLushort kLevel3[1] = {33000};
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 8, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, kDepths);
+    G::glTexImage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT16, 4, 2, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, kLevel1);
+    G::glTexImage2D(GL_TEXTURE_2D, 2, GL_DEPTH_COMPONENT16, 2, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, kLevel2);
+    G::glTexImage2D(GL_TEXTURE_2D, 3, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, kLevel3);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    for (int half = 0; half < 2; ++half) {
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, 1 + half);
+        G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 1 + half);
+        const float x = half == 0 ? -0.95f : 0.05f;
+        DepthRect<G>(x, -0.95f, x + 0.9f, 0.95f, -0.1f, 1.1f);
+    }
+    EndTexture<G>(name);
 }
 // GL_COMBINE: the texture times the constant colour, by the texture's
 // colour or its alpha (kOperand), one band per depth texture mode.
@@ -11814,6 +11995,32 @@ const SceneCase kScenes[] = {
     {"ARB set 6 on attenuated points", &ArbAttenuatedPointsSetSix<MesaLitSets>,
      &ArbAttenuatedPointsSetSix<BoardLitSets>, 0, 0, 0,
      "fragment.texcoord[6] on points sized by their eye distance, then of the size state's 3"},
+    // A depth range of no extent still clips in z.
+    {"a depth range of no extent clips past near and far", &DepthRangeOfNoExtentClipsInZ<MesaRaster>,
+     &DepthRangeOfNoExtentClipsInZ<BoardRaster>, 0, 0, 0,
+     "cut where z crosses -w and w, in clip space as GL clips; every fragment at the one depth, then covered at 0.6"},
+    {"GLSL depth range of no extent clips past near and far", &DepthRangeOfNoExtentClipsInZ<MesaRaster, true>,
+     &DepthRangeOfNoExtentClipsInZ<BoardRaster, true>, 0, 0, 0,
+     "as above through ftransform: the program's clip position is cut, not the window depth; recorded undrawn "
+     "while the GLSL vertex pass leaves the clipping copy the set-up names unwritten"},
+    // Mipmapped block-compressed cube maps.
+    {"mipmapped DXT1 cube map at four levels", &MipmappedCompressedCubeMapDxt1<MesaKinds>,
+     &MipmappedCompressedCubeMapDxt1<BoardKinds>, 1, 1, 1,
+     "each level's faces where the allocation lays them out, large ones each in tiles of their own, small ones "
+     "packed a block a face; nearest texels of the one level the LOD clamp leaves are exact but for one pixel "
+     "whose t lies within rounding of an edge between two texels, which takes the other"},
+    {"mipmapped DXT5 cube map at four levels", &MipmappedCompressedCubeMapDxt5<MesaKinds>,
+     &MipmappedCompressedCubeMapDxt5<BoardKinds>, 5, 1, 1,
+     "as the DXT1 row with 16-byte blocks, whose tiles and packed blocks align otherwise: the same pixel on an "
+     "edge between texels, and at four pixels of the upper quads' top rows an alpha 2 apart"},
+    // A compared depth texture read at its border colour.
+    {"compared depth texture at its border colour", &DepthTextureComparedAtItsBorder<MesaDepthTex>,
+     &DepthTextureComparedAtItsBorder<BoardDepthTex>, 0, 0, 0,
+     "r compared with the border's depth as with a texel's, nearest past the image and linear under GL_CLAMP; "
+     "r stays clear of every depth at the pixel centres"},
+    {"compared depth texture at levels 1 and 2", &DepthTextureComparedAtLevels<MesaDepthTex>,
+     &DepthTextureComparedAtLevels<BoardDepthTex>, 0, 0, 0,
+     "r compared with the depths of the one level the LOD clamp leaves, each level's own: 0 or 1"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -12126,7 +12333,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 714);
+    EXPECT_GE(drawn, 719);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

@@ -885,8 +885,6 @@ TEST_F(TextureUnit, AUnitTheBoardCannotSampleIsRefusedWithItsRegister) {
          "without the r"},
         {"a block-compressed volume", kKind2d, Filters(0, 0, 0), 16u << 25 | 2u << 19 | 4, 0x20004,
          "block-compressed volume"},
-        {"a mipmapped block-compressed cube map", kKind2d, Filters(0, 0, 0) | 1u << 7,
-         16u << 25 | 1u << 19 | 1u << 16 | 4, 0x10010004, "mipmapped block-compressed cube map"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
