@@ -25,7 +25,7 @@ bool SwClipper::Fits(MUINT32 uiStream, MUINT32 v) const {
 }
 
 SwClipper::SwClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32 uiFormatWord,
-                     const GLVec3& roClipScale)
+                     const GLVec3& roClipScale, bool bBackColours)
     : m_roStreams(roStreams),
       m_ruiVertexCount(ruiVertexCount),
       m_uiFormatWord(uiFormatWord),
@@ -36,10 +36,10 @@ SwClipper::SwClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUIN
         aucComponents[ucUsed++] = static_cast<MUINT8>(uiComponents);
     };
     carry(kSwFrontColor, 4);
-    carry(kSwBackColor, 4);
+    if (bBackColours) carry(kSwBackColor, 4);
     if (((uiFormatWord >> 8) & 7) == 5) {
         carry(kSwFrontSecondaryColor, 4);
-        carry(kSwBackSecondaryColor, 4);
+        if (bBackColours) carry(kSwBackSecondaryColor, 4);
     }
     for (MUINT32 u = 0; u < 4; ++u) {
         const MUINT32 uiSize = (uiFormatWord >> (16 + 3 * u)) & 7;

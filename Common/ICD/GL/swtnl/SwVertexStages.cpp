@@ -55,12 +55,15 @@ bool SignSet(GLfloat f) {
 // space with codes, window coordinates, and access to the batch.
 class Chain {
 public:
-    Chain(SoftwareVertexPath& p, SwVertexStage& st, MUINT32 uiFormat)
+    // Without bBackColours the vertices clipping makes carry no back
+    // colours: no primitive of the run reads them.
+    Chain(SoftwareVertexPath& p, SwVertexStage& st, MUINT32 uiFormat, bool bBackColours = true)
         : m_p(p),
           m_s(*p.Streams()),
           m_r(st.range),
           m_uiFormat(uiFormat),
-          m_oClipper(m_s, p.storedVertices, uiFormat, st.clipScale),
+          m_bBackColours(bBackColours),
+          m_oClipper(m_s, p.storedVertices, uiFormat, st.clipScale, bBackColours),
           m_oScale(st.clipScale) {
         const SoftwareViewport& v = p.viewport;
         m_oMap = {{v.width, v.height, v.depthSpan}, {v.x, v.topY, v.nearZ}};
@@ -103,7 +106,7 @@ public:
     }
     SwUserClipper UserClipper(GLfloat* pfDistances) {
         return SwUserClipper(m_s, m_p.storedVertices, m_p.indexCount, m_uiFormat, pfDistances,
-                             SoftwareVertexPath::kPlaneDistances);
+                             SoftwareVertexPath::kPlaneDistances, m_bBackColours);
     }
     // Window coordinates of the vertices from uiFirst on.
     bool Window(MUINT32 uiFirst) {
@@ -141,6 +144,7 @@ public:
     SwVertexStreamSet& m_s;
     SwStageRange& m_r;
     MUINT32 m_uiFormat;
+    bool m_bBackColours;
     SwClipper m_oClipper;
     GLVec3 m_oScale;
     SwViewportMap m_oMap;
@@ -647,9 +651,23 @@ void DeliverFeedback(SoftwareVertexPath& p, SwVertexStage& st, Chain& c) {
     }
 }
 
+// A record takes the back colour of a back-facing triangle only: points
+// and segments are written with the front colour.
+bool FeedbackReadsBackColours(SwStageId id, SoftwareVertexPath& p, const SwStageRange& r) {
+    const Kind eKind = KindOf(id);
+    if (eKind == Kind::Points || eKind == Kind::Segments) return false;
+    const SwVertexStream& s = (*p.Streams())[kSwStageIndices];
+    MUINT32 uiAny = 0;
+    for (MUINT32 q = r.first; q < r.first + r.count; ++q)
+        uiAny |= *reinterpret_cast<const MUINT16*>(s.first + static_cast<size_t>(q) * s.stride);
+    return uiAny != 0;
+}
+
 template <SwStageId Id>
 void RunFeedback(SoftwareVertexPath& p, SwVertexStage& st) {
-    Chain c(p, st, FeedbackFormat(p));
+    // The triangles user clipping appends take the facing of the one they
+    // came from: the range tells whether any record reads a back colour.
+    Chain c(p, st, FeedbackFormat(p), FeedbackReadsBackColours(Id, p, st.range));
     if (!c.Prepare(KindOf(Id), false)) return;
     switch (p.Exec()->Feedback().m_uiValuesPerVertex) {
     case Feedback2D::kValues: return DeliverFeedback<Id, Feedback2D>(p, st, c);
