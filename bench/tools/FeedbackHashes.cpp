@@ -122,8 +122,8 @@ int main() {
                     for (GLenum ePolygon : kPolygonModes)
                         for (int iCull = 0; iCull < 2; ++iCull)
                             for (GLenum eType : {GLenum(GL_3D_COLOR), GLenum(GL_4D_COLOR_TEXTURE)}) {
-                                const Scene s{eMode, iPlanes, iFlat != 0, iLit != 0, ePolygon, iCull != 0, eType,
-                                              uiSeed++};
+                                const Scene s{eMode,    iPlanes,    iFlat != 0, iLit != 0,
+                                              ePolygon, iCull != 0, eType,      uiSeed++};
                                 std::mt19937 rng(s.seed);
                                 State(s);
                                 Planes(s, rng);
