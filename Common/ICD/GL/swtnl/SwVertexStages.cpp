@@ -628,8 +628,7 @@ void DeliverFeedback(SoftwareVertexPath& p, SwVertexStage& st, Chain& c) {
                 if (!c.Edge(q + e)) continue;
                 MUINT16 a = static_cast<MUINT16>(v[e]), b = static_cast<MUINT16>(v[(e + 1) % 3]);
                 const MUINT32 uiBefore = p.storedVertices;
-                if (!bInside &&
-                    ((c.Code(a) & c.Code(b)) || !c.m_oClipper.ClipSegment(a, b) || !w.Window(uiBefore)))
+                if (!bInside && ((c.Code(a) & c.Code(b)) || !c.m_oClipper.ClipSegment(a, b) || !w.Window(uiBefore)))
                     continue;
                 w.Line(a, b, c.Facing(q), e == 0);
             }
