@@ -203,6 +203,83 @@ TEST_F(SwFeedbackTest, WindowCoordinatesAndCoordinatesAtClipMadeVertices) {
     EXPECT_EQ(b[11], 1.0f);
 }
 
+// Every feedback type's values of a back-facing triangle that a user plane
+// cuts into two: the two made vertices carry the back colour and the
+// texture coordinate like the corners; the values come in the type's order
+// (GL 2.0 section 5.3, table 5.2). A buffer one value short of the second
+// record ends in overflow and holds nothing past its size.
+TEST_F(SwFeedbackTest, EveryTypeWritesTheValuesOfItsTableAlsoAtCutMadeVertices) {
+    struct TypeRow {
+        GLenum type;
+        std::vector<int> fields;  // of x, y, z, w, r, g, b, a, s, t, r, q
+    } rows[] = {
+        {0x0600, {0, 1}},
+        {0x0601, {0, 1, 2}},
+        {0x0602, {0, 1, 2, 4, 5, 6, 7}},
+        {0x0603, {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {0x0604, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    };
+    // Lit two-sided with no light and no scene ambient: each face shows its emission.
+    const GLfloat afNone[4] = {0, 0, 0, 1}, afFront[4] = {0.125f, 0.25f, 0.375f, 1},
+                  afBack[4] = {0.75f, 0.5f, 0.25f, 1};
+    GLEntry::glLightModelfv(0x0B53, afNone);         // GL_LIGHT_MODEL_AMBIENT
+    GLEntry::glLightModeli(0x0B52, 1);               // GL_LIGHT_MODEL_TWO_SIDE
+    GLEntry::glMaterialfv(kFront, 0x1600, afFront);  // GL_EMISSION
+    GLEntry::glMaterialfv(kBack, 0x1600, afBack);
+    GLEntry::glEnable(0x0B50);                     // GL_LIGHTING
+    const GLdouble adKeepLeft[4] = {-1, 0, 0, 0};  // x <= 0
+    GLEntry::glClipPlane(0x3000, adKeepLeft);
+    GLEntry::glEnable(0x3000);
+    auto draw = [] {
+        GLEntry::glTexCoord4f(0.25f, 0.5f, 0.75f, 1.0f);
+        GLEntry::glBegin(4);  // clockwise: the back face
+        V(-0.5f, -0.5f);
+        V(-0.5f, 0.5f);
+        V(0.5f, -0.5f);  // beyond the plane: the crossings (0, 0) and (0, -0.5)
+        GLEntry::glEnd();
+    };
+    // Window x, y = (c + 1) / 2 * 100, z = 0.5, w = 1; the back colour; the coordinate.
+    auto full = [&](GLfloat x, GLfloat y) {
+        return Vertex{x, y, 0.5f, 1, afBack[0], afBack[1], afBack[2], afBack[3], 0.25f, 0.5f, 0.75f, 1.0f};
+    };
+    const std::vector<Vertex> corners = {full(25, 25), full(25, 75), full(50, 50), full(50, 25)};
+    for (const TypeRow& row : rows) {
+        SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << row.type);
+        const GLint v = static_cast<GLint>(row.fields.size());
+        std::vector<GLfloat> b(256, -1.0f);
+        GLEntry::glFeedbackBuffer(static_cast<GLsizei>(b.size()), row.type, b.data());
+        GLEntry::glRenderMode(kFeedback);
+        draw();
+        ASSERT_EQ(GLEntry::glRenderMode(kRender), 2 * (2 + 3 * v)) << "two triangles of three vertices";
+        std::vector<Vertex> seen;
+        for (GLint r = 0; r < 2; ++r) {
+            const GLfloat* pf = b.data() + r * (2 + 3 * v);
+            EXPECT_EQ(pf[0], GLfloat(kPolygonToken));
+            EXPECT_EQ(pf[1], 3.0f);
+            for (GLint k = 0; k < 3; ++k) seen.emplace_back(pf + 2 + k * v, pf + 2 + (k + 1) * v);
+        }
+        for (const Vertex& s : seen) {
+            bool bFound = false;
+            for (const Vertex& c : corners) {
+                Vertex o;
+                for (int f : row.fields) o.push_back(c[f]);
+                bFound |= o == s;
+            }
+            EXPECT_TRUE(bFound) << "a vertex (" << s[0] << ", " << s[1] << ") with its table's values";
+        }
+        EXPECT_EQ(b[2 * (2 + 3 * v)], -1.0f) << "nothing after the records";
+
+        std::vector<GLfloat> c(256, -1.0f);
+        const GLsizei iShort = 2 + 3 * v + 2 + 3 * v - 1;
+        GLEntry::glFeedbackBuffer(iShort, row.type, c.data());
+        GLEntry::glRenderMode(kFeedback);
+        draw();
+        EXPECT_EQ(GLEntry::glRenderMode(kRender), -1) << "the second record overflows";
+        EXPECT_EQ(c[0], GLfloat(kPolygonToken));
+        for (size_t i = static_cast<size_t>(2 + 3 * v); i < c.size(); ++i) ASSERT_EQ(c[i], -1.0f) << "value " << i;
+    }
+}
+
 TEST_F(SwFeedbackTest, SelectionHitsTakeTheDepthRangeOfWhatIsVisible) {
     GLuint auiHits[32] = {};
     struct Row {

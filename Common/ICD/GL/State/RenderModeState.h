@@ -60,6 +60,16 @@ public:
     void WriteLineReset(const FeedbackVertex& a, const FeedbackVertex& b);
     void WriteTriangle(const FeedbackVertex& a, const FeedbackVertex& b, const FeedbackVertex& c);
     void WritePixelToken(GLenum eToken, const FeedbackVertex& a);
+    // Room for a record of uiFloats values, its token included: where the
+    // caller writes them, the write position already past them. Null, and
+    // nothing claimed, after an overflow or when they do not fit (which
+    // overflows) — as the writers above do.
+    GLfloat* Claim(MUINT32 uiFloats) {
+        if (!Reserve(uiFloats)) return nullptr;
+        GLfloat* pf = m_pfWrite;
+        m_pfWrite += uiFloats;
+        return pf;
+    }
 
     const FeedbackVertexWriter* m_poWriter = nullptr;
     FeedbackWriter2D m_oWriter2D;

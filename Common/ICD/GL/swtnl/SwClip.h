@@ -4,7 +4,7 @@
 // depth value of a triangle.
 #pragma once
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <bit>
 
@@ -37,16 +37,20 @@ GLMatrix4 SwBiasedClipMatrix(const GLMatrix4& oProjection);
 // eye (w < 0) always carries a frustum bit, so it is clipped or rejected and
 // never drawn through the point at infinity. Inline: it runs for every
 // vertex of a batch and every vertex clipping makes.
+inline SwClipCode SwComputeClipCode(__m128 c, __m128 scale);
 inline SwClipCode SwComputeClipCode(const GLVec4& c, const GLVec3& oClipScale) {
-    const MUINT32 uiW = std::bit_cast<MUINT32>(c.w);
+    return SwComputeClipCode(_mm_loadu_ps(&c.x), _mm_setr_ps(oClipScale.x, oClipScale.y, oClipScale.z, 0.0f));
+}
+// The same of a position in a register, with the scale (x, y, z, 0).
+inline SwClipCode SwComputeClipCode(__m128 c, __m128 scale) {
+    const MUINT32 uiW = static_cast<MUINT32>(_mm_cvtsi128_si32(_mm_castps_si128(_mm_shuffle_ps(c, c, 0xFF))));
     SwClipCode code = 0;
     if ((uiW & 0x7F800000u) == 0) code |= kSwClipWZero;
     if (uiW & 0x80000000u) code |= kSwClipWNegative;
     // x, y and z at once: their sign bits, and each compared with w times
     // its scale (the scalar products; NaN compares false).
-    const __m128 coord = _mm_setr_ps(c.x, c.y, c.z, 0.0f);
-    const __m128 limit = _mm_mul_ps(_mm_set1_ps(c.w), _mm_setr_ps(oClipScale.x, oClipScale.y, oClipScale.z, 0.0f));
-    const int iLow = _mm_movemask_ps(coord) & 7, iHigh = _mm_movemask_ps(_mm_cmpgt_ps(coord, limit)) & 7;
+    const __m128 limit = _mm_mul_ps(_mm_shuffle_ps(c, c, 0xFF), scale);
+    const int iLow = _mm_movemask_ps(c) & 7, iHigh = _mm_movemask_ps(_mm_cmpgt_ps(c, limit)) & 7;
     // Bit k of a mask to the low plane bit of coordinate k (kSwClipLeft << 2k).
     static constexpr SwClipCode kSpread[8] = {0x00, 0x04, 0x10, 0x14, 0x40, 0x44, 0x50, 0x54};
     return static_cast<SwClipCode>(code | kSpread[iLow] | kSpread[iHigh] << 1);

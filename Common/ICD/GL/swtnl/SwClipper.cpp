@@ -25,7 +25,7 @@ bool SwClipper::Fits(MUINT32 uiStream, MUINT32 v) const {
 }
 
 SwClipper::SwClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32 uiFormatWord,
-                     const GLVec3& roClipScale)
+                     const GLVec3& roClipScale, bool bBackColours)
     : m_roStreams(roStreams),
       m_ruiVertexCount(ruiVertexCount),
       m_uiFormatWord(uiFormatWord),
@@ -36,10 +36,10 @@ SwClipper::SwClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUIN
         aucComponents[ucUsed++] = static_cast<MUINT8>(uiComponents);
     };
     carry(kSwFrontColor, 4);
-    carry(kSwBackColor, 4);
+    if (bBackColours) carry(kSwBackColor, 4);
     if (((uiFormatWord >> 8) & 7) == 5) {
         carry(kSwFrontSecondaryColor, 4);
-        carry(kSwBackSecondaryColor, 4);
+        if (bBackColours) carry(kSwBackSecondaryColor, 4);
     }
     for (MUINT32 u = 0; u < 4; ++u) {
         const MUINT32 uiSize = (uiFormatWord >> (16 + 3 * u)) & 7;
@@ -212,10 +212,22 @@ bool SwTransformToClip(SwVertexStreamSet& roStreams, MUINT32 uiVertexCount, cons
     if (uiVertexCount != 0 && !(oRoom.Fits(kSwWorkA, uiVertexCount - 1) && oRoom.Fits(kSwWorkB, uiVertexCount - 1) &&
                                 oRoom.Fits(kSwWorkIndices, uiVertexCount - 1)))
         return false;
+    // GLMatrix4::TransformPoint in four lanes: lane j adds to +0 the
+    // products with column j's elements in its order, so every component
+    // has its bits; the code is taken from the register.
+    const __m128 c0 = _mm_loadu_ps(m.e), c1 = _mm_loadu_ps(m.e + 4), c2 = _mm_loadu_ps(m.e + 8),
+                 c3 = _mm_loadu_ps(m.e + 12);
+    const __m128 scale = _mm_setr_ps(roClipScale.x, roClipScale.y, roClipScale.z, 0.0f);
     for (MUINT32 v = 0; v < uiVertexCount; ++v) {
-        const GLVec4 c = GLMatrix4::TransformPoint(*StreamElement<GLVec4>(roStreams, kSwWorkA, v), m);
-        *StreamElement<GLVec4>(roStreams, kSwWorkB, v) = c;
-        *StreamElement<SwClipCode>(roStreams, kSwWorkIndices, v) = SwComputeClipCode(c, roClipScale);
+        const GLfloat* pfEye = &StreamElement<GLVec4>(roStreams, kSwWorkA, v)->x;
+        const __m128 x = _mm_set1_ps(pfEye[0]), y = _mm_set1_ps(pfEye[1]), z = _mm_set1_ps(pfEye[2]),
+                     w = _mm_set1_ps(pfEye[3]);
+        __m128 c = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(x, c0));
+        c = _mm_add_ps(c, _mm_mul_ps(y, c1));
+        c = _mm_add_ps(c, _mm_mul_ps(z, c2));
+        c = _mm_add_ps(c, _mm_mul_ps(w, c3));
+        _mm_storeu_ps(&StreamElement<GLVec4>(roStreams, kSwWorkB, v)->x, c);
+        *StreamElement<SwClipCode>(roStreams, kSwWorkIndices, v) = SwComputeClipCode(c, scale);
     }
     SwVertexStream& oClip = roStreams[kSwWorkB];
     const SwVertexStream& oEye = roStreams[kSwWorkA];

@@ -15,8 +15,11 @@ public:
 
     // formatWord: bits 8-10 the secondary-colour code (5: carried), bits
     // 16-27 the sizes of texture units 0-3 in 3-bit fields (1-4 present).
-    // vertexCount is the batch's, raised by every vertex made here.
-    SwClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32 uiFormatWord, const GLVec3& roClipScale);
+    // vertexCount is the batch's, raised by every vertex made here. Without
+    // bBackColours the made vertices carry no back colours (for a run in
+    // which no primitive reads them).
+    SwClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32 uiFormatWord, const GLVec3& roClipScale,
+              bool bBackColours = true);
 
     // A new vertex a + t (b - a) over the clip position, the colours and the
     // present texture units, with its clip code; kNoVertex (nothing written)

@@ -485,10 +485,13 @@ void SwLightingUnlit::RunRange(MUINT32 n) {
     for (MUINT32 k = 0; k < n; ++k) {
         const __m128 p = _mm_min_ps(one, _mm_max_ps(zero, _mm_loadu_ps(apf[0])));
         __m128 q = _mm_min_ps(one, _mm_max_ps(zero, _mm_loadu_ps(apf[1])));
+        // The fog factor takes the secondary colour's alpha in the register:
+        // (q0, q1) and (q2, f) of (q2, f, q3, f). A store of the one float
+        // read back whole would wait for the store.
+        const __m128 f = _mm_set1_ps(bFog ? FogFactor(m_pfEye[2], m_pfFogCoord[0]) : 1.0f);
+        q = _mm_shuffle_ps(q, _mm_unpackhi_ps(q, f), _MM_SHUFFLE(1, 0, 1, 0));
         _mm_storeu_ps(apf[0], p);
         _mm_storeu_ps(apf[1], q);
-        apf[1][3] = bFog ? FogFactor(m_pfEye[2], m_pfFogCoord[0]) : 1.0f;
-        q = _mm_loadu_ps(apf[1]);
         _mm_storeu_ps(apf[2], p);
         _mm_storeu_ps(apf[3], q);
         for (int i = 0; i < 4; ++i) step(apf[i], auiColours[i]);

@@ -16,6 +16,14 @@ bool SignSet(GLfloat f) {
     return (u & 0x80000000u) != 0;
 }
 
+// The set bits of a plane mask (eight bits at most), in registers: the builtin is a
+// library call on this target.
+MUINT32 PlaneCount(MUINT32 m) {
+    m = m - ((m >> 1) & 0x55u);
+    m = (m & 0x33u) + ((m >> 2) & 0x33u);
+    return (m + (m >> 4)) & 0x0Fu;
+}
+
 // The batch as the stages write it: stored vertices through the path's
 // store operations, the lists by index position.
 class Batch {
@@ -437,8 +445,7 @@ void SwTriangleStripStageOf<Flat>::Vertex(SoftwareVertexPath& p, GLfloat x, GLfl
     // Dropped when outside one plane; else the planes it crosses.
     const MUINT32 uiAny = uiOldOutside | outside[0] | outside[1];
     bool bDrop = (uiOldOutside & outside[0] & outside[1]) != 0;
-    // (The count is a library call on this target: only taken with planes crossed.)
-    const MUINT32 uiCutting = bDrop || uiAny == 0 ? 0 : static_cast<MUINT32>(__builtin_popcount(uiAny));
+    const MUINT32 uiCutting = bDrop ? 0 : PlaneCount(uiAny);
     bool k = false;
     if (!bDrop) {
         k = IsClockwise(oOld, corner[1], corner[0]);

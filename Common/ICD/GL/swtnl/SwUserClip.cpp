@@ -57,9 +57,13 @@ MUINT32 SwUserClipper::Crossing(MUINT32 uiPlane, MUINT32 a, MUINT32 b, GLfloat f
     // Vertex numbers stay below 2^28: the eye stream (16 bytes a vertex)
     // holds less than 2^32 bytes.
     const MUINT64 ullKey = lo | hi << 28 | static_cast<MUINT64>(uiPlane) << 56;
+    // Newest first: a neighbour's crossing was made a cut or two ago. A key
+    // is kept once (only a miss adds it), so the order finds the same entry.
     const MUINT32 uiKept = m_uiRecent < kRecent ? m_uiRecent : kRecent;
-    for (MUINT32 i = 0; i < uiKept; ++i)
-        if (m_aoRecent[i].key == ullKey) return m_aoRecent[i].vertex;
+    for (MUINT32 j = 1; j <= uiKept; ++j) {
+        const Made& o = m_aoRecent[(m_uiRecent - j) % kRecent];
+        if (o.key == ullKey) return o.vertex;
+    }
     const MUINT32 x = m_oMaker.InterpolateEye(a, b, -fDistanceA / fDenominator);
     if (x != SwClipper::kNoVertex) m_aoRecent[m_uiRecent++ % kRecent] = {ullKey, x};
     return x;

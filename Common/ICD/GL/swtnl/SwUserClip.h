@@ -27,13 +27,14 @@ public:
     // indexCount is the batch's index-list length, raised by appended
     // triangles. pfDistances, when given, holds room for the distances of
     // uiDistanceRoom vertices: triangles then take each vertex's inside
-    // tests once, not once per corner.
+    // tests once, not once per corner. Without bBackColours the vertices
+    // the cuts make carry no back colours.
     SwUserClipper(SwVertexStreamSet& roStreams, MUINT32& ruiVertexCount, MUINT32& ruiIndexCount, MUINT32 uiFormatWord,
-                  GLfloat* pfDistances = nullptr, MUINT32 uiDistanceRoom = 0)
+                  GLfloat* pfDistances = nullptr, MUINT32 uiDistanceRoom = 0, bool bBackColours = true)
         : m_roStreams(roStreams),
           m_ruiVertexCount(ruiVertexCount),
           m_ruiIndexCount(ruiIndexCount),
-          m_oMaker(roStreams, ruiVertexCount, uiFormatWord, GLVec3{1, 1, 1}),
+          m_oMaker(roStreams, ruiVertexCount, uiFormatWord, GLVec3{1, 1, 1}, bBackColours),
           m_pfDistances(pfDistances),
           m_uiDistanceRoom(pfDistances != nullptr ? uiDistanceRoom : 0) {}
 

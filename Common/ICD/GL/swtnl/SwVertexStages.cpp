@@ -55,12 +55,15 @@ bool SignSet(GLfloat f) {
 // space with codes, window coordinates, and access to the batch.
 class Chain {
 public:
-    Chain(SoftwareVertexPath& p, SwVertexStage& st, MUINT32 uiFormat)
+    // Without bBackColours the vertices clipping makes carry no back
+    // colours: no primitive of the run reads them.
+    Chain(SoftwareVertexPath& p, SwVertexStage& st, MUINT32 uiFormat, bool bBackColours = true)
         : m_p(p),
           m_s(*p.Streams()),
           m_r(st.range),
           m_uiFormat(uiFormat),
-          m_oClipper(m_s, p.storedVertices, uiFormat, st.clipScale),
+          m_bBackColours(bBackColours),
+          m_oClipper(m_s, p.storedVertices, uiFormat, st.clipScale, bBackColours),
           m_oScale(st.clipScale) {
         const SoftwareViewport& v = p.viewport;
         m_oMap = {{v.width, v.height, v.depthSpan}, {v.x, v.topY, v.nearZ}};
@@ -103,7 +106,7 @@ public:
     }
     SwUserClipper UserClipper(GLfloat* pfDistances) {
         return SwUserClipper(m_s, m_p.storedVertices, m_p.indexCount, m_uiFormat, pfDistances,
-                             SoftwareVertexPath::kPlaneDistances);
+                             SoftwareVertexPath::kPlaneDistances, m_bBackColours);
     }
     // Window coordinates of the vertices from uiFirst on.
     bool Window(MUINT32 uiFirst) {
@@ -141,6 +144,7 @@ public:
     SwVertexStreamSet& m_s;
     SwStageRange& m_r;
     MUINT32 m_uiFormat;
+    bool m_bBackColours;
     SwClipper m_oClipper;
     GLVec3 m_oScale;
     SwViewportMap m_oMap;
@@ -474,48 +478,95 @@ void RunRender(SoftwareVertexPath& p, SwVertexStage& st) {
 
 // ---- GL_FEEDBACK ----------------------------------------------------------------------
 
+// The values of a feedback type's vertex: the first Window of window x, y,
+// z and clip w, then the colour and unit 0's coordinate when the type holds
+// them, in the order of FeedbackState's writer for the type.
+template <MUINT32 Window, bool Colour, bool Texture>
+struct FeedbackLayout {
+    static constexpr MUINT32 kWindow = Window;
+    static constexpr bool kColour = Colour, kTexture = Texture;
+    static constexpr MUINT32 kValues = Window + (Colour ? 4 : 0) + (Texture ? 4 : 0);
+};
+using Feedback2D = FeedbackLayout<2, false, false>;
+using Feedback3D = FeedbackLayout<3, false, false>;
+using Feedback3DColor = FeedbackLayout<3, true, false>;
+using Feedback3DColorTexture = FeedbackLayout<3, true, true>;
+using Feedback4DColorTexture = FeedbackLayout<4, true, true>;
+static_assert(Feedback2D::kValues == FeedbackWriter2D::kValues && Feedback3D::kValues == FeedbackWriter3D::kValues &&
+              Feedback3DColor::kValues == FeedbackWriter3DColor::kValues &&
+              Feedback3DColorTexture::kValues == FeedbackWriter3DColorTexture::kValues &&
+              Feedback4DColorTexture::kValues == FeedbackWriter4DColorTexture::kValues);
+
+// The records of one feedback type. A vertex's window x, y, z (y not
+// mirrored) and clip w are worked out once, into stream 9, before the
+// primitives that share it are written; its colour (of the facing) and
+// unit 0's coordinate after generation and the texture matrix are copied
+// from their streams.
+template <class L>
 class FeedbackWriter {
 public:
     FeedbackWriter(SoftwareVertexPath& p, Chain& c) : m_c(c), m_f(p.Exec()->Feedback()) {
         const ViewportRecord& v = p.Exec()->Viewport();
         m_oScale = _mm_setr_ps(p.viewport.width, p.viewport.height, p.viewport.depthSpan, 0.0f);
         m_oOffset = _mm_setr_ps(static_cast<GLfloat>(v.x), static_cast<GLfloat>(v.glY), v.depthNear, 0.0f);
-        m_bTexture = m_f.m_uiValuesPerVertex >= 11;
     }
-    // Window x, y, z (y not mirrored), clip w, the colour of the facing and
-    // unit 0's coordinate after generation and the texture matrix.
-    // The three quotients by w in one SSE division: each lane rounds as
-    // the scalar (c.x / c.w) * width + x does.
-    FeedbackVertex Vertex(MUINT32 v, MUINT16 usFacing) const {
-        const __m128 c = _mm_loadu_ps(&m_c.ClipPos(v).x);
-        const __m128 q = _mm_div_ps(c, _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
-        const __m128 w = _mm_add_ps(_mm_mul_ps(q, m_oScale), m_oOffset);
-        FeedbackVertex o;
-        _mm_storeu_ps(o.values, w);
-        o.values[3] = m_c.ClipPos(v).w;
-        std::memcpy(o.values + 4, m_c.At<GLVec4>(usFacing ? kSwBackColor : kSwFrontColor, v), 16);
-        if (m_bTexture)
-            std::memcpy(o.values + 8, &m_c.Tex(0, v), 16);
-        else
-            std::memset(o.values + 8, 0, 16);
-        return o;
+    // The window values of the vertices from uiFirst on; false (nothing
+    // done) when stream 9 cannot hold them. The three quotients by w in one
+    // SSE division: each lane rounds as the scalar (c.x / c.w) * width + x
+    // does.
+    bool Window(MUINT32 uiFirst) {
+        const MUINT32 n = m_c.m_p.storedVertices;
+        if (uiFirst >= n) return true;
+        if (!m_c.m_oClipper.Fits(kSwWindowPosition, n - 1)) return false;
+        for (MUINT32 v = uiFirst; v < n; ++v) {
+            const GLVec4& oClip = m_c.ClipPos(v);
+            const __m128 c = _mm_loadu_ps(&oClip.x);
+            const __m128 q = _mm_div_ps(c, _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
+            GLVec4& oWindow = m_c.Win(v);
+            _mm_storeu_ps(&oWindow.x, _mm_add_ps(_mm_mul_ps(q, m_oScale), m_oOffset));
+            oWindow.w = oClip.w;
+        }
+        return true;
     }
-    void Point(MUINT32 a, MUINT16 f) { m_f.WritePoint(Vertex(a, f)); }
+    void Point(MUINT32 a, MUINT16 f) {
+        GLfloat* pf = m_f.Claim(L::kValues + 1);
+        if (pf == nullptr) return;
+        *pf = static_cast<GLfloat>(kPointToken);
+        Put(pf + 1, a, f);
+    }
     void Line(MUINT32 a, MUINT32 b, MUINT16 f, bool bReset) {
-        if (bReset)
-            m_f.WriteLineReset(Vertex(a, f), Vertex(b, f));
-        else
-            m_f.WriteLine(Vertex(a, f), Vertex(b, f));
+        GLfloat* pf = m_f.Claim(2 * L::kValues + 1);
+        if (pf == nullptr) return;
+        *pf = static_cast<GLfloat>(bReset ? kLineResetToken : kLineToken);
+        Put(Put(pf + 1, a, f), b, f);
     }
     void Triangle(MUINT32 a, MUINT32 b, MUINT32 c, MUINT16 f) {
-        m_f.WriteTriangle(Vertex(a, f), Vertex(b, f), Vertex(c, f));
+        GLfloat* pf = m_f.Claim(3 * L::kValues + 2);
+        if (pf == nullptr) return;
+        pf[0] = static_cast<GLfloat>(kPolygonToken);
+        pf[1] = 3.0f;
+        Put(Put(Put(pf + 2, a, f), b, f), c, f);
     }
 
 private:
+    // Vertex v's values at pf; returns the place after them.
+    GLfloat* Put(GLfloat* pf, MUINT32 v, MUINT16 usFacing) const {
+        std::memcpy(pf, &m_c.Win(v), sizeof(GLfloat) * L::kWindow);
+        pf += L::kWindow;
+        if constexpr (L::kColour) {
+            std::memcpy(pf, m_c.At<GLVec4>(usFacing ? kSwBackColor : kSwFrontColor, v), sizeof(GLVec4));
+            pf += 4;
+        }
+        if constexpr (L::kTexture) {
+            std::memcpy(pf, &m_c.Tex(0, v), sizeof(GLVec4));
+            pf += 4;
+        }
+        return pf;
+    }
+
     Chain& m_c;
     FeedbackState& m_f;
     __m128 m_oScale, m_oOffset;  // width, height, depth span; x, y, near
-    bool m_bTexture;             // the feedback type holds texture coordinates
 };
 
 // The format whose streams the clipper carries to the vertices it makes in
@@ -535,12 +586,11 @@ MUINT32 FeedbackFormat(SoftwareVertexPath& p) {
     return (uiWord & ~(7u << uiShift)) | (4u << uiShift);
 }
 
-template <SwStageId Id>
-void RunFeedback(SoftwareVertexPath& p, SwVertexStage& st) {
+template <SwStageId Id, class L>
+void DeliverFeedback(SoftwareVertexPath& p, SwVertexStage& st, Chain& c) {
     constexpr Kind kKind = KindOf(Id);
-    Chain c(p, st, FeedbackFormat(p));
-    if (!c.Prepare(kKind, false)) return;
-    FeedbackWriter w(p, c);
+    FeedbackWriter<L> w(p, c);
+    if (!w.Window(0)) return;
     SwStageRange& range = st.range;
     if constexpr (Id == SwStageId::FeedbackPoint) {
         for (MUINT32 q = range.first; q < range.first + range.count; ++q) w.Point(c.Index(q), 0);
@@ -564,7 +614,7 @@ void RunFeedback(SoftwareVertexPath& p, SwVertexStage& st) {
             if (c.Code(a) & c.Code(b)) return;
             KeepVertexCount keep(p);
             if ((c.Code(a) | c.Code(b)) & kSwClipFrustum)
-                if (!c.m_oClipper.ClipSegment(a, b)) return;
+                if (!c.m_oClipper.ClipSegment(a, b) || !w.Window(keep.Before())) return;
             w.Line(a, b, 0, Id == SwStageId::FeedbackLine || bFirst);
             bFirst = false;
         });
@@ -577,7 +627,9 @@ void RunFeedback(SoftwareVertexPath& p, SwVertexStage& st) {
             for (MUINT32 e = 0; e < 3; ++e) {
                 if (!c.Edge(q + e)) continue;
                 MUINT16 a = static_cast<MUINT16>(v[e]), b = static_cast<MUINT16>(v[(e + 1) % 3]);
-                if (!bInside && ((c.Code(a) & c.Code(b)) || !c.m_oClipper.ClipSegment(a, b))) continue;
+                const MUINT32 uiBefore = p.storedVertices;
+                if (!bInside && ((c.Code(a) & c.Code(b)) || !c.m_oClipper.ClipSegment(a, b) || !w.Window(uiBefore)))
+                    continue;
                 w.Line(a, b, c.Facing(q), e == 0);
             }
         });
@@ -592,8 +644,37 @@ void RunFeedback(SoftwareVertexPath& p, SwVertexStage& st) {
                 return w.Triangle(v[0], v[1], v[2], f);
             KeepVertexCount keep(p);
             const MUINT32 n = c.m_oClipper.ClipPolygon(v, 3);
+            if (n < 3 || !w.Window(keep.Before())) return;
             for (MUINT32 k = 2; k < n; ++k) w.Triangle(v[0], v[k - 1], v[k], f);
         });
+    }
+}
+
+// A record takes the back colour of a back-facing triangle only: points
+// and segments are written with the front colour.
+bool FeedbackReadsBackColours(SwStageId id, SoftwareVertexPath& p, const SwStageRange& r) {
+    const Kind eKind = KindOf(id);
+    if (eKind == Kind::Points || eKind == Kind::Segments) return false;
+    const SwVertexStream& s = (*p.Streams())[kSwStageIndices];
+    MUINT32 uiAny = 0;
+    for (MUINT32 q = r.first; q < r.first + r.count; ++q)
+        uiAny |= *reinterpret_cast<const MUINT16*>(s.first + static_cast<size_t>(q) * s.stride);
+    return uiAny != 0;
+}
+
+template <SwStageId Id>
+void RunFeedback(SoftwareVertexPath& p, SwVertexStage& st) {
+    // The triangles user clipping appends take the facing of the one they
+    // came from: the range tells whether any record reads a back colour.
+    Chain c(p, st, FeedbackFormat(p), FeedbackReadsBackColours(Id, p, st.range));
+    if (!c.Prepare(KindOf(Id), false)) return;
+    switch (p.Exec()->Feedback().m_uiValuesPerVertex) {
+    case Feedback2D::kValues: return DeliverFeedback<Id, Feedback2D>(p, st, c);
+    case Feedback3D::kValues: return DeliverFeedback<Id, Feedback3D>(p, st, c);
+    case Feedback3DColor::kValues: return DeliverFeedback<Id, Feedback3DColor>(p, st, c);
+    case Feedback3DColorTexture::kValues: return DeliverFeedback<Id, Feedback3DColorTexture>(p, st, c);
+    case Feedback4DColorTexture::kValues: return DeliverFeedback<Id, Feedback4DColorTexture>(p, st, c);
+    default: return;  // no feedback type set: no record
     }
 }
 
