@@ -90,6 +90,58 @@ TEST_F(BoardPixelTest, ReadPixelsConvertsThroughThePixelPath) {
     EXPECT_EQ(Error(), 0u);
 }
 
+// Reads of one span, one after another, each in the state it is made in:
+// a read that builds its conversion as the one before did may keep that
+// conversion, but the transfer, the byte order, the client type and the
+// pack layout of each read are its own.
+TEST_F(BoardPixelTest, SuccessiveReadsOfOneSpanFollowTheStateOfEachRead) {
+    struct Step {
+        GLfloat redScale;
+        GLint swapBytes, rowLength;
+        GLenum format, type;
+    };
+    constexpr GLenum kRgb = 0x1907, k565 = 0x8363;
+    const Step kSteps[] = {
+        {1.0f, 0, 0, kRgba, kUbyte}, {0.5f, 0, 0, kRgba, kUbyte}, {1.0f, 0, 5, kRgba, kUbyte}, {1.0f, 1, 0, kRgb, k565},
+        {1.0f, 0, 0, kRgb, k565},    {1.0f, 1, 7, kRgb, k565},    {1.0f, 0, 0, kRgba, kUbyte},
+    };
+    constexpr MINT32 x0 = 5, y0 = 2, w = 3, h = 2;
+    E::glPixelStorei(0x0D05, 1);  // GL_PACK_ALIGNMENT: rows of row-length pixels
+    for (size_t k = 0; k < std::size(kSteps); ++k) {
+        const Step& t = kSteps[k];
+        E::glPixelTransferf(0x0D14, t.redScale);  // GL_RED_SCALE
+        E::glPixelStorei(0x0D00, t.swapBytes);    // GL_PACK_SWAP_BYTES
+        E::glPixelStorei(0x0D02, t.rowLength);    // GL_PACK_ROW_LENGTH
+        const size_t bytes = t.type == kUbyte ? 4 : 2, row = size_t(t.rowLength > 0 ? t.rowLength : w) * bytes;
+        std::vector<MUINT8> v(row * h, 0xEE);
+        E::glReadPixels(x0, y0, w, h, t.format, t.type, v.data());
+        ASSERT_EQ(Error(), 0u) << "step " << k;
+        for (MINT32 r = 0; r < h; ++r)
+            for (MINT32 i = 0; i < w; ++i) {
+                const Rgba e = Pattern(x0 + i, y0 + r);
+                const MUINT8* p = v.data() + r * row + i * bytes;
+                if (t.type == kUbyte) {
+                    EXPECT_NEAR(p[0], e.r * t.redScale, 1.0) << "step " << k << " pixel " << i << "," << r;
+                    EXPECT_EQ(p[1], e.g) << "step " << k << " pixel " << i << "," << r;
+                    EXPECT_EQ(p[2], e.b) << "step " << k << " pixel " << i << "," << r;
+                    continue;
+                }
+                const MUINT32 low = t.swapBytes ? p[1] : p[0], high = t.swapBytes ? p[0] : p[1];
+                const MUINT32 us = high << 8 | low;
+                EXPECT_EQ(us >> 11, (e.r * 31u + 127) / 255) << "step " << k << " pixel " << i << "," << r;
+                EXPECT_EQ(us & 0x1F, (e.b * 31u + 127) / 255) << "step " << k << " pixel " << i << "," << r;
+            }
+        // Between the rows of a longer row length the client memory stays.
+        if (t.rowLength > w) {
+            EXPECT_EQ(v[w * bytes], 0xEE) << "step " << k;
+        }
+    }
+    E::glPixelTransferf(0x0D14, 1.0f);
+    E::glPixelStorei(0x0D00, 0);
+    E::glPixelStorei(0x0D02, 0);
+    E::glPixelStorei(0x0D05, 4);
+}
+
 TEST_F(BoardPixelTest, DepthAndStencilReadFromTheDepthBuffer) {
     GLuint auiDepth[3];
     E::glReadPixels(5, 6, 3, 1, 0x1902, 0x1405, auiDepth);  // GL_UNSIGNED_INT

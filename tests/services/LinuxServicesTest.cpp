@@ -417,6 +417,16 @@ TEST_F(LinuxTags, PendingFollowsTheCounterWordAndItsWraps) {
     }
     // A drawing buffer in mapped board memory is read after a kick of the engine.
     EXPECT_EQ(7u, b.requester.kicks);
+    // A tag the counter was seen to pass is passed without a kick, whatever
+    // the word holds now; a later tag reads the word again.
+    words[1] = 0;
+    EXPECT_FALSE(b.services->IsTagPending(0x020, 1, 0));
+    EXPECT_FALSE(b.services->IsTagPending(0xFFF0, 0, 0));
+    EXPECT_EQ(7u, b.requester.kicks);
+    words[1] = 0x050;
+    EXPECT_TRUE(b.services->IsTagPending(0x060, 1, 0));
+    EXPECT_FALSE(b.services->IsTagPending(0x050, 1, 0));
+    EXPECT_EQ(8u, b.requester.kicks);
 }
 
 TEST_F(LinuxTags, WaitEndsWhenTheTagPassesOrTheBoardIsGone) {

@@ -60,8 +60,13 @@ MBOOL LinuxServices::IsTagPending(MUINT32 uiTagLow, MUINT32 uiTagHigh, MUINT32 u
     // Without a drawing buffer there is no counter to wait on.
     if (m_puiDrawingBuffer == nullptr) return MFALSE;
     const MUINT32 j = uiCounter < 4 ? uiCounter + 1 : 0;
-    if (m_bDrawingBufferMapped == 0) KickEngine();
     ServicesTagState& s = m_aoTagState[j];
+    // The counter only moves on: a tag it was seen to pass stays passed, and
+    // is answered without a kick or a read of the counter. A wrap that
+    // happens meanwhile is seen at the next read, the word being below the
+    // value stored then as it is now.
+    if (uiTagHigh < s.m_uiEpoch || (uiTagHigh == s.m_uiEpoch && uiTagLow <= s.m_uiLastValue)) return MFALSE;
+    if (m_bDrawingBufferMapped == 0) KickEngine();
     const MUINT32 v = m_puiDrawingBuffer[j] & ~0xFu;
     if (v < s.m_uiLastValue) ++s.m_uiEpoch;  // the counter wrapped
     s.m_uiLastValue = v;

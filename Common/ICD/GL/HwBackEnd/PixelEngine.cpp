@@ -167,6 +167,34 @@ void GLPixelEngine::EmptyCaches() {
     for (MUINT32 i = 0; i < m_uiSmallCount; ++i) m_aoSmall[i].Release();
     for (MUINT32 i = 0; i < m_uiScratchCount; ++i) m_aoScratch[i].Release();
     m_uiSmallCount = m_uiScratchCount = 0;
+    delete m_poReadback;
+    m_poReadback = nullptr;
+}
+
+PixelPipeline* GLPixelEngine::TakeReadbackPipeline(PixelRequest* poRequest, MUINT32 uiCount, GLenum format, GLenum type,
+                                                   MUINT32 uiCode) {
+    // What the builders read from the request: the span, the format and type,
+    // the destination code, the byte order and the transfer's identity flag.
+    // Everything else the pipeline reads when it runs, through the request's
+    // pixel-store and pixel-mode records.
+    const PixelStoreHalf& oStore = *poRequest->pixelStore;
+    const ReadbackKey oKey{
+        uiCount, format, type, uiCode, oStore.swapBytes, oStore.lsbFirst, poRequest->pixelMode->identity};
+    PixelPipeline* poPipeline = m_poReadback;
+    m_poReadback = nullptr;
+    if (poPipeline != nullptr && oKey == m_oReadbackKey && poPipeline->pixelMode == poRequest->pixelMode) {
+        poPipeline->pixelStore = poRequest->pixelStore;
+        return poPipeline;
+    }
+    delete poPipeline;
+    poPipeline = CreatePixelPipeline(poRequest, uiCount, format, type, uiCode, 3);
+    if (poPipeline != nullptr) m_oReadbackKey = oKey;
+    return poPipeline;
+}
+
+void GLPixelEngine::KeepReadbackPipeline(PixelPipeline* poPipeline) {
+    delete m_poReadback;
+    m_poReadback = poPipeline;
 }
 
 bool GLPixelEngine::TryEmptyCaches() {

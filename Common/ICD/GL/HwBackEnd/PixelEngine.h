@@ -29,6 +29,7 @@ class GlDeviceAggregate;
 class PixelModeState;
 struct GLCurrentRecord;
 struct PixelDrawTarget;
+struct PixelRequest;
 struct PixelStoreHalf;
 
 // The pixel ortho: identity, then the x and y rows mapping [left, right]
@@ -202,6 +203,15 @@ private:
     MINT32 DrawableHeight() const;
     GLContext* Context() const;
     void EmptyCaches();
+    // The colour read-back pipeline of a ReadPixels call: the one the last
+    // call built when it was built from the same request (span, format and
+    // type, surface code, byte order and whether the transfer is the
+    // identity), else a new one. The caller owns it until it hands it back
+    // with KeepReadbackPipeline, so that emptying the caches meanwhile
+    // cannot free it under the caller.
+    PixelPipeline* TakeReadbackPipeline(PixelRequest* poRequest, MUINT32 uiCount, GLenum format, GLenum type,
+                                        MUINT32 uiCode);
+    void KeepReadbackPipeline(PixelPipeline* poPipeline);
     // Draws through the context's immediate mode as points (zoom 1) or quads.
     void DrawPixelsAsPrimitives(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels);
     // Walks an image through a drawing pipeline (destination code, mode)
@@ -262,6 +272,16 @@ private:
     GLSurfaceRef m_aoScratch[kScratchCacheEntries];
     MUINT32 m_uiScratchCount = 0;
     MUINT8 m_ucLastTileDirect = 0;
+    // The kept colour read-back pipeline and the request it was built from.
+    struct ReadbackKey {
+        MUINT32 count = 0;
+        GLenum format = 0, type = 0;
+        MUINT32 code = 0;
+        MUINT8 swapBytes = 0, lsbFirst = 0, identity = 0;
+        bool operator==(const ReadbackKey&) const = default;
+    };
+    PixelPipeline* m_poReadback = nullptr;
+    ReadbackKey m_oReadbackKey;
     MUINT8 m_ucAuxFailed = 0;  // the auxiliary context could not be prepared
     // The drawable size and raster w the auxiliary projection was last built for.
     GLdouble m_adOrthoInputs[3] = {-1, -1, 0};

@@ -251,7 +251,11 @@ void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei heig
     if (uiCode == 0) return;
     PixelRequest oRequest;
     oRequest.init(&oPack, &e.PixelMode(), nullptr);
-    PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), format, type, uiCode, 3);
+    // A colour read takes the pipeline the last one built when the request
+    // is the same: the steady reads of one window build it once.
+    PixelPipeline* poPipeline =
+        bColor ? TakeReadbackPipeline(&oRequest, static_cast<MUINT32>(width), format, type, uiCode)
+               : CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), format, type, uiCode, 3);
     if (poPipeline != nullptr) {
         const MINT64 llPitch = m_uiBoundPitch;
         // A colour texel's size is its group's: the pixel-format masks hold
@@ -292,7 +296,10 @@ void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei heig
                 oWalk.Run(width, height, 0, format, type, static_cast<MINT64>(ullRow), 0, pixels, oGathered.Get());
             }
         }
-        delete poPipeline;
+        if (bColor)
+            KeepReadbackPipeline(poPipeline);
+        else
+            delete poPipeline;
     }
     UnbindBuffer();
 }

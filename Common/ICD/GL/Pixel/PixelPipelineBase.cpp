@@ -204,6 +204,13 @@ bool ShufflePixelRows4(MUINT8* pbyDest, MINT64 llDestStep, const MUINT8* pbySour
                        MUINT64 uiPixels, MUINT32 uiRows, const MUINT8 aucControl[16], MUINT32 uiSet) {
     const Shuffle pfnShuffle = ProcessorShuffle();
     if (pfnShuffle == nullptr) return false;
+    // Rows shorter than one vector step go by the pixel, as the tails of
+    // longer rows do: entering the vector code would cost more than they.
+    if (uiPixels < 8) {
+        for (MUINT32 y = 0; y < uiRows; ++y, pbyDest += llDestStep, pbySource += llSourceStep)
+            ShuffleTail(pbyDest, pbySource, uiPixels, aucControl, uiSet);
+        return true;
+    }
     for (MUINT32 y = 0; y < uiRows; ++y, pbyDest += llDestStep, pbySource += llSourceStep)
         pfnShuffle(pbyDest, pbySource, uiPixels, aucControl, uiSet);
     return true;

@@ -49,15 +49,8 @@ constexpr MaskRow kMaskRows[] = {
     {80, 81, 16, {0, 0, 0, 0, 0, 0, 0, 0xFFFF, 0}, 0},
 };
 
-MUINT32 LowestBit(MUINT32 uiMask) {
-    if (uiMask == 0) return 0;
-    MUINT32 n = 0;
-    while ((uiMask & 1u) == 0) {
-        uiMask >>= 1;
-        ++n;
-    }
-    return n;
-}
+// The shift of a mask's lowest bit; 0 for an empty mask.
+MUINT32 LowestBit(MUINT32 uiMask) { return uiMask == 0 ? 0 : static_cast<MUINT32>(__builtin_ctz(uiMask)); }
 
 bool OptionBit() {
     const WGLMonitor* poMonitor = WGLICDLink::Instance().GetPrimaryMonitor();
