@@ -68,6 +68,19 @@ Crc32 DependentConstants(const MUINT32* puiMasks, const MUINT32* puiPackedInt, c
     return r;
 }
 
+// The counts a loop of whole programs is written out for (component 0 of
+// the integer constant each loop runs on): a pipeline holds the copies of
+// one set of counts, and other counts find or build their own.
+void FeedLoopCounts(Crc32& c, const HwProgramSet& s, const MINT32 (*paiInt)[4]) {
+    constexpr MUINT32 kIntRegisters = 16;
+    for (MUINT32 i = 0; i < s.m_usCount && s.m_pPrograms != nullptr; ++i) {
+        const HwProgram& p = s.m_pPrograms[i];
+        if (p.m_usReserved == 0) continue;
+        const bool known = paiInt != nullptr && p.m_ucSideListFlag < kIntRegisters;
+        c.Add(known ? static_cast<MUINT32>(paiInt[p.m_ucSideListFlag][0]) : 0u);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -153,6 +166,7 @@ MBOOL ComputePixelStageKey(PixelStageGroup& g, Crc32* poKeyOut, ShaderStore* poS
         else
             o->poSet->GetBindingMasks(&g.uiActiveStages, &g.uiActiveSamplers);
         FeedSubKey(c, DependentConstants(masks, g.puiPackedInt, g.puiBool));
+        FeedLoopCounts(c, *o->poSet, g.paiInt);
     } else {
         c.Add(0u);
         MUINT32 mask;

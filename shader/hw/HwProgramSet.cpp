@@ -535,6 +535,204 @@ MUINT32 HwProgramSet::Merge(const HwProgramSet* pOther) {
     return m.Run();
 }
 
+// ---- loops of whole programs
+
+namespace {
+
+// Link values from 65474 up name the stage's outputs and are never renamed;
+// new values stay in the range of the highest value the set uses.
+constexpr MUINT32 kFirstOutputValue = 65474;
+constexpr MUINT32 kRangeTwo = 32768;
+constexpr MUINT32 kValues = 65536;
+// Trace entries: the program index, and this bit when its group runs again.
+constexpr MUINT16 kBackEdge = 0x8000;
+
+// The programs in the order the board runs them, each loop's group as many
+// times as its count says.
+class RepeatTrace {
+public:
+    explicit RepeatTrace(const HwProgramSet& s) : S(s) {}
+    ~RepeatTrace() {
+        if (m_pLeft != nullptr) g_poAllocator->Free(m_pLeft);
+    }
+    MUINT32 Run(const MINT32 (*paiInt)[4], MUINT32 uiIntCount, MUINT32 uiMaxRuns);
+
+    MUINT16 aTrace[HwProgramSet::kMaxPrograms] = {};
+    MUINT32 uiLength = 0;
+
+private:
+    const HwProgramSet& S;
+    MINT32* m_pLeft = nullptr;  // per program: runs of its group still due, -1 none begun
+};
+
+MUINT32 RepeatTrace::Run(const MINT32 (*paiInt)[4], MUINT32 uiIntCount, MUINT32 uiMaxRuns) {
+    const MUINT32 n = S.m_usCount;
+    if (n == 0) return 0;
+    m_pLeft = static_cast<MINT32*>(g_poAllocator->Alloc(static_cast<MUINT32>(2 * sizeof(MINT32) * n)));
+    if (m_pLeft == nullptr) return 3;
+    MINT32* runs = m_pLeft + n;
+    for (MUINT32 i = 0; i < n; ++i) m_pLeft[i] = -1, runs[i] = 0;
+    for (MUINT32 i = 0; i < n; ++i) {
+        if (uiLength >= HwProgramSet::kMaxPrograms || static_cast<MUINT32>(++runs[i]) > uiMaxRuns) return 1;
+        aTrace[uiLength++] = static_cast<MUINT16>(i);
+        const HwProgram& p = S.m_pPrograms[i];
+        const MUINT32 length = p.m_usReserved;
+        if (length == 0) continue;
+        if (length > i + 1) return 3;
+        if (m_pLeft[i] < 0) {
+            if (paiInt == nullptr || p.m_ucSideListFlag >= uiIntCount) return 3;
+            const MINT32 count = paiInt[p.m_ucSideListFlag][0];
+            if (count > 0 && static_cast<MUINT32>(count) > uiMaxRuns) return 1;
+            m_pLeft[i] = count < 1 ? 1 : count;
+        }
+        if (m_pLeft[i] > 1) {
+            --m_pLeft[i];
+            aTrace[uiLength - 1] |= kBackEdge;
+            i -= length;  // the loop's ++ starts the group again
+        } else {
+            m_pLeft[i] = -1;
+        }
+    }
+    return 0;
+}
+
+// Renames the link values of the traced copies: every copy after the first
+// that stores a value stores it under a new one, which the later readers
+// read; at a back edge a pair's first value takes the name its second has.
+class RepeatRename {
+public:
+    RepeatRename() = default;
+    ~RepeatRename() {
+        if (m_pName != nullptr) g_poAllocator->Free(m_pName);
+    }
+    bool Init(const HwProgramSet& s);
+    // Renames the copy q of program p (one trace entry); false when the
+    // new values run out.
+    bool Copy(const HwProgram& p, HwProgram& q);
+    void BackEdge(const HwProgram& p);
+
+private:
+    static bool Renamed(MUINT32 v) { return v < kFirstOutputValue; }
+    MUINT16 Read(MUINT32 v) const { return static_cast<MUINT16>(Renamed(v) ? m_pName[v] : v); }
+    bool Write(MUINT16& v, MUINT32 uiCount);
+    void See(MUINT32 v) {
+        if (Renamed(v) && v + 1 > m_uiNext) m_uiNext = v + 1;
+    }
+
+    MUINT16* m_pName = nullptr;  // per value: its current name
+    MUINT8* m_pStored = nullptr;  // per value: stored by a copy already
+    MUINT32 m_uiNext = 0, m_uiLimit = 0;
+};
+
+bool RepeatRename::Init(const HwProgramSet& s) {
+    m_pName = static_cast<MUINT16*>(g_poAllocator->Alloc(kValues * (sizeof(MUINT16) + 1)));
+    if (m_pName == nullptr) return false;
+    m_pStored = reinterpret_cast<MUINT8*>(m_pName + kValues);
+    for (MUINT32 v = 0; v < kValues; ++v) m_pName[v] = static_cast<MUINT16>(v), m_pStored[v] = 0;
+    for (MUINT32 k = 0; k < s.m_usCount; ++k) {
+        const HwProgram& p = s.m_pPrograms[k];
+        for (MUINT32 i = 0; i < p.m_ucInputDeclCount; ++i) See(p.m_aInputDecls[i].m_usValue);
+        for (MUINT32 i = 0; i < p.m_ucOutputDeclCount; ++i) See(p.m_aOutputDecls[i].m_usValue);
+        for (MUINT32 i = 0; i < p.m_ucPairedCount && i < HwProgram::kMaxPaired; ++i) {
+            const HwPairedInput& r = p.m_aPaired[i];
+            See(r.m_usFirstLink), See(r.m_usSecondLink), See(r.m_usValue + 1u);
+        }
+        for (const HwInputLink& l : p.m_aInputLinks) See(l.m_uiValue);
+        for (MUINT32 i = 0; i < p.m_usSideListCount && p.m_pSideList != nullptr; ++i)
+            See(p.m_pSideList[i].m_usFirst), See(p.m_pSideList[i].m_usSecond);
+    }
+    m_uiLimit = m_uiNext <= kRangeTwo ? kRangeTwo : kFirstOutputValue;
+    return true;
+}
+
+// A stored value (uiCount 2: it and the one above it, a pair of registers):
+// its first store keeps its name, a later one takes new ones.
+bool RepeatRename::Write(MUINT16& v, MUINT32 uiCount) {
+    const MUINT32 x = v;
+    if (!Renamed(x + uiCount - 1)) return true;
+    if (m_pStored[x] == 0) {
+        for (MUINT32 c = 0; c < uiCount; ++c) m_pStored[x + c] = 1, m_pName[x + c] = static_cast<MUINT16>(x + c);
+        return true;
+    }
+    if (m_uiNext + uiCount > m_uiLimit) return false;
+    for (MUINT32 c = 0; c < uiCount; ++c) m_pName[x + c] = static_cast<MUINT16>(m_uiNext + c);
+    v = static_cast<MUINT16>(m_uiNext);
+    m_uiNext += uiCount;
+    return true;
+}
+
+bool RepeatRename::Copy(const HwProgram& p, HwProgram& q) {
+    // What the copy reads, by the names before its own stores.
+    for (MUINT32 i = 0; i < q.m_ucInputDeclCount; ++i) q.m_aInputDecls[i].m_usValue = Read(p.m_aInputDecls[i].m_usValue);
+    for (MUINT32 i = 0; i < q.m_ucPairedCount && i < HwProgram::kMaxPaired; ++i) {
+        HwPairedInput& r = q.m_aPaired[i];
+        if (r.m_ucFlag != 0) continue;  // read from the stage's inputs
+        r.m_usFirstLink = Read(r.m_usFirstLink);
+        r.m_usSecondLink = Read(r.m_usSecondLink);
+    }
+    // The registers a sample record fills carry its value and the one above;
+    // the others the links they were read from.
+    for (MUINT32 k = 0; k < kHwRegisterLimit + 1; ++k) {
+        const MUINT32 v = p.m_aInputLinks[k].m_uiValue;
+        bool sampled = false;
+        for (MUINT32 i = 0; i < p.m_ucPairedCount && i < HwProgram::kMaxPaired; ++i)
+            sampled |= v == p.m_aPaired[i].m_usValue || v == p.m_aPaired[i].m_usValue + 1u;
+        if (!sampled && v < kValues) q.m_aInputLinks[k].m_uiValue = Read(v);
+    }
+    // What it stores.
+    for (MUINT32 i = 0; i < q.m_ucPairedCount && i < HwProgram::kMaxPaired; ++i)
+        if (!Write(q.m_aPaired[i].m_usValue, 2)) return false;
+    for (MUINT32 k = 0; k < kHwRegisterLimit + 1; ++k) {
+        const MUINT32 v = p.m_aInputLinks[k].m_uiValue;
+        for (MUINT32 i = 0; i < p.m_ucPairedCount && i < HwProgram::kMaxPaired; ++i)
+            if (v == p.m_aPaired[i].m_usValue || v == p.m_aPaired[i].m_usValue + 1u)
+                q.m_aInputLinks[k].m_uiValue = Read(v);
+    }
+    for (MUINT32 i = 0; i < q.m_ucOutputDeclCount; ++i)
+        if (!Write(q.m_aOutputDecls[i].m_usValue, 1)) return false;
+    return true;
+}
+
+void RepeatRename::BackEdge(const HwProgram& p) {
+    for (MUINT32 i = 0; i < p.m_usSideListCount && p.m_pSideList != nullptr; ++i) {
+        const MUINT32 a = p.m_pSideList[i].m_usFirst, b = p.m_pSideList[i].m_usSecond;
+        if (Renamed(a)) m_pName[a] = Read(b);
+    }
+}
+
+}  // namespace
+
+MUINT32 HwProgramSet::UnrollRepeats(const HwProgramSet& src, const MINT32 (*paiInt)[4], MUINT32 uiIntCount,
+                                    MUINT32 uiMaxRuns) {
+    Clear();
+    if (&src == this || g_poAllocator == nullptr) return 3;
+    RepeatTrace trace(src);
+    RepeatRename rename;
+    MUINT32 r = trace.Run(paiInt, uiIntCount, uiMaxRuns);
+    if (r == 0 && trace.uiLength != 0 && !rename.Init(src)) r = 3;
+    if (r == 0 && trace.uiLength != 0) {
+        if (!Reserve(trace.uiLength)) r = 3;
+        for (MUINT32 t = 0; r == 0 && t < trace.uiLength; ++t) {
+            const HwProgram& p = src.m_pPrograms[trace.aTrace[t] & ~kBackEdge];
+            if (AddProgram(~0u, &p, nullptr) != 0) {
+                r = 3;
+                break;
+            }
+            if (!rename.Copy(p, m_pPrograms[m_usCount - 1])) r = 1;
+            if ((trace.aTrace[t] & kBackEdge) != 0) rename.BackEdge(p);
+        }
+    }
+    if (r != 0) {
+        Clear();
+        return r;
+    }
+    CopyHeader(src);
+    // The copies' values live apart: their link slots are given anew.
+    r = AssignLinkSlots();
+    if (r != 0) Clear();
+    return r == 0 ? 0 : r == 1 ? 1 : 3;
+}
+
 MBOOL HwProgramSet::CheckPrograms() const {
     for (MUINT32 i = 0; i < m_usCount; ++i) {
         const HwProgram& p = m_pPrograms[i];

@@ -63,6 +63,19 @@ struct HwProgramSet {
     MUINT32 Merge(const HwProgramSet* pOther);
     // 0 done, 1 the 127 link slots do not suffice, 3 failure.
     MUINT32 AssignLinkSlots();
+    // The set as the copy of src with each loop of whole programs written
+    // out: a program whose m_usReserved is set closes a group of that many
+    // programs, run again while the count in component 0 of integer constant
+    // m_ucSideListFlag (of paiInt, uiIntCount registers) lasts, each pair of
+    // its side list handing its second value on as its first at the back
+    // edge. The group runs once for a count of 1 or less, as the board's
+    // loop does. The copies take new link values, so that each run reads
+    // what the run before it stored, and the set's link slots are assigned
+    // anew. 0 done, 1 a program would run more than uiMaxRuns times or the
+    // link slots do not suffice (the set is then empty), 3 failure (empty
+    // too).
+    MUINT32 UnrollRepeats(const HwProgramSet& src, const MINT32 (*paiInt)[4], MUINT32 uiIntCount,
+                          MUINT32 uiMaxRuns);
     // Whether every program record is whole: its counts within its
     // storage and its arrays; true for a set without programs.
     MBOOL CheckPrograms() const;

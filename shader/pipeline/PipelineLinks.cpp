@@ -139,6 +139,12 @@ bool ProgramsRepeat(const HwProgramSet& s) {
     return false;
 }
 
+// The integer constant registers of a stage, and the runs of one program a
+// loop of whole programs may be written out to (the copies the compile's own
+// unroll makes at most).
+constexpr MUINT32 kIntRegisters = 16;
+constexpr MUINT32 kMaxRepeatRuns = 32;
+
 // Copies the object's programs into the stage set; a copy that fails
 // leaves the set empty.
 bool CopyPrograms(HwProgramSet& to, const HwProgramSet& from) {
@@ -305,8 +311,21 @@ MBOOL PipelineShaderState::LinkPixelProgram(const ShaderVariantKey* poInterface)
         // usage words of the set (what creation stores for its own programs).
         o->oKey.uiVersion = o->poSet->m_uiVersion;
         o->poSet->GatherUsage(&o->oKey.uiMaskA, &o->oKey.uiMaskB, 0);
-        ok = CopyPrograms(m_oPixelPrograms, *o->poSet);
         m_bPixelProgramsRepeat = ProgramsRepeat(*o->poSet) ? 1 : 0;
+        // A loop of whole programs runs as its copies, as many as the
+        // integer constants the draw loaded say (the pipeline is keyed on
+        // them). Past the bound the set keeps its loop and the draw is not
+        // made.
+        const MUINT32 unrolled =
+            m_bPixelProgramsRepeat != 0
+                ? m_oPixelPrograms.UnrollRepeats(*o->poSet, p.paiInt, kIntRegisters, kMaxRepeatRuns)
+                : 1;
+        if (unrolled == 0)
+            m_bPixelProgramsRepeat = 0;
+        else if (unrolled == 1)
+            ok = CopyPrograms(m_oPixelPrograms, *o->poSet);
+        else
+            ok = false;
     }
     if (ok) {
         const MUINT32 m = m_oPixelPrograms.Merge(&m_poOwner->oGenerator.oProgramSet);

@@ -7259,9 +7259,9 @@ void GlslPositionsFromGenericAttributeZero() {
 // bound a 2 x 2 texture of one colour; a loop over the elements keeps the
 // sample of the one a uniform names (as piglit's max-samplers does). A
 // quad for each index and one for an index no element has (its colour
-// stays the varying's). With kUniformBound the loop runs to a uniform's
-// value (set to kCount) rather than to the constant.
-template <class G, int kCount, bool kUniformBound = false>
+// stays the varying's). With a kUniformBound above 0 the loop runs to a
+// uniform's value (set to kUniformBound) rather than to the constant.
+template <class G, int kCount, int kUniformBound = 0>
 void GlslSamplerArrayByALoopCounter() {
     static_assert(kCount >= 1 && kCount <= 16);
     Black<G>();
@@ -7291,7 +7291,7 @@ void GlslSamplerArrayByALoopCounter() {
                            "    int i;\n"
                            "    vec3 c = vec3(0.0);\n"
                            "    for (i = 0; i < " +
-                           std::string(kUniformBound ? "count" : "NUM") +
+                           std::string(kUniformBound > 0 ? "count" : "NUM") +
                            "; i++)\n"
                            "        if (i == index) c = texture2D(tex[i], vec2(0.5), 0.0).xyz;\n"
                            "    gl_FragColor = vec4(c + base, 1.0);\n"
@@ -7302,7 +7302,7 @@ void GlslSamplerArrayByALoopCounter() {
         fs.c_str());
     for (int k = 0; k < kCount; ++k)
         G::glUniform1i(G::glGetUniformLocation(p, ("tex[" + std::to_string(k) + "]").c_str()), (k + 3) % kCount);
-    if (kUniformBound) G::glUniform1i(G::glGetUniformLocation(p, "count"), kCount);
+    if (kUniformBound > 0) G::glUniform1i(G::glGetUniformLocation(p, "count"), kUniformBound);
     for (int k = 0; k <= kCount; ++k) {
         G::glUniform1i(G::glGetUniformLocation(p, "index"), k);
         const float x0 = -0.95f + 1.9f * static_cast<float>(k) / static_cast<float>(kCount + 1);
@@ -10292,6 +10292,17 @@ void GlslChainOfDependentReads() {
 // Defined with the tests of draws the board cannot hold.
 template <class G, bool kUniformBound = false>
 void GlslVertexLoopOfSamples();
+template <class G>
+void GlslUniformBoundLoopOfSubPrograms(GLint iLeft, GLint iRight);
+template <class G>
+void GlslUniformBoundLoopOfSubProgramsDrawnTwice() {
+    GlslUniformBoundLoopOfSubPrograms<G>(3, 10);
+}
+// Past the 32 copies a loop of sub-programs is written out to.
+template <class G>
+void GlslUniformBoundLoopOfSubProgramsPastTheBound() {
+    GlslUniformBoundLoopOfSubPrograms<G>(33, 40);
+}
 
 // ---- ARB programs given new text while bound and in use (ARB_vertex_program
 // and ARB_fragment_program: glProgramStringARB on the bound name replaces
@@ -12021,6 +12032,12 @@ const SceneCase kScenes[] = {
     {"compared depth texture at levels 1 and 2", &DepthTextureComparedAtLevels<MesaDepthTex>,
      &DepthTextureComparedAtLevels<BoardDepthTex>, 0, 0, 0,
      "r compared with the depths of the one level the LOD clamp leaves, each level's own: 0 or 1"},
+    {"GLSL loop of sub-programs to a uniform, drawn with two counts",
+     &GlslUniformBoundLoopOfSubProgramsDrawnTwice<MesaGlsl>, &GlslUniformBoundLoopOfSubProgramsDrawnTwice<BoardGlsl>,
+     0, 0, 0, "the left triangle after 3 passes of the loop, the right one after 10, each from its own count"},
+    {"GLSL a sampler array by a loop counter to a uniform, 16 units",
+     &GlslSamplerArrayByALoopCounter<MesaUnits, 16, 16>, &GlslSamplerArrayByALoopCounter<BoardUnits, 16, 16>, 0, 0, 0,
+     "each quad the colour of the texture its index names, the loop's 16 passes from the uniform"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -12333,7 +12350,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 719);
+    EXPECT_GE(drawn, 721);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
@@ -12553,6 +12570,46 @@ void GlslVertexLoopOfSamples() {
     G::glDeleteTextures(1, &name);
 }
 
+// A fragment loop bounded by a uniform that carries more values around its
+// back edge than the general registers hold, so that it repeats whole
+// sub-programs. Drawn twice, with the uniform at iLeft and then at iRight:
+// each triangle shows its own count of passes (a pipeline built for one
+// count is not the other's).
+template <class G>
+void GlslUniformBoundLoopOfSubPrograms(GLint iLeft, GLint iRight) {
+    Black<G>();
+    std::string fs = "uniform int n;\n"
+                     "varying vec4 c;\n"
+                     "void main() {\n"
+                     "    float a = 0.0;\n";
+    for (int k = 0; k < 13; ++k) fs += "    vec4 a" + std::to_string(k) + " = c * " + std::to_string(k + 1) + ".0;\n";
+    fs += "    for (int i = 0; i < n; ++i) {\n"
+          "        a += 0.0625;\n";
+    for (int k = 0; k < 13; ++k)
+        fs += "        a" + std::to_string(k) + " = a" + std::to_string(k) + " * 0.5 + vec4(0.03125 * " +
+              std::to_string(k + 1) + ".0);\n";
+    fs += "    }\n    vec4 s = (a0";
+    for (int k = 1; k < 13; ++k) fs += " + a" + std::to_string(k);
+    fs += ") * 0.0625;\n"
+          "    gl_FragColor = vec4(a, s.yzw);\n"
+          "}\n";
+    const GLuint p = GlslUse<G>(
+        "varying vec4 c;\n"
+        "void main() { c = gl_Color; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",
+        fs.c_str());
+    const GLint n = G::glGetUniformLocation(p, "n");
+    for (const GLint count : {iLeft, iRight}) {
+        const GLfloat x = count == iLeft ? -0.9f : 0.05f;
+        G::glUniform1i(n, count);
+        G::glBegin(GL_TRIANGLES);
+        G::glColor4f(0.1f, 0.2f, 0.05f, 1), G::glVertex2f(x, -0.85f);
+        G::glColor4f(0.02f, 0.15f, 0.3f, 1), G::glVertex2f(x + 0.85f, -0.6f);
+        G::glColor4f(0.25f, 0.05f, 0.1f, 1), G::glVertex2f(x + 0.4f, 0.9f);
+        G::glEnd();
+    }
+    GlslEnd<G>(p);
+}
+
 // A draw the hardware cannot hold is lost alone: GL records
 // GL_OUT_OF_MEMORY for it (not enough resources to execute the command),
 // and the context's next draws, here a fixed-function triangle and then an
@@ -12562,8 +12619,10 @@ TEST_P(GlSceneTable, ADrawTheHardwareCannotHoldIsAGlErrorAndTheNextDrawsAreDrawn
         DrawThroughDmaBuffer({.bindTarget = false, .generic = true}, scene, [&] { DecodeSubmitted(); });
         GLEntry::glFinish();
     };
-    // A loop of sub-programs that the passes would run once.
-    for (void (*scene)() : {&GlslVertexLoopOfSamples<BoardGlsl, true>}) {
+    // A vertex loop of sub-programs, which the passes would run once, and a
+    // fragment one run more often than its group is written out.
+    for (void (*scene)() :
+         {&GlslVertexLoopOfSamples<BoardGlsl, true>, &GlslUniformBoundLoopOfSubProgramsPastTheBound<BoardGlsl>}) {
         const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d();
         onBoard(scene);
         if (HasFatalFailure()) return;
@@ -12963,14 +13022,14 @@ TEST_P(GlSceneTable, FirstFalseEdgeFlagUnderAVertexShaderInsideAPrimitiveAsPoint
 
 // A program whose fragment stage splits into sub-programs that its loop
 // repeats (sixteen samplers selected by the counter of a loop that runs to
-// a uniform, as piglit's max-samplers has but for its constant bound),
-// which the passes would run once each: each draw records
+// a uniform, as piglit's max-samplers has but for its constant bound), 33
+// passes, more than the loop's group is written out to: each draw records
 // GL_OUT_OF_MEMORY and writes nothing, and the next program of the
 // context is drawn as OSMesa draws it.
 TEST_P(GlSceneTable, AProgramOfMorePassesThanTheBoardHoldsIsRefusedAndLosesNothing) {
     const std::uint64_t undrawnBefore = m_oBoard.Undrawn3d(), drawsBefore = m_oBoard.Draws3d();
     DrawThroughDmaBuffer(
-        {.bindTarget = false, .generic = true}, [&] { GlslSamplerArrayByALoopCounter<BoardUnits, 16, true>(); },
+        {.bindTarget = false, .generic = true}, [&] { GlslSamplerArrayByALoopCounter<BoardUnits, 16, 33>(); },
         [&] { DecodeSubmitted(); });
     if (HasFatalFailure()) return;
     GLEntry::glFinish();

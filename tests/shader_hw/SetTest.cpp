@@ -287,6 +287,83 @@ TEST_F(SetTest, TooManyLiveValues) {
     EXPECT_EQ(s->AssignLinkSlots(), 1u) << "136 values alive at once";
 }
 
+// A set's program that closes a loop of the last `length` programs, run on
+// integer constant `reg`, handing `second` on as `first` at the back edge.
+void CloseLoop(HwProgram& q, MUINT16 first, MUINT16 second, MUINT16 length, MUINT8 reg) {
+    q.m_pSideList = static_cast<HwSideEntry*>(g_poAllocator->Alloc(sizeof(HwSideEntry)));
+    ASSERT_NE(q.m_pSideList, nullptr);
+    q.m_pSideList[0] = HwSideEntry{first, second};
+    q.m_usSideListCapacity = q.m_usSideListCount = 1;
+    q.m_ucSideListFlag = reg;
+    q.m_usReserved = length;
+}
+
+// Each program of the written-out chains reads the value the program before
+// it stored, through the slot that one stored it in, and no two store one
+// value.
+void ExpectAChain(const HwProgramSet& s) {
+    std::map<MUINT32, MUINT32> stored;
+    for (MUINT32 j = 1; j < s.m_usCount; ++j) {
+        const HwProgram& before = s.m_pPrograms[j - 1];
+        const HwProgram& p = s.m_pPrograms[j];
+        ASSERT_EQ(before.m_ucOutputDeclCount, 1u);
+        ASSERT_EQ(p.m_ucInputDeclCount, 1u);
+        EXPECT_EQ(p.m_aInputDecls[0].m_usValue, before.m_aOutputDecls[0].m_usValue) << "program " << j;
+        EXPECT_EQ(p.m_aInputDecls[0].m_usKind, before.m_aOutputDecls[0].m_usKind) << "program " << j;
+        EXPECT_EQ(p.m_aInputDecls[0].m_ucNoProducer, 0u);
+        EXPECT_TRUE(stored.emplace(before.m_aOutputDecls[0].m_usValue, j).second) << "program " << j;
+    }
+}
+
+// A loop of whole programs is written out for its integer constant's count:
+// the group once for a count of 1 or less, the copies reading one another's
+// values; a nested loop runs its group again at each pass of the outer one;
+// past 32 runs of one program the set is refused and left empty.
+TEST_F(SetTest, LoopsOfWholeProgramsAreWrittenOutForTheirCounts) {
+    MINT32 ints[16][4] = {};
+    struct Case {
+        MINT32 inner, outer;
+        bool nested;
+        MUINT32 programs;  // 0: refused
+    };
+    for (const Case& c : {Case{-4, 0, false, 3}, Case{0, 0, false, 3}, Case{1, 0, false, 3}, Case{3, 0, false, 5},
+                          Case{32, 0, false, 34}, Case{33, 0, false, 0}, Case{2, 3, true, 11},
+                          Case{2, 17, true, 0}, Case{0, 2, true, 6}}) {
+        SCOPED_TRACE(testing::Message() << "counts " << c.inner << " " << c.outer);
+        OwnedSet s;
+        // a = 10; loop { a' = f(a) [inner: 11]; (nested: a'' = g(a') [12]) }; read.
+        Add(s, Stage({}, {10}));
+        Add(s, Stage({10}, {11}));
+        if (c.nested) Add(s, Stage({11}, {12}));
+        Add(s, Stage({c.nested ? 12u : 11u}, {}));
+        CloseLoop(s->m_pPrograms[1], 10, 11, 1, 2);
+        if (c.nested) CloseLoop(s->m_pPrograms[2], 10, 12, 2, 5);
+        if (HasFatalFailure()) return;
+        ints[2][0] = c.inner;
+        ints[5][0] = c.outer;
+        OwnedSet u;
+        const MUINT32 r = u->UnrollRepeats(s.set, ints, 16, 32);
+        if (c.programs == 0) {
+            EXPECT_EQ(r, 1u);
+            EXPECT_EQ(u->m_usCount, 0u);
+            continue;
+        }
+        ASSERT_EQ(r, 0u);
+        ASSERT_EQ(u->m_usCount, c.programs);
+        for (MUINT32 j = 0; j < u->m_usCount; ++j) EXPECT_EQ(u->m_pPrograms[j].m_usReserved, 0u);
+        EXPECT_NE(u->m_usLinkSlotCount, 0u);
+        ExpectAChain(u.set);
+    }
+    // An integer constant outside the stage's registers is a failure.
+    OwnedSet s;
+    Add(s, Stage({}, {10}));
+    Add(s, Stage({10}, {11}));
+    CloseLoop(s->m_pPrograms[1], 10, 11, 1, 16);
+    OwnedSet u;
+    EXPECT_EQ(u->UnrollRepeats(s.set, ints, 16, 32), 3u);
+    EXPECT_EQ(u->m_usCount, 0u);
+}
+
 // Generated pairs of linked sets: after every successful merge each
 // program's masks are disjoint, every read value has a slot, values alive at
 // the same time have different slots and paired outputs consecutive ones.
