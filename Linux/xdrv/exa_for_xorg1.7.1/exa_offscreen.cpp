@@ -114,6 +114,7 @@ ExaOffscreenRows* NewRows(int iCapacity) {
     };
     pRows->count = 0;
     pRows->capacity = iCapacity;
+    pRows->hint = 0;
     pRows->start = reinterpret_cast<INT32*>(take(uiStarts));
     pRows->block = reinterpret_cast<ExaOffscreenBlock**>(take(uiBlocks));
     pRows->needed = reinterpret_cast<INT32*>(take(uiWords));
@@ -167,16 +168,38 @@ bool BuildRows(ExaScreenPrivate* pExaScr) {
 
 // The row of the block starting at `iStart`: the rows are in increasing
 // offset. -1 (the rows dropped, as they no longer match the list) when no
-// row starts there.
+// row starts there. An eviction and its releases and split work on rows
+// next to each other, so the last row found and its neighbours are tried
+// before a binary search, which moves by selects rather than branches.
 int RowOf(ExaScreenPrivate* pExaScr, INT32 iStart) {
-    const ExaOffscreenRows* pRows = pExaScr->offscreenRows;
+    ExaOffscreenRows* pRows = pExaScr->offscreenRows;
     const INT32* pFirst = pRows->start;
-    const INT32* pFound = std::lower_bound(pFirst, pFirst + pRows->count, iStart);
-    if (pFound == pFirst + pRows->count || *pFound != iStart) {
+    const int iCount = pRows->count;
+    const int iHint = pRows->hint;
+    for (int iRow = iHint - 1; iRow <= iHint + 1; ++iRow)
+        if (iRow >= 0 && iRow < iCount && pFirst[iRow] == iStart) {
+            pRows->hint = iRow;
+            return iRow;
+        }
+    if (iCount == 0) {
         DropRows(pExaScr);
         return -1;
     }
-    return static_cast<int>(pFound - pFirst);
+    // The last start below iStart, or the first start, narrows to pBase.
+    const INT32* pBase = pFirst;
+    size_t uiLeft = static_cast<size_t>(iCount);
+    while (uiLeft > 1) {
+        const size_t uiHalf = uiLeft / 2;
+        pBase = pBase[uiHalf] < iStart ? pBase + uiHalf : pBase;
+        uiLeft -= uiHalf;
+    }
+    if (*pBase < iStart) ++pBase;
+    if (pBase == pFirst + iCount || *pBase != iStart) {
+        DropRows(pExaScr);
+        return -1;
+    }
+    pRows->hint = static_cast<int>(pBase - pFirst);
+    return pRows->hint;
 }
 
 // `pLow` was split off below `pBlock`, taking the start the two shared.
@@ -378,7 +401,7 @@ __attribute__((target("avx2"))) void FindReachesAvx2(ExaOffscreenRows* pRows, IN
 // the window never shrinks from its end. It covers the needed size unless
 // it ends at the range's end short of it. Windows are weighed from the
 // summed costs.
-ExaOffscreenBlock* CheapestWindowInRows(const ExaOffscreenRows* pRows) {
+ExaOffscreenBlock* CheapestWindowInRows(ExaOffscreenRows* pRows) {
     const int iCount = pRows->count;
     const INT32* pStart = pRows->start;
     const INT32 iRangeEnd = pStart[iCount];
@@ -396,7 +419,9 @@ ExaOffscreenBlock* CheapestWindowInRows(const ExaOffscreenRows* pRows) {
         }
         if (iEnd == iCount) break;
     }
-    return iBest < 0 ? nullptr : pRows->block[iBest];
+    if (iBest < 0) return nullptr;
+    pRows->hint = iBest;
+    return pRows->block[iBest];
 }
 
 // The cheapest window as FindEvictionWindow chooses it, from the rows when
@@ -414,8 +439,7 @@ ExaOffscreenBlock* ChooseEvictionWindow(ExaScreenPrivate* pExaScr, INT32 iSize, 
         FindReaches<false>(pRows, iSize, uiAlign);
     } else {
 #if defined(__x86_64__)
-        static const bool bAvx2 = __builtin_cpu_supports("avx2");
-        if (bAvx2)
+        if (exaOffscreenVectorScan)
             FindReachesAvx2(pRows, iSize, uiAlign);
         else
 #endif
@@ -431,6 +455,15 @@ void EvictBlock(ScreenPtr pScreen, ExaOffscreenBlock* pBlock) {
 }  // namespace
 
 void* (*exaOffscreenRowsAlloc)(size_t uiBytes) = malloc;
+
+#if defined(__x86_64__)
+bool exaOffscreenVectorScan = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+bool exaOffscreenVectorScan = false;
+#endif
 
 Bool exaOffscreenSetup(ScreenPtr pScreen) {
     ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pScreen);
