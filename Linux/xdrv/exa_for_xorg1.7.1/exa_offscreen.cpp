@@ -399,25 +399,29 @@ __attribute__((target("avx2"))) void FindReachesAvx2(ExaOffscreenRows* pRows, IN
 // The walk of FindEvictionWindow over the rows. A start's window ends at
 // its reach, or where the window before it ended when that lies further:
 // the window never shrinks from its end. It covers the needed size unless
-// it ends at the range's end short of it. Windows are weighed from the
-// summed costs.
+// it ends at the range's end short of it, which only the last window
+// weighed can do: the scan stops at the first window that ends there.
+// Windows are weighed from the summed costs.
 ExaOffscreenBlock* CheapestWindowInRows(ExaOffscreenRows* pRows) {
     const int iCount = pRows->count;
     const INT32* pStart = pRows->start;
-    const INT32 iRangeEnd = pStart[iCount];
+    const INT32* pReach = pRows->reach;
     const unsigned long long* pBefore = pRows->costBefore;
     int iEnd = 0, iBest = -1;
     unsigned long long ullBestCost = 0xFFFFFFFF;
     for (int i = 0; i < iCount; ++i) {
-        const int iReach = pRows->reach[i];
+        const int iReach = pReach[i];
         if (iReach > iEnd) iEnd = iReach;
-        const bool bCovers = iReach < iCount || iRangeEnd - pStart[i] >= pRows->needed[i];
         const unsigned long long ullCost = pBefore[iEnd] - pBefore[i];
-        if (bCovers && ullCost < ullBestCost) {
+        if (iEnd == iCount) {
+            const bool bCovers = iReach < iCount || pStart[iCount] - pStart[i] >= pRows->needed[i];
+            if (bCovers && ullCost < ullBestCost) iBest = i;
+            break;
+        }
+        if (ullCost < ullBestCost) {
             ullBestCost = ullCost;
             iBest = i;
         }
-        if (iEnd == iCount) break;
     }
     if (iBest < 0) return nullptr;
     pRows->hint = iBest;
