@@ -360,15 +360,19 @@ void FindReaches(ExaOffscreenRows* pRows, INT32 iSize, CARD32 uiAlign) {
 
 #if defined(__x86_64__)
 // The same for a power-of-two alignment, eight rows at a time: the starts
-// rise, so the rows a window from row i still lacks among the next four
-// are counted; a row that four do not reach goes on alone.
+// rise, so the rows a window from row i still lacks among the next
+// kCounted are counted; a row that they do not reach goes on alone. Six
+// rows cover most windows of a churned range, so few rows go on alone,
+// and the starts compared stay within the spare entries after the end.
+constexpr int kCounted = 6;
+static_assert(7 + kCounted <= kPad, "the counted starts lie within the rows' spare entries");
 __attribute__((target("avx2"))) void FindReachesAvx2(ExaOffscreenRows* pRows, INT32 iSize, CARD32 uiAlign) {
     const int iCount = pRows->count;
     const INT32* pStart = pRows->start;
     const __m256i ySize = _mm256_set1_epi32(iSize);
     const __m256i yMask = _mm256_set1_epi32(static_cast<int>(uiAlign - 1));
     const __m256i yLanes = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
-    const __m256i yFour = _mm256_set1_epi32(4);
+    const __m256i yAll = _mm256_set1_epi32(kCounted);
     const __m256i yCount = _mm256_set1_epi32(iCount);
     for (int i = 0; i < iCount; i += 8) {
         const __m256i yBase = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pStart + i));
@@ -376,7 +380,7 @@ __attribute__((target("avx2"))) void FindReachesAvx2(ExaOffscreenRows* pRows, IN
             _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pStart + i + 1)), ySize);
         const __m256i yNeeded = _mm256_add_epi32(ySize, _mm256_and_si256(_mm256_abs_epi32(yTop), yMask));
         __m256i yLacking = _mm256_setzero_si256();
-        for (int k = 1; k <= 4; ++k) {
+        for (int k = 1; k <= kCounted; ++k) {
             const __m256i yCovered =
                 _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pStart + i + k)), yBase);
             yLacking = _mm256_sub_epi32(yLacking, _mm256_cmpgt_epi32(yNeeded, yCovered));
@@ -386,7 +390,7 @@ __attribute__((target("avx2"))) void FindReachesAvx2(ExaOffscreenRows* pRows, IN
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pRows->needed + i), yNeeded);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pRows->reach + i), yReach);
         unsigned uiFar =
-            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(yLacking, yFour))));
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(yLacking, yAll))));
         while (uiFar != 0) {
             const int iRow = i + __builtin_ctz(uiFar);
             uiFar &= uiFar - 1;
