@@ -422,10 +422,10 @@ ExaOffscreenBlock* CheapestWindowInRows(ExaOffscreenRows* pRows) {
             if (bCovers && ullCost < ullBestCost) iBest = i;
             break;
         }
-        if (ullCost < ullBestCost) {
-            ullBestCost = ullCost;
-            iBest = i;
-        }
+        // Selects: a better window turns up often early in the range.
+        const bool bBetter = ullCost < ullBestCost;
+        ullBestCost = bBetter ? ullCost : ullBestCost;
+        iBest = bBetter ? i : iBest;
     }
     if (iBest < 0) return nullptr;
     pRows->hint = iBest;
