@@ -432,7 +432,7 @@ void RecordEviction(ScreenPtr, ExaOffscreenBlock* b) { g_evicted->push_back(b->p
 // eviction each allocated block holds its cost from the scan, and no age is
 // left negative. One stream keeps a list of some 500 small blocks, where
 // windows span many blocks. Eight seeds; R7V_EXA_SEEDS runs more.
-TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) {
+void ExpectTheChoicesOfAWalkOfTheWholeList() {
     const struct {
         unsigned range;
         int maxPages;
@@ -512,7 +512,7 @@ TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) {
                 }
                 longest = std::max(longest, BlockCount(s));
                 ExpectWellFormed(s);
-                if (HasFatalFailure()) return;
+                if (testing::Test::HasFatalFailure()) return;
             }
             EXPECT_GE(longest, stream.blocksAtLeast);
             EXPECT_GT(evictions, 100);
@@ -523,6 +523,17 @@ TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) {
             for (PixmapPtr p : px) s.Destroy(p);
         }
     }
+}
+
+TEST(Offscreen, ChoosesWhatAWalkOfTheWholeListChooses) { ExpectTheChoicesOfAWalkOfTheWholeList(); }
+
+// The same streams through the scan's scalar passes, which a processor
+// with AVX2 does not run otherwise.
+TEST(Offscreen, TheScalarScanChoosesWhatTheWalkChooses) {
+    const bool vector = exaOffscreenVectorScan;
+    exaOffscreenVectorScan = false;
+    ExpectTheChoicesOfAWalkOfTheWholeList();
+    exaOffscreenVectorScan = vector;
 }
 
 // Pixmaps moving in through migration, among releases, compactions, touches

@@ -114,6 +114,7 @@ ExaOffscreenRows* NewRows(int iCapacity) {
     };
     pRows->count = 0;
     pRows->capacity = iCapacity;
+    pRows->hint = 0;
     pRows->start = reinterpret_cast<INT32*>(take(uiStarts));
     pRows->block = reinterpret_cast<ExaOffscreenBlock**>(take(uiBlocks));
     pRows->needed = reinterpret_cast<INT32*>(take(uiWords));
@@ -167,16 +168,38 @@ bool BuildRows(ExaScreenPrivate* pExaScr) {
 
 // The row of the block starting at `iStart`: the rows are in increasing
 // offset. -1 (the rows dropped, as they no longer match the list) when no
-// row starts there.
+// row starts there. An eviction and its releases and split work on rows
+// next to each other, so the last row found and its neighbours are tried
+// before a binary search, which moves by selects rather than branches.
 int RowOf(ExaScreenPrivate* pExaScr, INT32 iStart) {
-    const ExaOffscreenRows* pRows = pExaScr->offscreenRows;
+    ExaOffscreenRows* pRows = pExaScr->offscreenRows;
     const INT32* pFirst = pRows->start;
-    const INT32* pFound = std::lower_bound(pFirst, pFirst + pRows->count, iStart);
-    if (pFound == pFirst + pRows->count || *pFound != iStart) {
+    const int iCount = pRows->count;
+    const int iHint = pRows->hint;
+    for (int iRow = iHint - 1; iRow <= iHint + 1; ++iRow)
+        if (iRow >= 0 && iRow < iCount && pFirst[iRow] == iStart) {
+            pRows->hint = iRow;
+            return iRow;
+        }
+    if (iCount == 0) {
         DropRows(pExaScr);
         return -1;
     }
-    return static_cast<int>(pFound - pFirst);
+    // The last start below iStart, or the first start, narrows to pBase.
+    const INT32* pBase = pFirst;
+    size_t uiLeft = static_cast<size_t>(iCount);
+    while (uiLeft > 1) {
+        const size_t uiHalf = uiLeft / 2;
+        pBase = pBase[uiHalf] < iStart ? pBase + uiHalf : pBase;
+        uiLeft -= uiHalf;
+    }
+    if (*pBase < iStart) ++pBase;
+    if (pBase == pFirst + iCount || *pBase != iStart) {
+        DropRows(pExaScr);
+        return -1;
+    }
+    pRows->hint = static_cast<int>(pBase - pFirst);
+    return pRows->hint;
 }
 
 // `pLow` was split off below `pBlock`, taking the start the two shared.
@@ -337,15 +360,19 @@ void FindReaches(ExaOffscreenRows* pRows, INT32 iSize, CARD32 uiAlign) {
 
 #if defined(__x86_64__)
 // The same for a power-of-two alignment, eight rows at a time: the starts
-// rise, so the rows a window from row i still lacks among the next four
-// are counted; a row that four do not reach goes on alone.
+// rise, so the rows a window from row i still lacks among the next
+// kCounted are counted; a row that they do not reach goes on alone. Six
+// rows cover most windows of a churned range, so few rows go on alone,
+// and the starts compared stay within the spare entries after the end.
+constexpr int kCounted = 6;
+static_assert(7 + kCounted <= kPad, "the counted starts lie within the rows' spare entries");
 __attribute__((target("avx2"))) void FindReachesAvx2(ExaOffscreenRows* pRows, INT32 iSize, CARD32 uiAlign) {
     const int iCount = pRows->count;
     const INT32* pStart = pRows->start;
     const __m256i ySize = _mm256_set1_epi32(iSize);
     const __m256i yMask = _mm256_set1_epi32(static_cast<int>(uiAlign - 1));
     const __m256i yLanes = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
-    const __m256i yFour = _mm256_set1_epi32(4);
+    const __m256i yAll = _mm256_set1_epi32(kCounted);
     const __m256i yCount = _mm256_set1_epi32(iCount);
     for (int i = 0; i < iCount; i += 8) {
         const __m256i yBase = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pStart + i));
@@ -353,7 +380,7 @@ __attribute__((target("avx2"))) void FindReachesAvx2(ExaOffscreenRows* pRows, IN
             _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pStart + i + 1)), ySize);
         const __m256i yNeeded = _mm256_add_epi32(ySize, _mm256_and_si256(_mm256_abs_epi32(yTop), yMask));
         __m256i yLacking = _mm256_setzero_si256();
-        for (int k = 1; k <= 4; ++k) {
+        for (int k = 1; k <= kCounted; ++k) {
             const __m256i yCovered =
                 _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pStart + i + k)), yBase);
             yLacking = _mm256_sub_epi32(yLacking, _mm256_cmpgt_epi32(yNeeded, yCovered));
@@ -363,7 +390,7 @@ __attribute__((target("avx2"))) void FindReachesAvx2(ExaOffscreenRows* pRows, IN
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pRows->needed + i), yNeeded);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pRows->reach + i), yReach);
         unsigned uiFar =
-            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(yLacking, yFour))));
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(yLacking, yAll))));
         while (uiFar != 0) {
             const int iRow = i + __builtin_ctz(uiFar);
             uiFar &= uiFar - 1;
@@ -376,27 +403,33 @@ __attribute__((target("avx2"))) void FindReachesAvx2(ExaOffscreenRows* pRows, IN
 // The walk of FindEvictionWindow over the rows. A start's window ends at
 // its reach, or where the window before it ended when that lies further:
 // the window never shrinks from its end. It covers the needed size unless
-// it ends at the range's end short of it. Windows are weighed from the
-// summed costs.
-ExaOffscreenBlock* CheapestWindowInRows(const ExaOffscreenRows* pRows) {
+// it ends at the range's end short of it, which only the last window
+// weighed can do: the scan stops at the first window that ends there.
+// Windows are weighed from the summed costs.
+ExaOffscreenBlock* CheapestWindowInRows(ExaOffscreenRows* pRows) {
     const int iCount = pRows->count;
     const INT32* pStart = pRows->start;
-    const INT32 iRangeEnd = pStart[iCount];
+    const INT32* pReach = pRows->reach;
     const unsigned long long* pBefore = pRows->costBefore;
     int iEnd = 0, iBest = -1;
     unsigned long long ullBestCost = 0xFFFFFFFF;
     for (int i = 0; i < iCount; ++i) {
-        const int iReach = pRows->reach[i];
+        const int iReach = pReach[i];
         if (iReach > iEnd) iEnd = iReach;
-        const bool bCovers = iReach < iCount || iRangeEnd - pStart[i] >= pRows->needed[i];
         const unsigned long long ullCost = pBefore[iEnd] - pBefore[i];
-        if (bCovers && ullCost < ullBestCost) {
-            ullBestCost = ullCost;
-            iBest = i;
+        if (iEnd == iCount) {
+            const bool bCovers = iReach < iCount || pStart[iCount] - pStart[i] >= pRows->needed[i];
+            if (bCovers && ullCost < ullBestCost) iBest = i;
+            break;
         }
-        if (iEnd == iCount) break;
+        // Selects: a better window turns up often early in the range.
+        const bool bBetter = ullCost < ullBestCost;
+        ullBestCost = bBetter ? ullCost : ullBestCost;
+        iBest = bBetter ? i : iBest;
     }
-    return iBest < 0 ? nullptr : pRows->block[iBest];
+    if (iBest < 0) return nullptr;
+    pRows->hint = iBest;
+    return pRows->block[iBest];
 }
 
 // The cheapest window as FindEvictionWindow chooses it, from the rows when
@@ -414,8 +447,7 @@ ExaOffscreenBlock* ChooseEvictionWindow(ExaScreenPrivate* pExaScr, INT32 iSize, 
         FindReaches<false>(pRows, iSize, uiAlign);
     } else {
 #if defined(__x86_64__)
-        static const bool bAvx2 = __builtin_cpu_supports("avx2");
-        if (bAvx2)
+        if (exaOffscreenVectorScan)
             FindReachesAvx2(pRows, iSize, uiAlign);
         else
 #endif
@@ -431,6 +463,15 @@ void EvictBlock(ScreenPtr pScreen, ExaOffscreenBlock* pBlock) {
 }  // namespace
 
 void* (*exaOffscreenRowsAlloc)(size_t uiBytes) = malloc;
+
+#if defined(__x86_64__)
+bool exaOffscreenVectorScan = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+bool exaOffscreenVectorScan = false;
+#endif
 
 Bool exaOffscreenSetup(ScreenPtr pScreen) {
     ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pScreen);

@@ -47,6 +47,7 @@ struct ExaOffscreenBlock {
 struct ExaOffscreenRows {
     int count;     // blocks
     int capacity;  // blocks the rows hold
+    int hint;      // the row last found or chosen: the next lookup tries it and its neighbours first
     INT32* start;  // count + 1 starts, then room for the scan's look-ahead
     ExaOffscreenBlock** block;
     // The scan's own rows: the bytes a window from each row needs, the
@@ -199,6 +200,9 @@ void exaOffscreenFini(ScreenPtr pScreen);
 // Allocates the rows beside the block list (malloc); a failure only makes
 // the eviction scan walk the list.
 extern void* (*exaOffscreenRowsAlloc)(size_t uiBytes);
+// Whether the eviction scan uses its AVX2 passes: set at start-up from the
+// processor; a test clears it to run the scalar passes.
+extern bool exaOffscreenVectorScan;
 ExaOffscreenBlock* exaOffscreenAlloc(ScreenPtr pScreen, int iSize, int iAlign, ExaOffscreenSaveProc pfnSave,
                                      PixmapPtr pPixmap);
 ExaOffscreenBlock* exaOffscreenRelease(ScreenPtr pScreen, ExaOffscreenBlock* pBlock);
