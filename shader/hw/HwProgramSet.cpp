@@ -619,7 +619,7 @@ private:
         if (Renamed(v) && v + 1 > m_uiNext) m_uiNext = v + 1;
     }
 
-    MUINT16* m_pName = nullptr;  // per value: its current name
+    MUINT16* m_pName = nullptr;   // per value: its current name
     MUINT8* m_pStored = nullptr;  // per value: stored by a copy already
     MUINT32 m_uiNext = 0, m_uiLimit = 0;
 };
@@ -663,7 +663,8 @@ bool RepeatRename::Write(MUINT16& v, MUINT32 uiCount) {
 
 bool RepeatRename::Copy(const HwProgram& p, HwProgram& q) {
     // What the copy reads, by the names before its own stores.
-    for (MUINT32 i = 0; i < q.m_ucInputDeclCount; ++i) q.m_aInputDecls[i].m_usValue = Read(p.m_aInputDecls[i].m_usValue);
+    for (MUINT32 i = 0; i < q.m_ucInputDeclCount; ++i)
+        q.m_aInputDecls[i].m_usValue = Read(p.m_aInputDecls[i].m_usValue);
     for (MUINT32 i = 0; i < q.m_ucPairedCount && i < HwProgram::kMaxPaired; ++i) {
         HwPairedInput& r = q.m_aPaired[i];
         if (r.m_ucFlag != 0) continue;  // read from the stage's inputs

@@ -74,8 +74,7 @@ struct HwProgramSet {
     // anew. 0 done, 1 a program would run more than uiMaxRuns times or the
     // link slots do not suffice (the set is then empty), 3 failure (empty
     // too).
-    MUINT32 UnrollRepeats(const HwProgramSet& src, const MINT32 (*paiInt)[4], MUINT32 uiIntCount,
-                          MUINT32 uiMaxRuns);
+    MUINT32 UnrollRepeats(const HwProgramSet& src, const MINT32 (*paiInt)[4], MUINT32 uiIntCount, MUINT32 uiMaxRuns);
     // Whether every program record is whole: its counts within its
     // storage and its arrays; true for a set without programs.
     MBOOL CheckPrograms() const;

@@ -316,10 +316,9 @@ MBOOL PipelineShaderState::LinkPixelProgram(const ShaderVariantKey* poInterface)
         // integer constants the draw loaded say (the pipeline is keyed on
         // them). Past the bound the set keeps its loop and the draw is not
         // made.
-        const MUINT32 unrolled =
-            m_bPixelProgramsRepeat != 0
-                ? m_oPixelPrograms.UnrollRepeats(*o->poSet, p.paiInt, kIntRegisters, kMaxRepeatRuns)
-                : 1;
+        const MUINT32 unrolled = m_bPixelProgramsRepeat != 0 ? m_oPixelPrograms.UnrollRepeats(
+                                                                   *o->poSet, p.paiInt, kIntRegisters, kMaxRepeatRuns)
+                                                             : 1;
         if (unrolled == 0)
             m_bPixelProgramsRepeat = 0;
         else if (unrolled == 1)

@@ -277,8 +277,13 @@ int main(int argc, char** argv) {
                 case tb::kKdPlug: result = display.Plug(rq.word, rq.value != 0) ? 0 : -1; break;
                 case tb::kKdDraws3d: {
                     tb::SimEngine& e = board.Engine();
-                    draws = tb::KdDraws3d{e.GetStats().draws3d, e.GetStats().undrawn3d, e.VerticesRun3d(),
-                                          e.FragmentsRun3d(), {}, e.GetStats().unrun, {}};
+                    draws = tb::KdDraws3d{e.GetStats().draws3d,
+                                          e.GetStats().undrawn3d,
+                                          e.VerticesRun3d(),
+                                          e.FragmentsRun3d(),
+                                          {},
+                                          e.GetStats().unrun,
+                                          {}};
                     std::snprintf(draws.reason, sizeof draws.reason, "%s", e.Undrawn3dReason().c_str());
                     std::snprintf(draws.unrunReason, sizeof draws.unrunReason, "%s", e.UnrunReason().c_str());
                     reply = &draws;

@@ -12033,8 +12033,8 @@ const SceneCase kScenes[] = {
      &DepthTextureComparedAtLevels<BoardDepthTex>, 0, 0, 0,
      "r compared with the depths of the one level the LOD clamp leaves, each level's own: 0 or 1"},
     {"GLSL loop of sub-programs to a uniform, drawn with two counts",
-     &GlslUniformBoundLoopOfSubProgramsDrawnTwice<MesaGlsl>, &GlslUniformBoundLoopOfSubProgramsDrawnTwice<BoardGlsl>,
-     0, 0, 0, "the left triangle after 3 passes of the loop, the right one after 10, each from its own count"},
+     &GlslUniformBoundLoopOfSubProgramsDrawnTwice<MesaGlsl>, &GlslUniformBoundLoopOfSubProgramsDrawnTwice<BoardGlsl>, 0,
+     0, 0, "the left triangle after 3 passes of the loop, the right one after 10, each from its own count"},
     {"GLSL a sampler array by a loop counter to a uniform, 16 units",
      &GlslSamplerArrayByALoopCounter<MesaUnits, 16, 16>, &GlslSamplerArrayByALoopCounter<BoardUnits, 16, 16>, 0, 0, 0,
      "each quad the colour of the texture its index names, the loop's 16 passes from the uniform"},
@@ -12578,21 +12578,24 @@ void GlslVertexLoopOfSamples() {
 template <class G>
 void GlslUniformBoundLoopOfSubPrograms(GLint iLeft, GLint iRight) {
     Black<G>();
-    std::string fs = "uniform int n;\n"
-                     "varying vec4 c;\n"
-                     "void main() {\n"
-                     "    float a = 0.0;\n";
+    std::string fs =
+        "uniform int n;\n"
+        "varying vec4 c;\n"
+        "void main() {\n"
+        "    float a = 0.0;\n";
     for (int k = 0; k < 13; ++k) fs += "    vec4 a" + std::to_string(k) + " = c * " + std::to_string(k + 1) + ".0;\n";
-    fs += "    for (int i = 0; i < n; ++i) {\n"
-          "        a += 0.0625;\n";
+    fs +=
+        "    for (int i = 0; i < n; ++i) {\n"
+        "        a += 0.0625;\n";
     for (int k = 0; k < 13; ++k)
         fs += "        a" + std::to_string(k) + " = a" + std::to_string(k) + " * 0.5 + vec4(0.03125 * " +
               std::to_string(k + 1) + ".0);\n";
     fs += "    }\n    vec4 s = (a0";
     for (int k = 1; k < 13; ++k) fs += " + a" + std::to_string(k);
-    fs += ") * 0.0625;\n"
-          "    gl_FragColor = vec4(a, s.yzw);\n"
-          "}\n";
+    fs +=
+        ") * 0.0625;\n"
+        "    gl_FragColor = vec4(a, s.yzw);\n"
+        "}\n";
     const GLuint p = GlslUse<G>(
         "varying vec4 c;\n"
         "void main() { c = gl_Color; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n",

@@ -327,8 +327,8 @@ TEST_F(SetTest, LoopsOfWholeProgramsAreWrittenOutForTheirCounts) {
         MUINT32 programs;  // 0: refused
     };
     for (const Case& c : {Case{-4, 0, false, 3}, Case{0, 0, false, 3}, Case{1, 0, false, 3}, Case{3, 0, false, 5},
-                          Case{32, 0, false, 34}, Case{33, 0, false, 0}, Case{2, 3, true, 11},
-                          Case{2, 17, true, 0}, Case{0, 2, true, 6}}) {
+                          Case{32, 0, false, 34}, Case{33, 0, false, 0}, Case{2, 3, true, 11}, Case{2, 17, true, 0},
+                          Case{0, 2, true, 6}}) {
         SCOPED_TRACE(testing::Message() << "counts " << c.inner << " " << c.outer);
         OwnedSet s;
         // a = 10; loop { a' = f(a) [inner: 11]; (nested: a'' = g(a') [12]) }; read.
