@@ -10619,23 +10619,26 @@ struct TwoSidedReader {
 };
 constexpr TwoSidedReader kTwoSidedReaders[] = {
     {true, "void main() { gl_FragColor = 0.6 * gl_Color + vec4(0.4 * gl_SecondaryColor.rgb, 0.0); }\n"},
-    {false, "!!ARBfp1.0\n"
-            "TEMP c;\n"
-            "MUL c, fragment.color, 0.6;\n"
-            "MAD c.xyz, fragment.color.secondary, 0.4, c;\n"
-            "MOV result.color, c;\n"
-            "END\n"},
-    {false, "!!ARBfp1.0\n"
-            "TEMP c;\n"
-            "ADD c, fragment.color, fragment.color.secondary;\n"
-            "MUL c.xyz, c, 0.5;\n"
-            "MAD c.xyz, fragment.texcoord[5], 0.2, c;\n"
-            "MOV c.w, fragment.color.w;\n"
-            "MOV result.color, c;\n"
-            "END\n"},
-    {true, "void main() {\n"
-           "  gl_FragColor = vec4(0.5 * (gl_Color.rgb + gl_SecondaryColor.rgb) + 0.2 * gl_TexCoord[5].stp, gl_Color.a);\n"
-           "}\n"},
+    {false,
+     "!!ARBfp1.0\n"
+     "TEMP c;\n"
+     "MUL c, fragment.color, 0.6;\n"
+     "MAD c.xyz, fragment.color.secondary, 0.4, c;\n"
+     "MOV result.color, c;\n"
+     "END\n"},
+    {false,
+     "!!ARBfp1.0\n"
+     "TEMP c;\n"
+     "ADD c, fragment.color, fragment.color.secondary;\n"
+     "MUL c.xyz, c, 0.5;\n"
+     "MAD c.xyz, fragment.texcoord[5], 0.2, c;\n"
+     "MOV c.w, fragment.color.w;\n"
+     "MOV result.color, c;\n"
+     "END\n"},
+    {true,
+     "void main() {\n"
+     "  gl_FragColor = vec4(0.5 * (gl_Color.rgb + gl_SecondaryColor.rgb) + 0.2 * gl_TexCoord[5].stp, gl_Color.a);\n"
+     "}\n"},
 };
 template <class G, int kReader>
 void TwoSidedLitColoursRead() {
@@ -10659,13 +10662,14 @@ void TwoSidedLitColoursRead() {
 template <class G>
 void ArbVertexProgramTwoSidedColoursReadTwice() {
     Black<G>();
-    static const char kVertex[] = "!!ARBvp1.0\n"
-                                  "MOV result.position, vertex.position;\n"
-                                  "MOV result.color.front.primary, {0.2, 0.6, 0.3, 0.75};\n"
-                                  "MOV result.color.back.primary, {0.7, 0.1, 0.4, 0.5};\n"
-                                  "MOV result.color.front.secondary, {0.3, 0.1, 0.2, 1.0};\n"
-                                  "MOV result.color.back.secondary, {0.1, 0.3, 0.4, 1.0};\n"
-                                  "END\n";
+    static const char kVertex[] =
+        "!!ARBvp1.0\n"
+        "MOV result.position, vertex.position;\n"
+        "MOV result.color.front.primary, {0.2, 0.6, 0.3, 0.75};\n"
+        "MOV result.color.back.primary, {0.7, 0.1, 0.4, 0.5};\n"
+        "MOV result.color.front.secondary, {0.3, 0.1, 0.2, 1.0};\n"
+        "MOV result.color.back.secondary, {0.1, 0.3, 0.4, 1.0};\n"
+        "END\n";
     GLuint v = 0;
     G::glGenProgramsARB(1, &v);
     G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, v);
@@ -11964,8 +11968,8 @@ const SceneCase kScenes[] = {
      &TwoSidedLitColoursRead<BoardLitSets, 3>, 0, 0, 0,
      "gl_Color.rgb and gl_Color.a of the face's lighting, beside gl_TexCoord[5]"},
     {"ARB vertex program two-sided colours read twice with two swizzles",
-     &ArbVertexProgramTwoSidedColoursReadTwice<MesaLitSets>, &ArbVertexProgramTwoSidedColoursReadTwice<BoardLitSets>,
-     0, 0, 0, "constant colours of each face, exact: the front pair on the left quad, the back pair on the right"},
+     &ArbVertexProgramTwoSidedColoursReadTwice<MesaLitSets>, &ArbVertexProgramTwoSidedColoursReadTwice<BoardLitSets>, 0,
+     0, 0, "constant colours of each face, exact: the front pair on the left quad, the back pair on the right"},
     {"ARB sets 4 to 7 on attenuated points", &ArbAttenuatedPointsSetsFourToSeven<MesaLitSets>,
      &ArbAttenuatedPointsSetsFourToSeven<BoardLitSets>, 0, 0, 0,
      "fragment.texcoord[4] to [7] on points sized by their eye distance"},
@@ -12281,7 +12285,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 714);
+    EXPECT_GE(drawn, 720);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

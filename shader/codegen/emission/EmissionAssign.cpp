@@ -284,8 +284,8 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
             // and one not yet set up holds no value to choose.
             const OperandWord fresh = (L ? kLane0 : 0) | (H ? kLane1 : 0);
             const auto halves = [fresh](OperandWord w) { return (w & kNotLanes) | fresh; };
-            if (parts == 2 && !EmitKind19(P, second, tag, Q->m_uiRegister, fresh, halves(Q->m_uiRegister),
-                                          halves(Q->m_auiWords[0])))
+            if (parts == 2 &&
+                !EmitKind19(P, second, tag, Q->m_uiRegister, fresh, halves(Q->m_uiRegister), halves(Q->m_auiWords[0])))
                 return 0;
             const RegisterRecord Qc = *Q;  // appends may not move it, but the record is read after them
             for (MUINT32 part = 0; part < parts; ++part) {
