@@ -143,7 +143,8 @@ public:
                        OperandWord a, OperandWord b);
     MUINT32 EmitKind15(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base, OperandWord halves,
                        MUINT32 uiAddress);
-    // Merges into an equal kind-3 set-up of the list, else appends one.
+    // Merges into an equal kind-3 set-up of the list appended for the
+    // entry being assigned (from m_uiSetUpFrom on), else appends one.
     MUINT32 EmitKind3(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base, OperandWord baseReg,
                       MUINT32 uiAddressA, MUINT32 uiAddressB, OperandWord halves, MUINT32 uiMode);
     MUINT32 EmitKind14Sequence(PassContext& P, EmissionList& list, MUINT16 usTag, const RegisterRecord& R,
@@ -179,6 +180,12 @@ public:
                        MUINT32 uiLast, MUINT32 uiFirst, MUINT32 uiCopies);
 
     MUINT32 m_uiNoInputSetup = 0;  // nonzero: inputs get no set-up instructions
+    // The first set-up of the list that belongs to the entry being
+    // assigned. The entries are placed from the program's end backwards,
+    // so a set-up appended for an entry placed before runs after this
+    // one's instruction: merging a half into it would leave that half
+    // unset where this instruction reads it.
+    MUINT32 m_uiSetUpFrom = 0;
 
 private:
     MUINT32 Append(PassContext& P, EmissionList& list, MUINT16 usTag, IrInstr& X);

@@ -10582,7 +10582,8 @@ void GlslProgramLinkedAgainWhileInUse() {
 // and 3.3): the fragment stage reads set 5 or 6 beside the lit colours or
 // the attenuated points.
 // clang-format off
-#define R7V_LIT_SET_CALLS(X) X(glColorMaterial) X(glFrustum) X(glPointParameterf) X(glPointParameterfv) X(glLightModelfv)
+#define R7V_LIT_SET_CALLS(X) X(glColorMaterial) X(glFrustum) X(glPointParameterf) X(glPointParameterfv) X(glLightModelfv) \
+    X(glMultiTexCoord3f)
 // clang-format on
 R7V_CALL_SET(LitSets, MesaHighSets, BoardHighSets, R7V_LIT_SET_CALLS)
 #undef R7V_LIT_SET_CALLS
@@ -10628,15 +10629,12 @@ void DefaultLitSets() {
     G::glMultiTexCoord2f(GL_TEXTURE5, 0, 0);
     G::glMultiTexCoord2f(GL_TEXTURE6, 0, 0);
 }
-// Two lights, a directional one with a specular term and a spot light
-// with its cone, exponent and three attenuations, light a grid of front
-// faces on the left and of back faces on the right: two-sided lighting
-// with the back material and the negated normal, the separate specular
-// colour, and the front diffuse material tracking the vertex colour. The
-// ARB fragment program mixes the primary and secondary colours with set 5.
+// The lights and materials of the two-sided lit grids: a directional
+// light with a specular term, a spot light with its cone, exponent and
+// three attenuations, a back material of its own, the separate specular
+// colour and the front diffuse material tracking the vertex colour.
 template <class G>
-void ArbLitSetsPastFour() {
-    Black<G>();
+void TwoSidedLitState() {
     const GLfloat ambient0[4] = {0.05f, 0.05f, 0.1f, 1}, diffuse0[4] = {0.6f, 0.5f, 0.4f, 1},
                   specular0[4] = {0.7f, 0.7f, 0.6f, 1}, position0[4] = {0.3f, 0.2f, 1, 0},
                   diffuse1[4] = {0.3f, 0.6f, 0.8f, 1}, specular1[4] = {0.5f, 0.4f, 0.3f, 1},
@@ -10672,6 +10670,17 @@ void ArbLitSetsPastFour() {
     G::glEnable(GL_LIGHT0);
     G::glEnable(GL_LIGHT1);
     G::glEnable(GL_LIGHTING);
+}
+// Two lights, a directional one with a specular term and a spot light
+// with its cone, exponent and three attenuations, light a grid of front
+// faces on the left and of back faces on the right: two-sided lighting
+// with the back material and the negated normal, the separate specular
+// colour, and the front diffuse material tracking the vertex colour. The
+// ARB fragment program mixes the primary and secondary colours with set 5.
+template <class G>
+void ArbLitSetsPastFour() {
+    Black<G>();
+    TwoSidedLitState<G>();
     const GLuint p = ArbFragmentUse<G>(
         "!!ARBfp1.0\n"
         "TEMP c;\n"
@@ -10781,6 +10790,138 @@ void ArbAttenuatedPointsSetSix() {
     G::glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
     G::glPointSize(1);
     G::glPointParameterf(GL_POINT_SIZE_MAX, 2048);
+    ArbFragmentEnd<G>(p);
+    G::glMatrixMode(GL_PROJECTION);
+    G::glLoadIdentity();
+    G::glMatrixMode(GL_MODELVIEW);
+    DefaultLitSets<G>();
+}
+
+// ---- Two-sided lit colours read by the fragment stage: the lights of
+// the grids above on front faces (left) and back faces (right), read by a
+// GLSL fragment shader or an ARB fragment program (GL 2.0 section 2.14.1:
+// back faces take the back material's colours, front faces the front's).
+// The first two texts read the colours once each and leave set 5 unread;
+// the last two read the primary colour twice with two swizzles beside
+// set 5. The alpha is the primary colour's: the vertex colour's 0.75 on
+// front faces, the back diffuse 0.5 on back faces.
+struct TwoSidedReader {
+    bool glsl;
+    const char* text;
+};
+constexpr TwoSidedReader kTwoSidedReaders[] = {
+    {true, "void main() { gl_FragColor = 0.6 * gl_Color + vec4(0.4 * gl_SecondaryColor.rgb, 0.0); }\n"},
+    {false,
+     "!!ARBfp1.0\n"
+     "TEMP c;\n"
+     "MUL c, fragment.color, 0.6;\n"
+     "MAD c.xyz, fragment.color.secondary, 0.4, c;\n"
+     "MOV result.color, c;\n"
+     "END\n"},
+    {false,
+     "!!ARBfp1.0\n"
+     "TEMP c;\n"
+     "ADD c, fragment.color, fragment.color.secondary;\n"
+     "MUL c.xyz, c, 0.5;\n"
+     "MAD c.xyz, fragment.texcoord[5], 0.2, c;\n"
+     "MOV c.w, fragment.color.w;\n"
+     "MOV result.color, c;\n"
+     "END\n"},
+    {true,
+     "void main() {\n"
+     "  gl_FragColor = vec4(0.5 * (gl_Color.rgb + gl_SecondaryColor.rgb) + 0.2 * gl_TexCoord[5].stp, gl_Color.a);\n"
+     "}\n"},
+};
+template <class G, int kReader>
+void TwoSidedLitColoursRead() {
+    Black<G>();
+    TwoSidedLitState<G>();
+    const TwoSidedReader& r = kTwoSidedReaders[kReader];
+    const GLuint p = r.glsl ? GlslStageUse<G>(GL_FRAGMENT_SHADER, r.text) : ArbFragmentUse<G>(r.text);
+    LitSetGrid<G>(-0.95f, -0.05f, false);
+    LitSetGrid<G>(0.05f, 0.95f, true);
+    if (r.glsl)
+        GlslEnd<G>(p);
+    else
+        ArbFragmentEnd<G>(p);
+    DefaultLitSets<G>();
+}
+// An application's ARB vertex program writing both faces' colours under
+// GL_VERTEX_PROGRAM_TWO_SIDE (GL 2.0 section 2.14.1 as the vertex program
+// extension applies it): a front-facing quad on the left, a back-facing one
+// on the right, read by a fragment program that takes the primary colour
+// twice with two swizzles.
+template <class G>
+void ArbVertexProgramTwoSidedColoursReadTwice() {
+    Black<G>();
+    static const char kVertex[] =
+        "!!ARBvp1.0\n"
+        "MOV result.position, vertex.position;\n"
+        "MOV result.color.front.primary, {0.2, 0.6, 0.3, 0.75};\n"
+        "MOV result.color.back.primary, {0.7, 0.1, 0.4, 0.5};\n"
+        "MOV result.color.front.secondary, {0.3, 0.1, 0.2, 1.0};\n"
+        "MOV result.color.back.secondary, {0.1, 0.3, 0.4, 1.0};\n"
+        "END\n";
+    GLuint v = 0;
+    G::glGenProgramsARB(1, &v);
+    G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, v);
+    G::glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(sizeof kVertex - 1), kVertex);
+    G::glEnable(GL_VERTEX_PROGRAM_ARB);
+    G::glEnable(GL_VERTEX_PROGRAM_TWO_SIDE);
+    const GLuint p = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP c;\n"
+        "ADD c, fragment.color, fragment.color.secondary;\n"
+        "MOV c.w, fragment.color.w;\n"
+        "MOV result.color, c;\n"
+        "END\n");
+    G::glBegin(GL_QUADS);
+    G::glVertex2f(-0.9f, -0.8f), G::glVertex2f(-0.1f, -0.8f), G::glVertex2f(-0.1f, 0.8f), G::glVertex2f(-0.9f, 0.8f);
+    G::glVertex2f(0.9f, -0.8f), G::glVertex2f(0.1f, -0.8f), G::glVertex2f(0.1f, 0.8f), G::glVertex2f(0.9f, 0.8f);
+    G::glEnd();
+    ArbFragmentEnd<G>(p);
+    G::glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+    G::glDisable(GL_VERTEX_PROGRAM_ARB);
+    G::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+    G::glDeleteProgramsARB(1, &v);
+}
+// Points sized by their eye distance (GL 2.0 section 3.3, as in the
+// attenuated points above) read by an ARB fragment program that mixes
+// their colour with sets 4 to 7, each point's sets of its own.
+template <class G>
+void ArbAttenuatedPointsSetsFourToSeven() {
+    Black<G>();
+    G::glMatrixMode(GL_PROJECTION);
+    G::glLoadIdentity();
+    G::glFrustum(-0.1, 0.1, -0.1, 0.1, 1, 30);
+    G::glMatrixMode(GL_MODELVIEW);
+    G::glLoadIdentity();
+    const GLuint p = ArbFragmentUse<G>(
+        "!!ARBfp1.0\n"
+        "TEMP c;\n"
+        "MUL c, fragment.texcoord[4], 0.25;\n"
+        "MAD c, fragment.texcoord[5].yzxw, 0.25, c;\n"
+        "MAD c, fragment.texcoord[6].zxyw, 0.25, c;\n"
+        "MAD c, fragment.texcoord[7], 0.25, c;\n"
+        "MOV c.w, fragment.color.y;\n"
+        "MOV result.color, c;\n"
+        "END\n");
+    const GLfloat atten[3] = {1, 0.25f, 0.05f}, none[3] = {1, 0, 0};
+    G::glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, atten);
+    G::glPointSize(8);
+    const float z[3] = {-2, -6, -12};
+    G::glBegin(GL_POINTS);
+    for (int k = 0; k < 3; ++k) {
+        const float d = -z[k], t = 0.3f * float(k);
+        G::glColor3f(1, 0.25f + t, 0);
+        for (int u = 0; u < 4; ++u)
+            G::glMultiTexCoord3f(GLenum(GL_TEXTURE4 + u), 0.2f * float(u) + t, 0.9f - t, 0.1f + 0.2f * float(u));
+        G::glVertex3f((-0.07f + 0.05f * float(k)) * d, (0.06f - 0.04f * float(k)) * d, z[k]);
+    }
+    G::glEnd();
+    G::glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, none);
+    G::glPointSize(1);
+    for (int u = 0; u < 4; ++u) G::glMultiTexCoord3f(GLenum(GL_TEXTURE4 + u), 0, 0, 0);
     ArbFragmentEnd<G>(p);
     G::glMatrixMode(GL_PROJECTION);
     G::glLoadIdentity();
@@ -12038,6 +12179,24 @@ const SceneCase kScenes[] = {
     {"GLSL a sampler array by a loop counter to a uniform, 16 units",
      &GlslSamplerArrayByALoopCounter<MesaUnits, 16, 16>, &GlslSamplerArrayByALoopCounter<BoardUnits, 16, 16>, 0, 0, 0,
      "each quad the colour of the texture its index names, the loop's 16 passes from the uniform"},
+    {"GLSL two-sided lit colours, front and back faces", &TwoSidedLitColoursRead<MesaLitSets, 0>,
+     &TwoSidedLitColoursRead<BoardLitSets, 0>, 0, 0, 0,
+     "gl_Color and gl_SecondaryColor of each face's lighting: the front material's on front faces, the back's on back"},
+    {"ARB two-sided lit colours, front and back faces", &TwoSidedLitColoursRead<MesaLitSets, 1>,
+     &TwoSidedLitColoursRead<BoardLitSets, 1>, 0, 0, 0,
+     "fragment.color and its secondary of each face's lighting: the front material's on front faces, the back's on back"},
+    {"ARB two-sided lit colour read twice with two swizzles, set 5", &TwoSidedLitColoursRead<MesaLitSets, 2>,
+     &TwoSidedLitColoursRead<BoardLitSets, 2>, 0, 0, 0,
+     "fragment.color whole and its alpha alone, of the face's lighting, beside fragment.texcoord[5]"},
+    {"GLSL two-sided lit colour read twice with two swizzles, set 5", &TwoSidedLitColoursRead<MesaLitSets, 3>,
+     &TwoSidedLitColoursRead<BoardLitSets, 3>, 0, 0, 0,
+     "gl_Color.rgb and gl_Color.a of the face's lighting, beside gl_TexCoord[5]"},
+    {"ARB vertex program two-sided colours read twice with two swizzles",
+     &ArbVertexProgramTwoSidedColoursReadTwice<MesaLitSets>, &ArbVertexProgramTwoSidedColoursReadTwice<BoardLitSets>, 0,
+     0, 0, "constant colours of each face, exact: the front pair on the left quad, the back pair on the right"},
+    {"ARB sets 4 to 7 on attenuated points", &ArbAttenuatedPointsSetsFourToSeven<MesaLitSets>,
+     &ArbAttenuatedPointsSetsFourToSeven<BoardLitSets>, 0, 0, 0,
+     "fragment.texcoord[4] to [7] on points sized by their eye distance"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -12350,7 +12509,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 721);
+    EXPECT_GE(drawn, 727);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {

@@ -104,7 +104,8 @@ MUINT32 EmissionState::EmitKind3(PassContext& P, EmissionList& list, MUINT16 usT
                                  OperandWord baseReg, MUINT32 uiAddressA, MUINT32 uiAddressB, OperandWord halves,
                                  MUINT32 uiMode) {
     const MUINT16 mode = uiMode != 0 ? 1 : 0;
-    for (const EmissionEntry& e : list) {
+    for (MUINT32 k = m_uiSetUpFrom; k < list.Size(); ++k) {
+        const EmissionEntry& e = list[k];
         if (e.m_usIndex >= P.m_passForm.Size()) continue;
         IrInstr& J = P.m_passForm[e.m_usIndex];
         if (J.m_uiKind != kIrInputFromTwo || J.m_usMarkerFlag != mode || ((J.m_uiDest ^ base) & kIdentityMask) != 0)
@@ -243,6 +244,7 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
     const MUINT32 at = list.Size() - 1;  // I's entry
 
     // 1. Input set-up.
+    m_uiSetUpFrom = second.Size();
     if (m_uiNoInputSetup == 0) {
         for (MUINT32 k = 0; k < P.m_passForm[i].OperandCount(); ++k) {
             const OperandWord X = P.m_passForm[i].Operand(k);
@@ -275,11 +277,16 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
             const MUINT32 b1 = ((W2 & 1) + ((W2 & 0xFFFF) >> 1) * 4) * 2, b2 = (W2 & 1) + ((W2 & 0xFFFF) >> 1) * 8 + 4;
             const OperandWord base = (D & 0x2000) != 0 ? rs.m_uiScratchOperand : kInputBase;
             const MUINT32 parts = (D & 0x4000) != 0 ? 2 : 1;
-            if (parts == 2 &&
-                !EmitKind19(P, second, tag, Q->m_uiRegister, kBothLanes, Q->m_uiRegister, Q->m_auiWords[0]))
-                return 0;
             const bool L = (W1 & kLane0) != 0 && (old & kLane0) == 0;
             const bool H = (W1 & kLane1) != 0 && (old & kLane1) == 0;
+            // The face's choice of a two-sided pair covers the halves set up
+            // here alone: a half another read set up has its own choice,
+            // and one not yet set up holds no value to choose.
+            const OperandWord fresh = (L ? kLane0 : 0) | (H ? kLane1 : 0);
+            const auto halves = [fresh](OperandWord w) { return (w & kNotLanes) | fresh; };
+            if (parts == 2 &&
+                !EmitKind19(P, second, tag, Q->m_uiRegister, fresh, halves(Q->m_uiRegister), halves(Q->m_auiWords[0])))
+                return 0;
             const RegisterRecord Qc = *Q;  // appends may not move it, but the record is read after them
             for (MUINT32 part = 0; part < parts; ++part) {
                 const MUINT32 A = part == 0 ? a1 : b1, B = part == 0 ? a2 : b2;

@@ -354,6 +354,13 @@ void GLHwStateEmitter::EmitFixedFunctionVertexState() {
     GLApiExec& x = *m_poExec;
     const MUINT32& d = x.m_uiDirtyA;
     EmitLighting();
+    // The board's fixed-function program writes the back colours under
+    // two-sided lighting; the set-up and a fragment program or shader take
+    // them for back faces by the same two-sided switch that an
+    // application's vertex program raises. Left as the last program draw
+    // set it, a fragment program would read the front output, which the
+    // board's program fills for the face the rasteriser calls front.
+    WriteExtendedState(kEsProgramTwoSide, ffvertex::LightsBackFaces(x) ? 1 : 0);
     if (d & kDirtyPolygon) EmitPolygonOffset();
     if (d & kDirtyLine) WriteExtendedState(kEsLineWidth, Bits(static_cast<GLfloat>(x.Line().roundedWidth)));
     const PointParameterState& pt = x.Point();

@@ -223,11 +223,11 @@ bool BuildText(GLApiExec& roExec, MUINT32 uiSets, TextBuffer& roText) {
     o.Line("TEMP eye, nrm, u, r, m, t;");
     if (bLit) o.Line("TEMP lv, la, lh, lc, lp, lq, vw, c0, c1, c2, c3;");
     if (!bLit) {
-        // Without lighting both faces take the vertex's colours (GL 2.0 section 2.14).
+        // Without lighting both faces take the vertex's colours (GL 2.0
+        // section 2.14): the set-up is one-sided then (LightsBackFaces), so
+        // the program writes no back colours, which would only take outputs.
         o.Line("MOV result.color, vertex.color;");
         o.Line("MOV result.color.secondary, vertex.color.secondary;");
-        o.Line("MOV result.color.back, vertex.color;");
-        o.Line("MOV result.color.back.secondary, vertex.color.secondary;");
     }
     if (bEye)
         for (MUINT32 i = 0; i < 4; ++i)
@@ -256,19 +256,20 @@ bool BuildText(GLApiExec& roExec, MUINT32 uiSets, TextBuffer& roText) {
         const Side aoSides[2] = {{"front", "nrm", "c0", "c1", TrackedTerms(oLighting, false)},
                                  {"back", "-nrm", "c2", "c3", TrackedTerms(oLighting, true)}};
         WriteLighting(o, oLighting, bTwoSide ? 2 : 1, aoSides);
-        // Without two-sided lighting the back faces take the front colours;
-        // with it the set-up picks the back ones for back faces.
+        // Without two-sided lighting the set-up is one-sided and every face
+        // takes the front colours, so the program writes the back ones only
+        // under two-sided lighting, where the set-up picks them for back
+        // faces: two outputs fewer leave room for a fourth set beside the
+        // point size.
         const bool bSeparate = oLighting.colorControl == glenum::SEPARATE_SPECULAR_COLOR;
-        const char* pszBack = bTwoSide ? "c2" : "c0";
-        const char* pszBackSecondary = bTwoSide ? "c3" : "c1";
         o.Line("MOV result.color, c0;");
-        o.Line("MOV result.color.back, %s;", pszBack);
+        if (bTwoSide) o.Line("MOV result.color.back, c2;");
         if (bSeparate) {
             o.Line("MOV result.color.secondary, c1;");
-            o.Line("MOV result.color.back.secondary, %s;", pszBackSecondary);
+            if (bTwoSide) o.Line("MOV result.color.back.secondary, c3;");
         } else {
             o.Line("MOV result.color.secondary, 0.0;");
-            o.Line("MOV result.color.back.secondary, 0.0;");
+            if (bTwoSide) o.Line("MOV result.color.back.secondary, 0.0;");
         }
     }
     if (bPointSize) {
