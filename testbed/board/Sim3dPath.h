@@ -570,7 +570,7 @@ public:
                     [this](std::uint32_t reg, std::uint32_t* lanes) { return unitConstants_.Get(reg, lanes); }, memory,
                     memConfig, &why, &fragments, &textureUnits_,
                     [this](std::uint32_t u, std::uint32_t* value) { return unitConstants_.Special(u, value); }, &passed,
-                    ownStore ? &userPlaneCodes_ : nullptr, linkUnits_, &killedEntries_, &sprite_)) {
+                    ownStore ? &userPlaneCodes_ : nullptr, linkUnits_, &killedEntries_, &sprite_, &storePlanes_)) {
                 reason_ = what + ": the pixel pass was not carried out: " + why;
                 return Result::Undrawn;
             }
@@ -998,6 +998,18 @@ private:
         for (const Result8& r : links) std::memcpy(memory(r.at, 8), r.words, 8);
         userPlaneCodes_ = std::move(codes);
         for (unsigned k = 0; k < 4; ++k) userPlaneStore_[k] = planes[k];
+        // Which plane this pass wrote before which: a plane written anew
+        // no longer follows, nor precedes, what an earlier pass wrote.
+        for (unsigned k = 0; k < 4; ++k)
+            if (wrotePlane[k])
+                std::erase_if(storePlanes_, [&](const Sim3dPixelPass::StorePlanes& s) {
+                    return s.plane == planes[k] || s.before == planes[k];
+                });
+        for (unsigned k = 1; k < 4; ++k)
+            if (wrotePlane[k] && wrotePlane[k - 1]) storePlanes_.push_back({planes[k], planes[k - 1]});
+        if (storePlanes_.size() > kStorePlanesKept)
+            storePlanes_.erase(storePlanes_.begin(),
+                               storePlanes_.begin() + std::ptrdiff_t(storePlanes_.size() - kStorePlanesKept));
         verticesRun_ += last - first + 1;
         return true;
     }
@@ -1021,6 +1033,10 @@ private:
     // store's planes.
     std::vector<Sim3dClip::PlaneRecord> userPlaneCodes_;
     std::uint32_t userPlaneStore_[4] = {};  // the planes those vertices were written to
+    // The vertex passes' planes, each with the one its pass wrote before
+    // it, the oldest first (at most kStorePlanesKept).
+    std::vector<Sim3dPixelPass::StorePlanes> storePlanes_;
+    static constexpr std::size_t kStorePlanesKept = 16;
     Sim3dTextureUnits textureUnits_;
     Sim3dSprite sprite_;
     std::uint32_t unitSelect_ = 0;

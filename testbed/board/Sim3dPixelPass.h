@@ -360,6 +360,14 @@ public:
     // each vertex's clip position, which the vertex program writes into
     // the store plane before the one of its window position.
     static constexpr std::uint32_t kClippingCopy = 1u << 11;
+    // A plane of the vertex store and the plane the same vertex pass wrote
+    // its output before into (registers 0xB0 + 2k and 0xB0 + 2(k - 1) of
+    // that pass): where the clipping copy of a position read from `plane`
+    // lies. The pixel pass's own 0xB0 names its colour target, and its
+    // 0xB2 to 0xB6 hold whatever the last pass left there.
+    struct StorePlanes {
+        std::uint32_t plane = 0, before = 0;
+    };
 
     struct Element {
         std::uint32_t address = 0, size = 0, stride = 0;
@@ -412,7 +420,7 @@ public:
                     const std::function<bool(std::uint32_t, std::uint32_t*)>& special = {},
                     std::uint64_t* passed = nullptr, const std::vector<Sim3dClip::PlaneRecord>* userCodes = nullptr,
                     const Sim3dLinkUnit* linkUnits = nullptr, std::vector<std::uint8_t>* killedEntries = nullptr,
-                    const Sim3dSprite* sprite = nullptr) {
+                    const Sim3dSprite* sprite = nullptr, const std::vector<StorePlanes>* store = nullptr) {
         char b[200];
         if (!unit) {
             *why = "no pixel shader unit model attached";
@@ -865,13 +873,14 @@ public:
         // rectangles (what made the positions has clipped them). (A GL
         // viewport of no extent leaves every triangle of no area either way.)
         const bool unclipped = blk != nullptr && viewport[0] == 0 && viewport[1] == 0;
-        // The clipping copy's plane: of the store planes 0xB0, 0xB2, 0xB4
-        // and 0xB6, the one before the plane the position is read from.
+        // The clipping copy's plane: the store plane the vertex pass that
+        // wrote the position's plane wrote its output before into. A
+        // vertex set of several passes writes both in its last, whose
+        // planes need not be the pixel pass's 0xB2 to 0xB6; positions no
+        // vertex pass wrote have no copy.
         std::uint32_t copyPlane = 0;
-        for (std::uint32_t k = 1; k < 4 && (st.Reg(0xD7) & kClippingCopy) != 0; ++k)
-            if (st.Written(0xB0 + 2 * k) && st.Written(0xB0 + 2 * (k - 1)) &&
-                st.Reg(0xB0 + 2 * k) == elements[position].address)
-                copyPlane = st.Reg(0xB0 + 2 * (k - 1));
+        for (std::size_t i = 0; store != nullptr && (st.Reg(0xD7) & kClippingCopy) != 0 && i < store->size(); ++i)
+            if ((*store)[i].plane == elements[position].address) copyPlane = (*store)[i].before;
         // Under a depth range of no extent the clipping copy is where clip
         // z lies: every vertex is clipped on its copy, in z too (GL clips
         // against -w <= z <= w before the depth range applies), and what

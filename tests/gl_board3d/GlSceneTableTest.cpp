@@ -1023,10 +1023,14 @@ void FrustumNearPlane() {
 // (w < 0), cut where they leave the view volume, and a triangle wholly
 // behind it (-w <= x <= w holds for no point with w < 0 but the origin),
 // which leaves nothing; a triangle with two vertices behind the eye keeps
-// the part in front.
-template <class G>
+// the part in front. Under a GLSL program too, whose clip position is the
+// vertex itself.
+constexpr const GLchar* kVertexAsIsVs = "void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n";
+constexpr const GLchar* kColourAsIsFs = "void main() { gl_FragColor = gl_Color; }\n";
+template <class G, bool kGlsl = false>
 void AcrossWZero() {
     Black<G>();
+    const GLuint p = kGlsl ? GlslUse<G>(kVertexAsIsVs, kColourAsIsFs) : 0;
     G::glBegin(GL_LINES);
     G::glColor3f(1, 0, 0), G::glVertex4f(-0.6f, -0.7f, 0.0f, 1.0f);
     G::glColor3f(0, 1, 0), G::glVertex4f(0.5f, 0.4f, 0.0f, -1.0f);
@@ -1041,16 +1045,19 @@ void AcrossWZero() {
     G::glColor3f(0, 0.5f, 1), G::glVertex4f(0.2f, 0.9f, 0.0f, -0.5f);
     G::glColor3f(0.5f, 1, 0), G::glVertex4f(-0.1f, -0.9f, 0.3f, -2.0f);
     G::glEnd();
+    if (kGlsl) GlslEnd<G>(p);
 }
 // Vertices at w = 0 in clip coordinates (GL 2.0 2.12: -w <= x, y, z <= w
 // leaves at w = 0 only the origin, which has no window position) and
 // behind the eye: points at w = 0 and w < 0 are dropped, one inside
 // drawn; lines and triangles through a w = 0 vertex are cut where they
 // leave the view volume towards it; a triangle whose vertices all lie at
-// w = 0 or behind the eye leaves nothing.
-template <class G>
+// w = 0 or behind the eye leaves nothing. Under a GLSL program, the
+// clipped vertices at w = 0 are the program's.
+template <class G, bool kGlsl = false>
 void AtWZero() {
     Black<G>();
+    const GLuint p = kGlsl ? GlslUse<G>(kVertexAsIsVs, kColourAsIsFs) : 0;
     G::glPointSize(3);
     G::glBegin(GL_POINTS);
     G::glColor3f(1, 1, 1), G::glVertex4f(0.0f, 0.0f, 0.0f, 0.0f);
@@ -1078,6 +1085,7 @@ void AtWZero() {
     G::glColor3f(0, 1, 0), G::glVertex4f(0.5f, -0.5f, 0.0f, -1.0f);
     G::glColor3f(0, 0, 1), G::glVertex4f(0.0f, 0.5f, 0.0f, 0.0f);
     G::glEnd();
+    if (kGlsl) GlslEnd<G>(p);
 }
 // Two user clip planes (GL 2.0 2.11) on a smooth triangle.
 template <class G>
@@ -12153,8 +12161,8 @@ const SceneCase kScenes[] = {
      "cut where z crosses -w and w, in clip space as GL clips; every fragment at the one depth, then covered at 0.6"},
     {"GLSL depth range of no extent clips past near and far", &DepthRangeOfNoExtentClipsInZ<MesaRaster, true>,
      &DepthRangeOfNoExtentClipsInZ<BoardRaster, true>, 0, 0, 0,
-     "as above through ftransform: the program's clip position is cut, not the window depth; recorded undrawn "
-     "while the GLSL vertex pass leaves the clipping copy the set-up names unwritten"},
+     "as above through ftransform: the program's clip position, in the clipping copy its vertex set writes before "
+     "the window position, is cut, not the window depth"},
     // Mipmapped block-compressed cube maps.
     {"mipmapped DXT1 cube map at four levels", &MipmappedCompressedCubeMapDxt1<MesaKinds>,
      &MipmappedCompressedCubeMapDxt1<BoardKinds>, 1, 1, 1,
@@ -12197,6 +12205,11 @@ const SceneCase kScenes[] = {
     {"ARB sets 4 to 7 on attenuated points", &ArbAttenuatedPointsSetsFourToSeven<MesaLitSets>,
      &ArbAttenuatedPointsSetsFourToSeven<BoardLitSets>, 0, 0, 0,
      "fragment.texcoord[4] to [7] on points sized by their eye distance"},
+    // Vertices at w = 0 and behind the eye under a GLSL vertex program.
+    {"GLSL at w = 0", &AtWZero<MesaRaster, true>, &AtWZero<BoardRaster, true>, 0, 0, 0,
+     "as the fixed-function row: the program's vertices at w = 0 clipped on the clipping copy of its positions"},
+    {"GLSL across w = 0", &AcrossWZero<MesaRaster, true>, &AcrossWZero<BoardRaster, true>, 0, 0, 0,
+     "as the fixed-function row: the program's vertices behind the eye cut where they leave the view volume"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -12509,7 +12522,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 727);
+    EXPECT_GE(drawn, 730);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
