@@ -280,6 +280,45 @@ TEST_F(SwFeedbackTest, EveryTypeWritesTheValuesOfItsTableAlsoAtCutMadeVertices) 
     }
 }
 
+TEST_F(SwFeedbackTest, UnlitBackFacesTakeTheCurrentColourAlsoAtClipMadeVertices) {
+    // A two-sided lit draw first leaves its back colour in the batch's
+    // streams; unlit, each face then takes the current colour (clamped).
+    const GLfloat afNone[4] = {0, 0, 0, 1}, afBack[4] = {0.75f, 0.5f, 0.25f, 1};
+    GLEntry::glLightModelfv(0x0B53, afNone);       // GL_LIGHT_MODEL_AMBIENT
+    GLEntry::glLightModeli(0x0B52, 1);             // GL_LIGHT_MODEL_TWO_SIDE
+    GLEntry::glMaterialfv(kBack, 0x1600, afBack);  // GL_EMISSION
+    const GLdouble adKeepLeft[4] = {-1, 0, 0, 0};  // x <= 0
+    GLEntry::glClipPlane(0x3000, adKeepLeft);
+    GLEntry::glEnable(0x3000);
+    auto draw = [] {
+        GLEntry::glBegin(4);
+        Tri(-0.05f, 0.2f, true);   // cut by the plane
+        Tri(-0.5f, 0.95f, true);   // beyond the top of the view volume
+        Tri(-0.5f, -0.5f, false);  // a front face
+        GLEntry::glEnd();
+    };
+    GLEntry::glEnable(0x0B50);  // GL_LIGHTING
+    Start();
+    draw();
+    ASSERT_FALSE(Finish().empty());
+    GLEntry::glDisable(0x0B50);
+    GLEntry::glColor4f(0.125f, 1.5f, -0.25f, 0.5f);
+    Start();
+    draw();
+    const std::vector<FbRecord> records = Finish();
+    ASSERT_GE(records.size(), 4u) << "the cut triangle in two, the clipped one, the front one";
+    size_t uiVertices = 0;
+    for (const FbRecord& r : records) {
+        EXPECT_EQ(r.token, kPolygonToken);
+        for (const Vertex& v : r.vertices) {
+            EXPECT_EQ(Vertex(v.begin() + 4, v.begin() + 8), (Vertex{0.125f, 1.0f, 0.0f, 0.5f}))
+                << "at (" << v[0] << ", " << v[1] << ")";
+            ++uiVertices;
+        }
+    }
+    EXPECT_GT(uiVertices, 9u) << "the cut and the clip made vertices";
+}
+
 TEST_F(SwFeedbackTest, SelectionHitsTakeTheDepthRangeOfWhatIsVisible) {
     GLuint auiHits[32] = {};
     struct Row {

@@ -255,6 +255,10 @@ public:
     MUINT32 hwPrimitive = kHwCodeNone;
     MUINT32 outputDirty = 0;
     MUINT8 pointSizeFlag = 0;
+    // Set while a GL_FEEDBACK batch's stages run on unlit colours kept in
+    // the front streams only: unlit, a vertex's back colour is its front
+    // colour, so the records take the front one for either facing.
+    MUINT8 frontColoursOnly = 0;
     MUINT8 mirrorInUse = 0;
     SwOutputView views[2];
     // Drawable origin added to x and y while draw buffer 0 is not available.

@@ -492,8 +492,10 @@ void SwLightingUnlit::RunRange(MUINT32 n) {
         q = _mm_shuffle_ps(q, _mm_unpackhi_ps(q, f), _MM_SHUFFLE(1, 0, 1, 0));
         _mm_storeu_ps(apf[0], p);
         _mm_storeu_ps(apf[1], q);
-        _mm_storeu_ps(apf[2], p);
-        _mm_storeu_ps(apf[3], q);
+        if (copyBack) {
+            _mm_storeu_ps(apf[2], p);
+            _mm_storeu_ps(apf[3], q);
+        }
         for (int i = 0; i < 4; ++i) step(apf[i], auiColours[i]);
         step(m_pfEye, uiEye);
         step(m_pfFogCoord, uiFog);

@@ -95,6 +95,9 @@ public:
     void Run() override;
     // The same per vertex, with the fog test and the strides taken once.
     void RunRange(MUINT32 n) override;
+    // False: RunRange leaves the back colour streams as they are, for a
+    // batch whose readers take the front colour for either facing.
+    bool copyBack = true;
 };
 
 // Lighting with the state's materials, one- or two-sided, single colour or

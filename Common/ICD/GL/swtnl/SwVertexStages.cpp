@@ -505,7 +505,8 @@ static_assert(Feedback2D::kValues == FeedbackWriter2D::kValues && Feedback3D::kV
 template <class L>
 class FeedbackWriter {
 public:
-    FeedbackWriter(SoftwareVertexPath& p, Chain& c) : m_c(c), m_f(p.Exec()->Feedback()) {
+    FeedbackWriter(SoftwareVertexPath& p, Chain& c)
+        : m_c(c), m_f(p.Exec()->Feedback()), m_uiBackColor(p.frontColoursOnly ? kSwFrontColor : kSwBackColor) {
         const ViewportRecord& v = p.Exec()->Viewport();
         m_oScale = _mm_setr_ps(p.viewport.width, p.viewport.height, p.viewport.depthSpan, 0.0f);
         m_oOffset = _mm_setr_ps(static_cast<GLfloat>(v.x), static_cast<GLfloat>(v.glY), v.depthNear, 0.0f);
@@ -554,7 +555,7 @@ private:
         std::memcpy(pf, &m_c.Win(v), sizeof(GLfloat) * L::kWindow);
         pf += L::kWindow;
         if constexpr (L::kColour) {
-            std::memcpy(pf, m_c.At<GLVec4>(usFacing ? kSwBackColor : kSwFrontColor, v), sizeof(GLVec4));
+            std::memcpy(pf, m_c.At<GLVec4>(usFacing ? m_uiBackColor : kSwFrontColor, v), sizeof(GLVec4));
             pf += 4;
         }
         if constexpr (L::kTexture) {
@@ -567,6 +568,7 @@ private:
     Chain& m_c;
     FeedbackState& m_f;
     __m128 m_oScale, m_oOffset;  // width, height, depth span; x, y, near
+    MUINT32 m_uiBackColor;       // the stream a back-facing record's colour comes from
 };
 
 // The format whose streams the clipper carries to the vertices it makes in
@@ -650,11 +652,12 @@ void DeliverFeedback(SoftwareVertexPath& p, SwVertexStage& st, Chain& c) {
     }
 }
 
-// A record takes the back colour of a back-facing triangle only: points
-// and segments are written with the front colour.
+// A record takes the back colour of a back-facing triangle only, and not
+// when the batch is unlit: points and segments are written with the front
+// colour.
 bool FeedbackReadsBackColours(SwStageId id, SoftwareVertexPath& p, const SwStageRange& r) {
     const Kind eKind = KindOf(id);
-    if (eKind == Kind::Points || eKind == Kind::Segments) return false;
+    if (eKind == Kind::Points || eKind == Kind::Segments || p.frontColoursOnly) return false;
     const SwVertexStream& s = (*p.Streams())[kSwStageIndices];
     MUINT32 uiAny = 0;
     for (MUINT32 q = r.first; q < r.first + r.count; ++q)
@@ -893,14 +896,19 @@ void SwRenderModeStageOf<Id>::Run(SoftwareVertexPath& p) {
             if constexpr (kFlat) {
                 SwVertexWorkLightFlat(p, 0, p.storedVertices);
             } else {
+                // Unlit, a feedback record's colour is the front one whatever
+                // the facing: the back colour streams are left unwritten.
+                const bool bFrontOnly = p.RenderMode() == glenum::FEEDBACK && !l.lightingEnabled;
                 SwVertexWorkPointSizes(p, p.pointSizeFlag);
-                SwVertexWorkLight(p, 0, p.storedVertices);
+                SwVertexWorkLight(p, 0, p.storedVertices, !bFrontOnly);
+                p.frontColoursOnly = bFrontOnly;
             }
         }
         if constexpr (Id == SwDriverId::SmoothTwo || Id == SwDriverId::FlatTwo)
             RunFacingRuns(p);
         else
             p.vertexStages.RunCurrent(p);
+        p.frontColoursOnly = 0;
     }
 }
 

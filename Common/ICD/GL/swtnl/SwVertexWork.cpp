@@ -35,9 +35,10 @@ void SwVertexWorkPointSizes(SoftwareVertexPath& p, bool bPerVertexSize) {
     SwEyeSpaceStage::AttenuatePointSizes(SwStageState::Of(*p.Exec()), Batch(p), bPerVertexSize);
 }
 
-void SwVertexWorkLight(SoftwareVertexPath& p, MUINT32 uiFirst, MUINT32 uiCount) {
+void SwVertexWorkLight(SoftwareVertexPath& p, MUINT32 uiFirst, MUINT32 uiCount, bool bUnlitBackColours) {
     if (uiCount == 0) return;
     SwLightingStageSet oSet(&p.Exec()->Lighting(), &p.Exec()->Fog());
+    oSet.unlit.copyBack = bUnlitBackColours;
     SelectLighting(p, oSet);
     oSet.LightRange(uiFirst, uiCount);
 }

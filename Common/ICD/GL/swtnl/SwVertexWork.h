@@ -13,6 +13,8 @@ class SoftwareVertexPath;
 void SwVertexWorkEyeSpace(SoftwareVertexPath& p);
 void SwVertexWorkTexGen(SoftwareVertexPath& p);
 void SwVertexWorkPointSizes(SoftwareVertexPath& p, bool bPerVertexSize);
-void SwVertexWorkLight(SoftwareVertexPath& p, MUINT32 uiFirst, MUINT32 uiCount);
+// Without bUnlitBackColours, lighting off leaves the back colour streams
+// unwritten (the lit stages write them all the same).
+void SwVertexWorkLight(SoftwareVertexPath& p, MUINT32 uiFirst, MUINT32 uiCount, bool bUnlitBackColours = true);
 // Vertex first + k takes the lit colours of the vertex entry k of stream 24 names.
 void SwVertexWorkLightFlat(SoftwareVertexPath& p, MUINT32 uiFirst, MUINT32 uiCount);
