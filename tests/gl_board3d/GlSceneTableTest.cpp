@@ -5355,7 +5355,7 @@ void GlslFragDepthBetweenLaterQuads() {
 // image with its border by glCopyTexImage2D or given as such to
 // glTexImage2D, then drawn nearest-filtered and repeated (its border
 // texels unread) on a quad of 30 x 30 pixels.
-#define R7V_BORDER_CALLS(X) X(glCopyTexImage2D) X(glTexParameterfv)
+#define R7V_BORDER_CALLS(X) X(glCopyTexImage2D) X(glTexParameterfv) X(glTexSubImage2D)
 R7V_CALL_SET(Border, Mesa, Board, R7V_BORDER_CALLS)
 #undef R7V_BORDER_CALLS
 template <class G, bool kCopy>
@@ -5418,8 +5418,10 @@ void TextureWithABorder() {
 // texel i + 1 of it): nearest under GL_CLAMP_TO_EDGE, whose clamp to
 // [1/20, 19/20] is GL_CLAMP_TO_BORDER's of the bordered image; linear with
 // GL_CLAMP's clamp of s and t to [0, 1] drawn as quads of constant s' or t'
-// (1/10 or 9/10) outside the image's part of the quad.
-template <class G, bool kToBorder, bool kBorderless>
+// (1/10 or 9/10) outside the image's part of the quad. With kSubImage a
+// glTexSubImage2D then replaces the bottom border row, corners and all
+// (row -1 from column -1, 10 texels; row 0 of the borderless image).
+template <class G, bool kToBorder, bool kBorderless, bool kSubImage = false>
 void BorderTexels() {
     static constexpr GLubyte kQuadrants[4][4] = {
         {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
@@ -5453,6 +5455,13 @@ void BorderTexels() {
             for (int k = 0; k < 4; ++k) image[4 * (10 * y + x) + k] = c[k];
         }
     G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 10, 10, kBorderless ? 0 : 1, GL_RGBA, GL_UNSIGNED_BYTE, image);
+    if (kSubImage) {
+        GLubyte row[10 * 4];
+        for (int x = 0; x < 10; ++x)
+            row[4 * x] = 32, row[4 * x + 1] = GLubyte(200 - 10 * x), row[4 * x + 2] = 120, row[4 * x + 3] = 255;
+        const GLint at = kBorderless ? 0 : -1;
+        G::glTexSubImage2D(GL_TEXTURE_2D, 0, at, at, 10, 1, GL_RGBA, GL_UNSIGNED_BYTE, row);
+    }
     G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     G::glEnable(GL_TEXTURE_2D);
     // A quad over x0..x1, y0..y1 reading s0..s1, t0..t1.
@@ -12289,11 +12298,14 @@ const SceneCase kScenes[] = {
      "as the fixed-function row: the program's vertices behind the eye cut where they leave the view volume"},
     // The border texels of a texture with a border, where the image ends.
     {"border texels, linear under GL_CLAMP", &BorderTexels<MesaBorder, false, true>,
-     &BorderTexels<BoardBorder, false, false>, 0,
-     0, 0, "the edge texels mixed half and half with the border texels, and the border texels past the edge"},
+     &BorderTexels<BoardBorder, false, false>, 0, 0, 0,
+     "within 1 (the weights' rounding): at and past the edge the edge texels half and half with the border"},
     {"border texels, nearest to the border", &BorderTexels<MesaBorder, true, true>,
-     &BorderTexels<BoardBorder, true, false>, 0, 0,
-     0, "nearest: a ring of the border texels one texel wide, then the border colour, exact"},
+     &BorderTexels<BoardBorder, true, false>, 0, 0, 0,
+     "nearest, exact: the border texels at and past the edge, never the border colour"},
+    {"border texels, nearest to the border, bottom row replaced", &BorderTexels<MesaBorder, true, true, true>,
+     &BorderTexels<BoardBorder, true, false, true>, 0, 0, 0,
+     "as the row before, with the bottom border row of glTexSubImage2D at (-1, -1), exact"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -12606,7 +12618,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 732);
+    EXPECT_GE(drawn, 733);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
