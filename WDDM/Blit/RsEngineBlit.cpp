@@ -28,12 +28,13 @@ constexpr MUINT32 Pack16(MINT64 lo, MINT64 hi) {
     return (static_cast<MUINT32>(lo) & 0xFFFF) | (static_cast<MUINT32>(hi) & 0xFFFF) << 16;
 }
 
-// A box lies within a surface (a mirrored box by its rows).
+// A box lies within a surface (a mirrored box by its rows), a guarded
+// surface's border texels counted in.
 bool Inside(const RsBox& b, RsSurface* s) {
     const MINT64 ylo = b.y0 < b.y1 ? b.y0 : b.y1, yhi = b.y0 < b.y1 ? b.y1 : b.y0;
-    return b.x0 >= 0 && b.x0 <= b.x1 && b.x1 <= static_cast<MINT64>(s->GetWidth()) && ylo >= 0 &&
-           yhi <= static_cast<MINT64>(s->GetHeight()) && b.z0 >= 0 && b.z0 <= b.z1 &&
-           b.z1 <= static_cast<MINT64>(s->GetDepth());
+    return b.x0 >= 0 && b.x0 <= b.x1 && b.x1 <= static_cast<MINT64>(s->GuardedWidth()) && ylo >= 0 &&
+           yhi <= static_cast<MINT64>(s->GuardedHeight()) && b.z0 >= 0 && b.z0 <= b.z1 &&
+           b.z1 <= static_cast<MINT64>(s->GuardedDepth());
 }
 
 MUINT32 ElementBits(RsSurface* s) { return s->GetBitsPerPixel() * (s->GetFormatClass() == 1 ? 16 : 1); }

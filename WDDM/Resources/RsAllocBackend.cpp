@@ -9,13 +9,14 @@
 
 namespace {
 
+// All of a surface's texels, a guarded surface's border texels with them.
 RsBox WholeBox(RsSurface* s) {
     return RsBox{0,
                  0,
                  0,
-                 static_cast<MINT32>(s->GetWidth()),
-                 static_cast<MINT32>(s->GetHeight()),
-                 static_cast<MINT32>(s->GetDepth())};
+                 static_cast<MINT32>(s->GuardedWidth()),
+                 static_cast<MINT32>(s->GuardedHeight()),
+                 static_cast<MINT32>(s->GuardedDepth())};
 }
 
 void GrowBox(RsBox& b, const RsBox& o) {

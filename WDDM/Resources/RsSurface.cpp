@@ -131,6 +131,12 @@ void RsSurface::ResetDescriptor(Zor::MmSurfDescEx& d) {
     d.Options().m_auiWord[1] = Zor::SurfDescInitOpt::PackWord1(0, 1, 0);
 }
 
+MUINT32 RsSurface::GuardTexels() const {
+    return m_poAllocation != nullptr && (m_poAllocation->m_uiAttributes & RsResourceBase::kAttrGuard) ? 2 : 0;
+}
+
+bool RsSurface::IsVolumeLevel() const { return m_poAllocation != nullptr && m_poAllocation->Level() == 2; }
+
 RsSurface::RsSurface() {
     ResetDescriptor(m_oDesc);
     ResetDescriptor(m_oDesc2);

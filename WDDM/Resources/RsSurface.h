@@ -106,6 +106,15 @@ public:
     virtual MUINT32 GetFormat() { return m_uiFormatId; }
     virtual MUINT32 GetFormatClass() { return m_uiFormatClass; }
     virtual MUINT32 GetBitsPerPixel() { return m_uiBitsPerPixel; }
+    // The texels the surface's memory holds in each dimension: a guarded
+    // surface (a texture level with a one-texel border) keeps its border
+    // texels after its own, two columns and two rows more (two slices more
+    // for a volume), which copies and locks of the whole surface carry too.
+    MUINT32 GuardedWidth() { return GetWidth() + GuardTexels(); }
+    MUINT32 GuardedHeight() { return GetHeight() + GuardTexels(); }
+    MUINT32 GuardedDepth() { return GetDepth() + (IsVolumeLevel() ? GuardTexels() : 0); }
+    MUINT32 GuardTexels() const;
+    bool IsVolumeLevel() const;
     // Whether a lock origin lies inside the surface: an origin outside would
     // hand the caller an address past its memory.
     bool HoldsOrigin(MUINT32 x, MUINT32 y, MUINT32 z = 0) {

@@ -9,18 +9,18 @@
 
 namespace {
 
-// A box with its coordinates clamped into a surface.
+// A box with its coordinates clamped into a surface, its border texels included.
 RsBox Clamped(const RsBox& b, RsSurface* s) {
     auto c = [](MINT32 v, MUINT32 hi) { return v < 0 ? 0 : v > static_cast<MINT32>(hi) ? static_cast<MINT32>(hi) : v; };
-    const MUINT32 w = s->GetWidth(), h = s->GetHeight(), d = s->GetDepth();
+    const MUINT32 w = s->GuardedWidth(), h = s->GuardedHeight(), d = s->GuardedDepth();
     return RsBox{c(b.x0, w), c(b.y0, h), c(b.z0, d), c(b.x1, w), c(b.y1, h), c(b.z1, d)};
 }
 
 MINT64 Abs(MINT64 v) { return v < 0 ? -v : v; }
 bool IsEmpty(const RsBox& b) { return b.x1 <= b.x0 || b.y1 == b.y0 || b.z1 <= b.z0; }
 bool CoversWhole(const RsBox& b, RsSurface* s) {
-    return b.x0 == 0 && b.y0 == 0 && b.z0 == 0 && b.x1 == static_cast<MINT32>(s->GetWidth()) &&
-           b.y1 == static_cast<MINT32>(s->GetHeight()) && b.z1 == static_cast<MINT32>(s->GetDepth());
+    return b.x0 == 0 && b.y0 == 0 && b.z0 == 0 && b.x1 == static_cast<MINT32>(s->GuardedWidth()) &&
+           b.y1 == static_cast<MINT32>(s->GuardedHeight()) && b.z1 == static_cast<MINT32>(s->GuardedDepth());
 }
 
 // The rows of a box: the first row and the count; a mirrored box (y1

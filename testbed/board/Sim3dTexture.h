@@ -55,6 +55,11 @@ public:
         // A depth image's texels as depths in [0, 1], a row of width after
         // another, which a comparing sampler compares in place of texels.
         const float* depths = nullptr;
+        // An image with a one-texel border keeps it in its memory after its
+        // own texels: texel i of [-1, width] at column i, but -1 at column
+        // width + 1 (rows likewise); its rows, and those of depths, are
+        // width + 2 texels long.
+        bool bordered = false;
     };
     struct Sampler {
         Wrap s = Wrap::Repeat, t = Wrap::Repeat, r = Wrap::Repeat;
@@ -337,7 +342,8 @@ private:
         }
     }
     static void Texel(const Image& im, const Sampler& sm, long i, long j, float out[4]) {
-        if (i < 0 || j < 0 || i >= long(im.width) || j >= long(im.height)) {
+        const long b = im.bordered ? 1 : 0;
+        if (i < -b || j < -b || i >= long(im.width) + b || j >= long(im.height) + b) {
             // A comparing sampler compares the border's depth (its first
             // component) as it compares a texel's.
             if (sm.compare && im.depths != nullptr) {
@@ -347,9 +353,13 @@ private:
             for (int c = 0; c < 4; ++c) out[c] = sm.border[c];
             return;
         }
+        if (b != 0) {
+            if (i < 0) i = long(im.width) + 1;
+            if (j < 0) j = long(im.height) + 1;
+        }
         if (sm.compare && im.depths != nullptr) {
-            DepthCompare::Texel(sm.comparison, sm.reference, im.depths[std::size_t(j) * im.width + std::size_t(i)],
-                                out);
+            DepthCompare::Texel(sm.comparison, sm.reference,
+                                im.depths[std::size_t(j) * (im.width + 2 * b) + std::size_t(i)], out);
             return;
         }
         if (im.format == Format::Float4) {
@@ -708,16 +718,13 @@ public:
         // Bit 22 of the location word marks a guarded texture, one with a
         // border: its memory holds (width + 2) x (height + 2) texels, the
         // image's own first in every row and column and the two border
-        // texels after them, so its rows lie as those of an image two texels
-        // wider and taller. The board samples the image's own texels; the
-        // border texels, which only the border address modes read, it does
-        // not model.
+        // texels after them (the far border, then the near one), so its rows
+        // lie as those of an image two texels wider and taller. The clamping
+        // modes read the border texels where the image ends.
         const bool guarded = ((w1 >> 22) & 1) != 0;
-        if (guarded && (s.mode == 0 || levels > 1 || kind != 0 || bf != nullptr))
+        if (guarded && (s.mode == 0 || levels > 1 || kind != 0 || bf != nullptr || oneRow))
             return refuse("a guarded texture other than one tiled two-dimensional level", 0x79, w1);
-        if (guarded && (sm.s == Sim3dTexture::Wrap::Clamp || sm.s == Sim3dTexture::Wrap::ClampToBorder ||
-                        sm.t == Sim3dTexture::Wrap::Clamp || sm.t == Sim3dTexture::Wrap::ClampToBorder))
-            return refuse("the border texels of a guarded texture under a border address mode", 0x7C, c);
+        const std::uint32_t g = guarded ? 2 : 0;
         // A linear image's location names its width, not its pitch: its
         // rows lie the width rounded up to 8 texels apart (32 for the block
         // formats), as its memory is laid out. (A tiled layout derives its
@@ -812,7 +819,7 @@ public:
         std::size_t total = 0;
         for (std::uint32_t i = 0; i < stored; ++i) {
             offsets[i] = total;
-            total += std::size_t(sizes[levelOf(i)][0]) * sizes[levelOf(i)][1] * keptBytes;
+            total += std::size_t(sizes[levelOf(i)][0] + g) * (sizes[levelOf(i)][1] + g) * keptBytes;
         }
         bound.texels.resize(total);
         if (compared) bound.depths.resize(total / keptBytes);
@@ -911,8 +918,8 @@ public:
                     }
                 continue;
             }
-            for (std::uint32_t y = 0; y < lh; ++y)
-                for (std::uint32_t x = 0; x < lw; ++x) {
+            for (std::uint32_t y = 0; y < lh + g; ++y)
+                for (std::uint32_t x = 0; x < lw + g; ++x) {
                     const std::uint64_t a =
                         fold ? Sim2dEngine::PixelAddress(rows, x % foldPitch, x / foldPitch, memConfig)
                              : Sim2dEngine::PixelAddress(rows, x + dx, y + dy, memConfig);
@@ -922,13 +929,13 @@ public:
                     if (ff != nullptr) {
                         float c4[4];
                         ReadFloatTexel(*ff, p, c4);
-                        std::memcpy(&into[(std::size_t(y) * lw + x) * 16], c4, 16);
+                        std::memcpy(&into[(std::size_t(y) * (lw + g) + x) * 16], c4, 16);
                         continue;
                     }
                     std::uint32_t v = 0;
                     std::memcpy(&v, p, f->bytes);
                     if (!HoldsDepth(*f)) {
-                        Widen(*f, v, &into[(std::size_t(y) * lw + x) * 4]);
+                        Widen(*f, v, &into[(std::size_t(y) * (lw + g) + x) * 4]);
                         continue;
                     }
                     // A depth x of w bits reads x / (2^w - 1) in red, green
@@ -936,8 +943,8 @@ public:
                     const std::uint64_t mask = (std::uint64_t(1) << f->width[0]) - 1;
                     const float d = float(double((v >> f->shift[0]) & mask) / double(mask));
                     const float c4[4] = {d, d, d, 1.0f};
-                    std::memcpy(&into[(std::size_t(y) * lw + x) * 16], c4, 16);
-                    if (compared) bound.depths[offsets[i] / keptBytes + std::size_t(y) * lw + x] = d;
+                    std::memcpy(&into[(std::size_t(y) * (lw + g) + x) * 16], c4, 16);
+                    if (compared) bound.depths[offsets[i] / keptBytes + std::size_t(y) * (lw + g) + x] = d;
                 }
         }
         if (sm.s == Sim3dTexture::Wrap::ClampToBorder || sm.t == Sim3dTexture::Wrap::ClampToBorder ||
@@ -1002,7 +1009,8 @@ public:
         for (std::uint32_t i = 0; !mipKinds && i < stored; ++i) {
             Sim3dTexture::Image& im = kind == 1 ? bound.faces[0][i] : bound.texture.levels[kind == 2 ? 0 : i];
             const std::uint32_t l = kind != 0 ? 0 : i;
-            im.width = sizes[l][0], im.height = sizes[l][1], im.pitch = sizes[l][0] * keptBytes;
+            im.width = sizes[l][0], im.height = sizes[l][1], im.pitch = (sizes[l][0] + g) * keptBytes;
+            im.bordered = guarded;
             im.order = Sim3dTexture::Order::Rgba;
             if (keptFloats) im.format = Sim3dTexture::Format::Float4;
             if (kind == 2) im.depth = depth, im.slicePitch = im.pitch * im.height;

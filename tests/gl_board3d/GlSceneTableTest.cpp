@@ -5355,7 +5355,7 @@ void GlslFragDepthBetweenLaterQuads() {
 // image with its border by glCopyTexImage2D or given as such to
 // glTexImage2D, then drawn nearest-filtered and repeated (its border
 // texels unread) on a quad of 30 x 30 pixels.
-#define R7V_BORDER_CALLS(X) X(glCopyTexImage2D)
+#define R7V_BORDER_CALLS(X) X(glCopyTexImage2D) X(glTexParameterfv) X(glTexSubImage2D)
 R7V_CALL_SET(Border, Mesa, Board, R7V_BORDER_CALLS)
 #undef R7V_BORDER_CALLS
 template <class G, bool kCopy>
@@ -5400,6 +5400,92 @@ void TextureWithABorder() {
     G::glTexCoord2f(1, 1), G::glVertex2f(1, 1);
     G::glTexCoord2f(0, 1), G::glVertex2f(0.0625f, 1);
     G::glEnd();
+    EndTexture<G>(name);
+    G::glColor4f(1, 1, 1, 1);
+}
+// ---- The border texels themselves: an 8 x 8 image of four quadrants
+// (red, green, blue, white) given with a border of one texel whose four
+// sides and four corners have colours of their own, and a border colour
+// unlike all of them. A quad of 48 x 48 pixels reads s and t from -0.25 to
+// 1.25 (4 pixels a texel): linear under GL_CLAMP, which clamps s and t to
+// [0, 1] and so mixes the border texels in along the image's edges and
+// keeps them mixed past it, or nearest under GL_CLAMP_TO_BORDER, which
+// clamps them to [-1/16, 17/16]: the border texels past the image's edge,
+// never the border colour.
+// OSMesa drops the border texels of an image given with a border, so the
+// reference (kBorderless) draws the same texels as a 10 x 10 image without
+// a border, read at s' = (8 s + 1) / 10 (texel i of the bordered image is
+// texel i + 1 of it): nearest under GL_CLAMP_TO_EDGE, whose clamp to
+// [1/20, 19/20] is GL_CLAMP_TO_BORDER's of the bordered image; linear with
+// GL_CLAMP's clamp of s and t to [0, 1] drawn as quads of constant s' or t'
+// (1/10 or 9/10) outside the image's part of the quad. With kSubImage a
+// glTexSubImage2D then replaces the bottom border row, corners and all
+// (row -1 from column -1, 10 texels; row 0 of the borderless image).
+template <class G, bool kToBorder, bool kBorderless, bool kSubImage = false>
+void BorderTexels() {
+    static constexpr GLubyte kQuadrants[4][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    // Left, right, bottom and top sides, then the corners (0, 0), (9, 0),
+    // (0, 9) and (9, 9).
+    static constexpr GLubyte kSides[4][4] = {
+        {255, 128, 0, 255}, {0, 128, 255, 255}, {128, 0, 255, 255}, {255, 255, 0, 255}};
+    static constexpr GLubyte kCorners[4][4] = {
+        {64, 64, 64, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}, {160, 96, 32, 255}};
+    static const GLfloat kBorderColour[4] = {0.2f, 0.6f, 0.4f, 1.0f};
+    G::glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
+    G::glClear(GL_COLOR_BUFFER_BIT);
+    GLuint name = 0;
+    G::glGenTextures(1, &name);
+    G::glBindTexture(GL_TEXTURE_2D, name);
+    const GLint filter = kToBorder ? GL_NEAREST : GL_LINEAR;
+    const GLint wrap = kBorderless ? GL_CLAMP_TO_EDGE : kToBorder ? GL_CLAMP_TO_BORDER : GL_CLAMP;
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    G::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    G::glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, kBorderColour);
+    static GLubyte image[10 * 10 * 4];
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const bool sx = x == 0 || x == 9, sy = y == 0 || y == 9;
+            const GLubyte* c = sx && sy ? kCorners[(x == 9 ? 1 : 0) + (y == 9 ? 2 : 0)]
+                               : sx     ? kSides[x == 9 ? 1 : 0]
+                               : sy     ? kSides[y == 9 ? 3 : 2]
+                                        : kQuadrants[(y >= 5 ? 2 : 0) + (x >= 5 ? 1 : 0)];
+            for (int k = 0; k < 4; ++k) image[4 * (10 * y + x) + k] = c[k];
+        }
+    G::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 10, 10, kBorderless ? 0 : 1, GL_RGBA, GL_UNSIGNED_BYTE, image);
+    if (kSubImage) {
+        GLubyte row[10 * 4];
+        for (int x = 0; x < 10; ++x)
+            row[4 * x] = 32, row[4 * x + 1] = GLubyte(200 - 10 * x), row[4 * x + 2] = 120, row[4 * x + 3] = 255;
+        const GLint at = kBorderless ? 0 : -1;
+        G::glTexSubImage2D(GL_TEXTURE_2D, 0, at, at, 10, 1, GL_RGBA, GL_UNSIGNED_BYTE, row);
+    }
+    G::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    G::glEnable(GL_TEXTURE_2D);
+    // A quad over x0..x1, y0..y1 reading s0..s1, t0..t1.
+    const auto quad = [](GLfloat x0, GLfloat x1, GLfloat y0, GLfloat y1, GLfloat s0, GLfloat s1, GLfloat t0,
+                         GLfloat t1) {
+        G::glBegin(GL_QUADS);
+        G::glTexCoord2f(s0, t0), G::glVertex2f(x0, y0);
+        G::glTexCoord2f(s1, t0), G::glVertex2f(x1, y0);
+        G::glTexCoord2f(s1, t1), G::glVertex2f(x1, y1);
+        G::glTexCoord2f(s0, t1), G::glVertex2f(x0, y1);
+        G::glEnd();
+    };
+    if (!kBorderless) {
+        quad(-0.75f, 0.75f, -0.75f, 0.75f, -0.25f, 1.25f, -0.25f, 1.25f);
+    } else if (kToBorder) {
+        quad(-0.75f, 0.75f, -0.75f, 0.75f, -0.1f, 1.1f, -0.1f, 1.1f);
+    } else {
+        // s = 0 and s = 1 fall on x = -0.5 and x = 0.5, pixel edges.
+        static constexpr GLfloat kEdge[4] = {-0.75f, -0.5f, 0.5f, 0.75f};
+        static constexpr GLfloat kFrom[3] = {0.1f, 0.1f, 0.9f}, kTo[3] = {0.1f, 0.9f, 0.9f};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                quad(kEdge[i], kEdge[i + 1], kEdge[j], kEdge[j + 1], kFrom[i], kTo[i], kFrom[j], kTo[j]);
+    }
     EndTexture<G>(name);
     G::glColor4f(1, 1, 1, 1);
 }
@@ -12210,6 +12296,16 @@ const SceneCase kScenes[] = {
      "as the fixed-function row: the program's vertices at w = 0 clipped on the clipping copy of its positions"},
     {"GLSL across w = 0", &AcrossWZero<MesaRaster, true>, &AcrossWZero<BoardRaster, true>, 0, 0, 0,
      "as the fixed-function row: the program's vertices behind the eye cut where they leave the view volume"},
+    // The border texels of a texture with a border, where the image ends.
+    {"border texels, linear under GL_CLAMP", &BorderTexels<MesaBorder, false, true>,
+     &BorderTexels<BoardBorder, false, false>, 0, 0, 0,
+     "within 1 (the weights' rounding): at and past the edge the edge texels half and half with the border"},
+    {"border texels, nearest to the border", &BorderTexels<MesaBorder, true, true>,
+     &BorderTexels<BoardBorder, true, false>, 0, 0, 0,
+     "nearest, exact: the border texels at and past the edge, never the border colour"},
+    {"border texels, nearest to the border, bottom row replaced", &BorderTexels<MesaBorder, true, true, true>,
+     &BorderTexels<BoardBorder, true, false, true>, 0, 0, 0,
+     "as the row before, with the bottom border row of glTexSubImage2D at (-1, -1), exact"},
 };
 
 // Vertex programs that write all ten outputs beside the position, read by
@@ -12522,7 +12618,7 @@ TEST_P(GlSceneTable, EveryDrawnSceneAgreesWithOSMesaAndTheRestAreRecordedUndrawn
     }
     // Every scene drawn when this table was last extended; a scene that
     // stops drawing shows here as well as in its own row.
-    EXPECT_GE(drawn, 730);
+    EXPECT_GE(drawn, 733);
 }
 
 TEST_P(GlSceneTable, TenVertexOutputsReachThePixelProgram) {
