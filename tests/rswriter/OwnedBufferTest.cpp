@@ -6,6 +6,16 @@
 
 namespace {
 
+// One register packet (register 0x20 given `value`) in room the writer
+// makes for it; false when it has none.
+bool WriteRegister20(CommandStreamWriter& w, MUINT32 value) {
+    if (!w.Room(3)) return false;
+    RsPacket p(w);
+    p.Index(RegIndex(0x20)).Data(value);
+    p.End();
+    return true;
+}
+
 using rstest::WriterTest;
 
 class Buffer : public IRsCommandBuffer {
@@ -91,12 +101,7 @@ TEST_F(OwnedBuffers, BuffersAreRegisteredLockedAndAddressed) {
     // A submission: the descriptor says where the commands lie; the next
     // free buffer is taken without waiting.
     b0.busy = true;
-    ASSERT_TRUE(w->Room(3));
-    {
-        RsPacket p(*w);
-        p.Index(RegIndex(0x20)).Data(5);
-        p.End();
-    }
+    ASSERT_TRUE(WriteRegister20(*w, 5));
     ASSERT_TRUE(w->FlushNow(1));
     ASSERT_EQ(services.submitted.size(), 1u);
     EXPECT_EQ(services.submitted[0].flags & 1, 1u);
@@ -118,12 +123,7 @@ TEST_F(OwnedBuffers, BuffersAreRegisteredLockedAndAddressed) {
     EXPECT_EQ(w->CurrentBuffer(), 1);
     // With every buffer busy, the one after the current is waited for.
     maker.made[1]->busy = true;
-    ASSERT_TRUE(w->Room(3));
-    {
-        RsPacket p(*w);
-        p.Index(RegIndex(0x20)).Data(6);
-        p.End();
-    }
+    ASSERT_TRUE(WriteRegister20(*w, 6));
     ASSERT_TRUE(w->FlushNow(1));
     EXPECT_EQ(services.submitted.size(), 2u);
     EXPECT_EQ(w->CurrentBuffer(), 0);
@@ -169,12 +169,7 @@ TEST_F(OwnedBuffers, ARefusedGrowthKeepsTheBuffers) {
     ASSERT_TRUE(w->Init(options, &maker, 2, nullptr, nullptr, 1, nullptr, &ring));
     services.failSizesEscape = true;
     maker.made[0]->busy = true;  // the submitted buffer is the board's a while
-    ASSERT_TRUE(w->Room(3));
-    {
-        RsPacket p(*w);
-        p.Index(RegIndex(0x20)).Data(5);
-        p.End();
-    }
+    ASSERT_TRUE(WriteRegister20(*w, 5));
     EXPECT_FALSE(w->FlushForRoomOrDrop(1, 0x10000, 0, 0));
     EXPECT_EQ(services.escapes.back(), 4111u);
     EXPECT_EQ(services.submitted.size(), 1u);
@@ -184,12 +179,7 @@ TEST_F(OwnedBuffers, ARefusedGrowthKeepsTheBuffers) {
     EXPECT_EQ(maker.destroyed, 0);
     EXPECT_EQ(w->CurrentBuffer(), 1);
 
-    ASSERT_TRUE(w->Room(3));
-    {
-        RsPacket p(*w);
-        p.Index(RegIndex(0x20)).Data(6);
-        p.End();
-    }
+    ASSERT_TRUE(WriteRegister20(*w, 6));
     ASSERT_TRUE(w->FlushNow(1));
     EXPECT_EQ(services.submitted.size(), 2u);
     delete w;
